@@ -1,0 +1,37 @@
+// The one texture state of a run: the Qt-free image store plus what only the
+// window needs (names, the two 24-bit preview bitmaps and the rectangle they
+// are drawn into). The program creates exactly one and hands it to the window
+// and the commands; tests make their own.
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include "codecs/ImageStore.h"
+#include "workspace/PreviewRect.h"
+
+namespace texmill {
+
+class TextureWorkspace : public ImageStore {
+public:
+    TextureWorkspace();
+
+    // Sizes both previews to ImageWidth x ImageHeight, colour first.
+    void resizePreviews();
+    // Refits PreviewRect to the current image size.
+    void fitPreview();
+
+    // Copies the grid into the previews: "RGB" the colour bitmap, "A" the
+    // alpha bitmap as grey, "Both" both; any other text (compared exactly)
+    // changes neither. Shows the busy cursor while it copies.
+    void RGB2Bitm(const QString& selector);
+
+    QString TextureName;
+    QString ProgramFolder;
+    QString FileKind;
+    QImage RgbPreview;
+    QImage AlphaPreview;
+    texmill::PreviewRect PreviewRect;
+};
+
+}  // namespace texmill

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Set-up in one command on Debian 12: installs the missing packages, builds,
+# and then either starts the viewer or runs every test.
+#   ./texmill.sh run [FILE]   build and start the viewer (FILE is passed on)
+#   ./texmill.sh test         build and run the whole test suite
+set -euo pipefail
+cd "$(dirname "$0")"
+
+action="${1:-}"
+case "$action" in
+  run | test) shift ;;
+  *)
+    echo "usage: $0 run [FILE] | $0 test" >&2
+    exit 2
+    ;;
+esac
+
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgtest-dev libbenchmark-dev libsquish-dev
+  fonts-dejavu-core fonts-dejavu-extra)
+if [ "$action" = test ]; then
+  # The smoke test drives the real program on an X server and checks a
+  # screenshot; the interchange tests compare against a second opinion.
+  packages+=(xvfb imagemagick xdotool x11-utils python3 python3-pil)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$package")
+  fi
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+build=build
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+fi
+cmake --build "$build" -j2
+
+if [ "$action" = run ]; then
+  exec "$build/src/app/texmill" "$@"
+fi
+cd "$build"
+QT_QPA_PLATFORM=offscreen ctest -j2 --output-on-failure
