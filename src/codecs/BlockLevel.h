@@ -1,0 +1,29 @@
+// Decoding a whole block-compressed level into the grid. A level holds one
+// block per started 4x4 area, block rows top to bottom and blocks left to
+// right; a block that reaches past the right or bottom edge writes only the
+// texels inside the image. DXT1 levels write R, G and B and keep each cell's
+// alpha; DXT3 and DXT5 levels write all four bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "codecs/CellGrid.h"
+
+namespace texmill {
+
+enum class BlockLayout { Dxt1, Dxt3, Dxt5 };
+
+// 8 bytes for a colour block alone, 16 with an alpha block in front.
+std::size_t BlockBytes(BlockLayout layout);
+
+// Bytes of a width x height level: ceil(w / 4) * ceil(h / 4) blocks.
+std::size_t BlockLevelSize(BlockLayout layout, int width, int height);
+
+// Writes rows 1..height, columns 1..width. Throws CommandError when the
+// payload is shorter than BlockLevelSize or a side lies outside the grid.
+void DecodeBlockLevel(std::span<const std::uint8_t> payload, BlockLayout layout, int width,
+                      int height, CellGrid& grid);
+
+}  // namespace texmill

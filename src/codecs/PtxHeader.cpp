@@ -1,0 +1,35 @@
+#include "codecs/PtxHeader.h"
+
+#include "util/LittleEndian.h"
+
+namespace texmill {
+
+bool IsPtxTypeAndDepth(std::uint8_t type, std::uint8_t depth) {
+    return (type == ptx::kUncompressed || type == ptx::kBlockCompressed) &&
+           (depth == ptx::kDepthOpaque || depth == ptx::kDepthWithAlpha);
+}
+
+std::size_t PtxHeader::payloadSize() const {
+    if (blockCompressed) {
+        return BlockLevelSize(blockLayout(), width, height);
+    }
+    // Four bytes per pixel whatever the depth.
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+}
+
+PtxHeader ParsePtxHeader(std::span<const std::uint8_t> first24) {
+    requireBytes(first24, 0, ptx::kHeaderBytes);
+    PtxHeader header;
+    header.blockCompressed = readU8(first24, ptx::kType) == ptx::kBlockCompressed;
+    header.hasAlpha = readU8(first24, ptx::kDepth) == ptx::kDepthWithAlpha;
+    header.width = readU16(first24, ptx::kWidth);
+    header.height = readU16(first24, ptx::kHeight);
+    header.levelCount = readU8(first24, ptx::kLevelCount);
+    header.fade.blue = readU8(first24, ptx::kFadeBlue);
+    header.fade.green = readU8(first24, ptx::kFadeGreen);
+    header.fade.red = readU8(first24, ptx::kFadeRed);
+    header.packedSize = readI32(first24, ptx::kLevelPackedSize);
+    return header;
+}
+
+}  // namespace texmill

@@ -1,0 +1,58 @@
+// The first 24 bytes of a PTX file: the 16-byte texture header and the
+// 8-byte record of the first (largest) level. Only the low 16 bits of width
+// and height are read, the level count is kept for display only, and the
+// level's payload-size field is ignored: the payload size follows from the
+// image's size and kind. A PTX file has no signature; type 0 or 1 with depth
+// 24 or 32 is all that marks it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "codecs/BlockLevel.h"
+#include "codecs/FadeColour.h"
+
+namespace texmill {
+
+namespace ptx {
+enum Offset : std::size_t {
+    kType = 0,
+    kDepth = 1,
+    kWidth = 4,
+    kHeight = 8,
+    kLevelCount = 12,
+    kFadeBlue = 13,
+    kFadeGreen = 14,
+    kFadeRed = 15,
+    kLevelPayloadSize = 16,
+    kLevelPackedSize = 20,
+    kHeaderBytes = 24,
+};
+
+enum Type : std::uint8_t { kUncompressed = 0, kBlockCompressed = 1 };
+enum Depth : std::uint8_t { kDepthOpaque = 24, kDepthWithAlpha = 32 };
+}  // namespace ptx
+
+bool IsPtxTypeAndDepth(std::uint8_t type, std::uint8_t depth);
+
+struct PtxHeader {
+    bool blockCompressed = false;
+    bool hasAlpha = false;
+    int width = 0;
+    int height = 0;
+    int levelCount = 0;
+    FadeColour fade;
+    // 0 when the level is stored as is, else the length of its LZSS stream.
+    std::int32_t packedSize = 0;
+
+    // DXT5 blocks with alpha, DXT1 blocks without.
+    BlockLayout blockLayout() const { return hasAlpha ? BlockLayout::Dxt5 : BlockLayout::Dxt1; }
+    // Bytes of the first level once unpacked.
+    std::size_t payloadSize() const;
+};
+
+// Reads the fields of `first24`, which must hold at least 24 bytes.
+PtxHeader ParsePtxHeader(std::span<const std::uint8_t> first24);
+
+}  // namespace texmill

@@ -1,0 +1,31 @@
+// The two texture readers: PTX files of the games (uncompressed, DXT1 or
+// DXT5 blocks, LZSS-packed or not) and DDS files with DXT1, DXT3 or DXT5
+// blocks. Each reads only the first, largest level.
+//
+// Both are all-or-nothing: every size is checked against the file's length
+// and the level is read (and unpacked) into the store's work buffers before
+// anything visible changes. A refused file throws DecodeError and leaves the
+// store's properties and grid as they were, without telling the sink. An
+// accepted file first tells the sink its written fade colour, then fills
+// rows 1..height and columns 1..width of the grid (other cells keep their
+// old content), then commits the new properties.
+#pragma once
+
+#include <string>
+
+#include "codecs/FadeColour.h"
+#include "codecs/ImageStore.h"
+#include "util/ByteSource.h"
+
+namespace texmill {
+
+// Reads from the file's current position, which the caller sets to 0.
+void DecodePTX(ByteSource& file, ImageStore& store, FadeColourSink& sink);
+
+// `code` is the file's four-character code as classified: "DXT1", "DXT3" or
+// "DXT5"; any other is refused as an unsupported kind. DDS files carry no
+// fade colour, so the sink is told black. IsPacked and PackedSize keep
+// their values.
+void DecodeDDS(ByteSource& file, const std::string& code, ImageStore& store, FadeColourSink& sink);
+
+}  // namespace texmill
