@@ -1,0 +1,24 @@
+// The real dialogs behind the seam: Qt's own file dialogs and message boxes,
+// all modal to the window that asks. The save dialog appends the extension of
+// the chosen filter to a name typed without one (the first "*.ext" pattern of
+// that filter, "bmp" for a filter without such a pattern).
+#pragma once
+
+#include "ui/Dialogs.h"
+
+namespace texmill {
+
+class QtDialogs final : public Dialogs {
+public:
+    QString openFile(QWidget* owner, const QString& title, const QString& filter) override;
+    QString saveFile(QWidget* owner, const QString& title, const QString& filter,
+                     const QString& presetName) override;
+    void error(QWidget* owner, const QString& title, const QString& text) override;
+    void message(QWidget* owner, const QString& title, const QString& text) override;
+};
+
+// The extension a save dialog appends for one filter entry: "tga" for
+// "TGA image (*.tga)", "bmp" when the entry names no single extension.
+QString defaultSuffixOf(const QString& filterEntry);
+
+}  // namespace texmill

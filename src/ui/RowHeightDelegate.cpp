@@ -1,0 +1,10 @@
+#include "ui/RowHeightDelegate.h"
+
+namespace texmill {
+
+QSize RowHeightDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), rowHeight_};
+}
+
+}  // namespace texmill

@@ -1,0 +1,161 @@
+#include "ui/TForm1.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+
+#include "ui/FileBrowser.h"
+#include "ui/PreviewCanvas.h"
+#include "util/InputFile.h"
+#include "workspace/TextureWorkspace.h"
+
+namespace texmill {
+
+namespace {
+
+// The extension of the file-name part, from its last dot, dot included; ""
+// when the name has no dot.
+QString extensionOf(const QString& path) {
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+}  // namespace
+
+TForm1::TForm1(TextureWorkspace& workspace, Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), workspace_(workspace), dialogs_(dialogs), runner_(dialogs, this) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Texmill"));
+    // Fixed size: minimise and close, but no maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+
+    auto* client = new QWidget(this);
+    client->setFixedSize(kClientWidth, kClientHeight);
+    setCentralWidget(client);
+    buildControls(client);
+    buildMenus();
+    setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    move(screen()->availableGeometry().center() - rect().center());
+
+    browser_ = new FileBrowser(DriveComboBox1, DirectoryListBox1, FileListBox1, runner_, this);
+    connect(browser_, &FileBrowser::fileChosen, this,
+            [this](const QString& path) { runCommand([&] { OpenFile(path); }); });
+    for (PreviewCanvas* preview : {Image2, Image3}) {
+        connect(preview, &PreviewCanvas::mousePressed, this,
+                [this, preview](Qt::MouseButton button, const QPoint& at) {
+                    runCommand([&] { ShowMenu(preview, button, at); });
+                });
+    }
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Form1Init(const QString& firstArgument) {
+    // Only PTX files are taken from the command line, and only with the
+    // extension in lower case.
+    if (extensionOf(firstArgument) == QLatin1String(".ptx")) {
+        runCommand([&] { browser_->selectFile(firstArgument); });
+    }
+    workspace_.ProgramFolder = QCoreApplication::applicationDirPath();
+    if (!workspace_.ProgramFolder.endsWith(QLatin1Char('/'))) {
+        workspace_.ProgramFolder += QLatin1Char('/');
+    }
+    workspace_.PreviewRect = PreviewRect{};
+    workspace_.RgbPreview = QImage(0, 0, QImage::Format_BGR888);
+    workspace_.AlphaPreview = QImage(0, 0, QImage::Format_BGR888);
+
+    const QString selected = browser_->selectedPath();
+    if (!selected.isEmpty() && isRegularFile(QFile::encodeName(selected).toStdString())) {
+        runCommand([&] { OpenFile(selected); });
+    }
+}
+
+bool TForm1::runCommand(const std::function<void()>& command) const {
+    return runner_.run(command);
+}
+
+void TForm1::OpenFile(const QString&) {}
+
+void TForm1::ImportBMPClick(BmpLayer) {}
+
+void TForm1::ImportTGAClick() {}
+
+void TForm1::ExportClick(ExportFormat) {}
+
+void TForm1::SaveCompressedPTX() {}
+
+void TForm1::SaveUncompressedPTX() {}
+
+void TForm1::InvertAlpha() {}
+
+void TForm1::ClearAlpha() {}
+
+void TForm1::AboutClick() {
+    emit aboutRequested();
+}
+
+void TForm1::ShowMenu(QObject* sender, Qt::MouseButton button, const QPoint& globalPosition) {
+    if (button != Qt::RightButton) {
+        return;
+    }
+    if (sender == Image2 || sender == Image3) {
+        PopupMenu1->popup(globalPosition);
+    }
+}
+
+void TForm1::setGroupEnabled(ActionGroup group, bool enabled) {
+    QList<QAction*> actions;
+    QList<QWidget*> widgets;
+    switch (group) {
+        case ActionGroup::Save:
+            widgets = {SavePTX, SaveCPTX};
+            actions = {SaveUncompressedPTX1, SaveCompressedPTX1};
+            break;
+        case ActionGroup::MaskImport:
+            actions = {ImportBMPA, LoadBMPMask1};
+            break;
+        case ActionGroup::ImageExport:
+            actions = {ExportBMPRGB, SaveBMPImage1};
+            break;
+        case ActionGroup::TgaExport:
+            actions = {ExportTGA, SaveTGAImageMask1};
+            break;
+        case ActionGroup::AlphaEdit:
+            actions = {InvertAlpha1, ClearAlpha1};
+            break;
+        case ActionGroup::MaskExport:
+            actions = {ExportBMPA, SaveBMPMask1};
+            break;
+        case ActionGroup::FadeEdits:
+            widgets = {EditR, EditG, EditB};
+            break;
+    }
+    for (QAction* action : actions) {
+        action->setEnabled(enabled);
+    }
+    for (QWidget* widget : widgets) {
+        widget->setEnabled(enabled);
+    }
+}
+
+void TForm1::EnableAlpha() {
+    setGroupEnabled(ActionGroup::AlphaEdit, true);
+    setGroupEnabled(ActionGroup::MaskExport, true);
+    Label3->hide();
+}
+
+void TForm1::DisableAlpha() {
+    setGroupEnabled(ActionGroup::AlphaEdit, false);
+    setGroupEnabled(ActionGroup::MaskExport, false);
+    Label3->show();
+}
+
+}  // namespace texmill

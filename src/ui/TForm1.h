@@ -1,0 +1,163 @@
+// The main window: the file browser on the left, what was read from the file
+// along the top, the colour and alpha previews below, the menu bar and the
+// actions popup of the previews. Every command the user starts runs through
+// runCommand, the one place where a failure is shown (in an "Error" box) and
+// the window goes on. Where menu bar and popup name a command alike they
+// share one QAction (Invert Alpha, Clear Alpha); where the captions differ
+// they are two actions on one handler, and the enabled state of both always
+// follows the same ActionGroup.
+//
+// Controls keep their design names as public members and as object names.
+// The shared actions carry the menu bar's names: InvertA is InvertAlpha1 and
+// ClearA is ClearAlpha1.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+
+#include "ui/ActionGroup.h"
+#include "ui/CommandRunner.h"
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace texmill {
+
+class Dialogs;
+class FileBrowser;
+class PreviewCanvas;
+class TextureWorkspace;
+
+// Which picture a BMP import or export works on.
+enum class BmpLayer { Image, Mask };
+// What the export commands write.
+enum class ExportFormat { BmpImage, BmpMask, Tga };
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    static constexpr int kClientWidth = 700;
+    static constexpr int kClientHeight = 383;
+
+    TForm1(TextureWorkspace& workspace, Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Start-up, once, before the window is first shown. A `firstArgument`
+    // whose extension is exactly ".ptx" is selected in the browser (a
+    // refusal is shown and start-up goes on); then the workspace gets its
+    // program folder, the full preview rectangle and two empty previews, and
+    // a selected file is opened.
+    void Form1Init(const QString& firstArgument);
+
+    // Runs one command; see CommandRunner.
+    bool runCommand(const std::function<void()>& command) const;
+
+    // The open command for the file at `path`; runs whenever the user
+    // selects another file in the list.
+    virtual void OpenFile(const QString& path);
+    void ImportBMPClick(BmpLayer layer);
+    void ImportTGAClick();
+    void ExportClick(ExportFormat format);
+    void SaveCompressedPTX();
+    void SaveUncompressedPTX();
+    void InvertAlpha();
+    void ClearAlpha();
+    void AboutClick();
+    // Pops up the actions menu at the pointer for a right button press on
+    // either preview; any other button does nothing.
+    void ShowMenu(QObject* sender, Qt::MouseButton button, const QPoint& globalPosition);
+
+    void setGroupEnabled(ActionGroup group, bool enabled);
+    // Switch the alpha-edit and mask-export groups and the " No Alpha " label.
+    void EnableAlpha();
+    void DisableAlpha();
+
+    FileBrowser& browser() const { return *browser_; }
+    TextureWorkspace& workspace() const { return workspace_; }
+    Dialogs& dialogs() const { return dialogs_; }
+
+    QComboBox* DriveComboBox1 = nullptr;
+    QListWidget* DirectoryListBox1 = nullptr;
+    QListWidget* FileListBox1 = nullptr;
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* LabelCom = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    QLabel* LabelR = nullptr;
+    QLabel* LabelG = nullptr;
+    QLabel* LabelB = nullptr;
+    QLabel* Label6 = nullptr;
+    QLineEdit* EditR = nullptr;
+    QLineEdit* EditG = nullptr;
+    QLineEdit* EditB = nullptr;
+    QLabel* Label10 = nullptr;
+    QSpinBox* SpinMM = nullptr;
+    QLabel* Label2 = nullptr;
+    QPushButton* SaveCPTX = nullptr;
+    QPushButton* SavePTX = nullptr;
+    QFrame* Bevel2 = nullptr;
+    PreviewCanvas* Image2 = nullptr;
+    QLabel* Label4 = nullptr;
+    QFrame* Bevel1 = nullptr;
+    PreviewCanvas* Image3 = nullptr;
+    QLabel* Label3 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+
+    QMenu* Load1 = nullptr;
+    QAction* LoadBMPImage1 = nullptr;
+    QAction* LoadBMPMask1 = nullptr;
+    QAction* LoadTGAImageMask1 = nullptr;
+    QMenu* Save1 = nullptr;
+    QAction* SaveBMPImage1 = nullptr;
+    QAction* SaveBMPMask1 = nullptr;
+    QAction* SaveTGAImageMask1 = nullptr;
+    QMenu* Save3 = nullptr;
+    QAction* SaveUncompressedPTX1 = nullptr;
+    QAction* SaveCompressedPTX1 = nullptr;
+    QMenu* Edit1 = nullptr;
+    QAction* InvertAlpha1 = nullptr;
+    QAction* ClearAlpha1 = nullptr;
+    QAction* About1 = nullptr;
+
+    QMenu* PopupMenu1 = nullptr;
+    QAction* ImportBMPRGB = nullptr;
+    QAction* ImportBMPA = nullptr;
+    QAction* ImportTGAImageMask1 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* ExportBMPRGB = nullptr;
+    QAction* ExportBMPA = nullptr;
+    QAction* ExportTGA = nullptr;
+    QAction* N2 = nullptr;
+    QAction* InvertA = nullptr;
+    QAction* ClearA = nullptr;
+
+signals:
+    // The About command asks the About box to show itself.
+    void aboutRequested();
+
+private:
+    void buildControls(QWidget* client);
+    void buildMenus();
+    // A menu command whose triggering runs `handler` through runCommand.
+    QAction* addCommand(const char* name, const QString& caption, bool enabled,
+                        std::function<void()> handler);
+
+    TextureWorkspace& workspace_;
+    Dialogs& dialogs_;
+    CommandRunner runner_;
+    FileBrowser* browser_ = nullptr;
+};
+
+}  // namespace texmill

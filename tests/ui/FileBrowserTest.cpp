@@ -1,0 +1,191 @@
+// The file browser: what the lists show, which selections open a file (only
+// the user's), folder navigation and the current folder, the volume box.
+#include <sys/stat.h>
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QTest>
+
+#include "FormFixture.h"
+#include "ui/FileBrowser.h"
+
+namespace texmill::test {
+namespace {
+
+QStringList itemsOf(const QListWidget* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i) {
+        texts << list->item(i)->text();
+    }
+    return texts;
+}
+
+QString canonical(const QString& path) {
+    return QFileInfo(path).canonicalFilePath();
+}
+
+class FileBrowserTest : public FormTest {
+protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        create({"a.ptx", "B.PTX", "c.Dds", "g.dds", "readme.txt", "notes.ptx.txt", ".h.ptx",
+                "sub.ptx/", "sub.ptx/inner.dds", "Other/"});
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.ptx")).constData(), 0600), 0);
+    }
+
+    void clickRow(QListWidget* list, int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(row)).center());
+    }
+    // As a mouse sends it: a click, then the second press as a double click.
+    void doubleClickRow(QListWidget* list, int row) {
+        const QPoint at = list->visualItemRect(list->item(row)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+    }
+};
+
+TEST_F(FileBrowserTest, ListsOnlyPtxAndDdsFilesInAnyCaseSortedIgnoringCase) {
+    form->browser().showFolder(folder.path());
+    EXPECT_EQ(itemsOf(form->FileListBox1), QStringList({"a.ptx", "B.PTX", "c.Dds", "g.dds"}));
+    EXPECT_EQ(itemsOf(form->DirectoryListBox1), QStringList({"..", "Other", "sub.ptx"}));
+    EXPECT_EQ(canonical(QDir::currentPath()), canonical(folder.path()));
+    EXPECT_TRUE(form->opened.isEmpty());
+}
+
+TEST_F(FileBrowserTest, OnlyTheUsersSelectionOpensAFile) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QListWidget* list = form->FileListBox1;
+    struct Step {
+        const char* label;
+        std::function<void()> act;
+        QStringList opened;  // names opened so far
+    };
+    const Step steps[] = {
+        {"select from code", [&] { form->browser().selectFile(path("a.ptx")); }, {}},
+        {"Down key", [&] { QTest::keyClick(list, Qt::Key_Down); }, {"B.PTX"}},
+        {"click on another row", [&] { clickRow(list, 3); }, {"B.PTX", "g.dds"}},
+        {"click on the selected row", [&] { clickRow(list, 3); }, {"B.PTX", "g.dds"}},
+        {"Down at the last row", [&] { QTest::keyClick(list, Qt::Key_Down); }, {"B.PTX", "g.dds"}},
+        {"Up key", [&] { QTest::keyClick(list, Qt::Key_Up); }, {"B.PTX", "g.dds", "c.Dds"}},
+        {"re-read the list", [&] { form->browser().refreshFiles(); }, {"B.PTX", "g.dds", "c.Dds"}},
+        {"select again from code",
+         [&] { form->browser().selectFile(path("B.PTX")); },
+         {"B.PTX", "g.dds", "c.Dds"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.label);
+        step.act();
+        QStringList expected;
+        for (const QString& name : step.opened) {
+            expected << path(name);
+        }
+        EXPECT_EQ(form->opened, expected);
+    }
+    EXPECT_EQ(form->browser().selectedPath(), path("B.PTX"));
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(FileBrowserTest, FirstArrowKeyAfterEnteringAFolderOpensTheFirstFile) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->browser().showFolder(folder.path());
+    // Keyboard focus alone must neither make a file current nor open one.
+    form->FileListBox1->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(form->opened.isEmpty());
+    QTest::keyClick(form->FileListBox1, Qt::Key_Down);
+    EXPECT_EQ(form->opened, QStringList({path("a.ptx")}));
+}
+
+TEST_F(FileBrowserTest, ReReadingShowsNewFilesAndKeepsTheSelection) {
+    form->browser().selectFile(path("c.Dds"));
+    create({"b2.ptx"});
+    ASSERT_TRUE(QFile::remove(path("a.ptx")));
+    form->browser().refreshFiles();
+    EXPECT_EQ(itemsOf(form->FileListBox1), QStringList({"B.PTX", "b2.ptx", "c.Dds", "g.dds"}));
+    EXPECT_EQ(form->browser().selectedPath(), path("c.Dds"));
+    EXPECT_TRUE(form->opened.isEmpty());
+}
+
+TEST_F(FileBrowserTest, DoubleClickOrEnterOnAFolderEntersIt) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->browser().showFolder(folder.path());
+    QListWidget* folders = form->DirectoryListBox1;
+
+    doubleClickRow(folders, itemsOf(folders).indexOf("sub.ptx"));
+    EXPECT_EQ(canonical(QDir::currentPath()), canonical(path("sub.ptx")));
+    EXPECT_EQ(itemsOf(folders), QStringList({".."}));
+    EXPECT_EQ(itemsOf(form->FileListBox1), QStringList({"inner.dds"}));
+
+    doubleClickRow(folders, 0);
+    EXPECT_EQ(canonical(QDir::currentPath()), canonical(folder.path()));
+
+    folders->setCurrentRow(itemsOf(folders).indexOf("Other"));
+    QTest::keyClick(folders, Qt::Key_Return);
+    EXPECT_EQ(canonical(QDir::currentPath()), canonical(path("Other")));
+    EXPECT_TRUE(form->opened.isEmpty());
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(FileBrowserTest, AFolderGoneSinceListingIsReportedAndNothingMoves) {
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->browser().showFolder(folder.path());
+    const QStringList filesBefore = itemsOf(form->FileListBox1);
+    ASSERT_TRUE(QDir(path("Other")).removeRecursively());
+
+    doubleClickRow(form->DirectoryListBox1, itemsOf(form->DirectoryListBox1).indexOf("Other"));
+
+    ASSERT_EQ(dialogs.errors().size(), 1u);
+    EXPECT_EQ(dialogs.errors()[0].title, "Error");
+    EXPECT_EQ(dialogs.errors()[0].text, "Folder not found - " + path("Other"));
+    EXPECT_EQ(canonical(QDir::currentPath()), canonical(folder.path()));
+    EXPECT_EQ(form->browser().folder(), folder.path());
+    EXPECT_EQ(itemsOf(form->FileListBox1), filesBefore);
+}
+
+TEST_F(FileBrowserTest, RefusedSelectionsFromCodeChangeNothing) {
+    form->browser().showFolder(path("sub.ptx"));
+    struct Refusal {
+        const char* label;
+        QString path;
+        QString text;
+    };
+    const Refusal refusals[] = {
+        {"missing file", path("missing.ptx"), "Invalid file name - " + path("missing.ptx")},
+        {"FIFO", path("pipe.ptx"), "Invalid file name - " + path("pipe.ptx")},
+        {"folder", path("Other"), "Invalid file name - " + path("Other")},
+        {"missing folder", path("gone/x.ptx"), "Folder not found - " + path("gone")},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.label);
+        try {
+            form->browser().selectFile(r.path);
+            ADD_FAILURE() << "accepted";
+        } catch (const CommandError& e) {
+            EXPECT_EQ(QString::fromStdString(e.what()), r.text);
+        }
+        EXPECT_EQ(canonical(QDir::currentPath()), canonical(path("sub.ptx")));
+        EXPECT_EQ(form->browser().selectedPath(), QString());
+    }
+}
+
+TEST_F(FileBrowserTest, VolumeBoxShowsTheVolumeOfTheFolderShown) {
+    form->browser().showFolder(folder.path());
+    const QString root = form->DriveComboBox1->currentText();
+    ASSERT_FALSE(root.isEmpty());
+    EXPECT_TRUE(root == "/" || (folder.path() + "/").startsWith(root + "/")) << root.toStdString();
+    EXPECT_EQ(root, QStorageInfo(folder.path()).rootPath());
+}
+
+TEST(DriveRoots, FallsBackToTheRootWhenNoVolumeIsUsable) {
+    EXPECT_EQ(driveRoots({}), QStringList({"/"}));
+    EXPECT_EQ(driveRoots({QStorageInfo(), QStorageInfo()}), QStringList({"/"}));
+    EXPECT_EQ(driveRoots({QStorageInfo("/"), QStorageInfo("/")}), QStringList({"/"}));
+}
+
+}  // namespace
+}  // namespace texmill::test
