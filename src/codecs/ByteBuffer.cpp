@@ -6,7 +6,8 @@
 
 namespace texmill {
 
-ByteBuffer::ByteBuffer(std::size_t size) : size_(size), bytes_(std::make_unique<std::uint8_t[]>(size)) {}
+ByteBuffer::ByteBuffer(std::size_t size)
+    : size_(size), bytes_(std::make_unique<std::uint8_t[]>(size)) {}
 
 void ByteBuffer::check(std::size_t position, std::size_t count) const {
     if (position > size_ || count > size_ - position) {

@@ -23,11 +23,13 @@ std::size_t CellGrid::offsetOf(int row, int column, int count) const {
 }
 
 std::span<std::uint8_t> CellGrid::cells(int row, int column, int count) {
-    return {bytes_.get() + offsetOf(row, column, count), static_cast<std::size_t>(count) * kCellBytes};
+    return {bytes_.get() + offsetOf(row, column, count),
+            static_cast<std::size_t>(count) * kCellBytes};
 }
 
 std::span<const std::uint8_t> CellGrid::cells(int row, int column, int count) const {
-    return {bytes_.get() + offsetOf(row, column, count), static_cast<std::size_t>(count) * kCellBytes};
+    return {bytes_.get() + offsetOf(row, column, count),
+            static_cast<std::size_t>(count) * kCellBytes};
 }
 
 }  // namespace texmill

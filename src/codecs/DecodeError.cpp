@@ -5,11 +5,14 @@ namespace texmill {
 DecodeError::DecodeError(Refusal reason, const std::string& text)
     : CommandError(text), reason_(reason) {}
 
+std::string ByteCount(std::uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
 DecodeError TruncatedFile(Refusal reason, const std::string& what, std::uint64_t needed,
                           std::uint64_t has) {
     return DecodeError(reason, "The file is too short for " + what + ": it needs " +
-                                   std::to_string(needed) + " bytes but has only " +
-                                   std::to_string(has) + ".");
+                                   ByteCount(needed) + " but has only " + ByteCount(has) + ".");
 }
 
 }  // namespace texmill

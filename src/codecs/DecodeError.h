@@ -33,6 +33,9 @@ private:
     Refusal reason_;
 };
 
+// "1 byte", "2 bytes": counts in messages users read.
+std::string ByteCount(std::uint64_t count);
+
 // A refusal for data that ends early, naming how many bytes the file would
 // need in all and how many it has.
 DecodeError TruncatedFile(Refusal reason, const std::string& what, std::uint64_t needed,

@@ -33,7 +33,9 @@ public:
     ImageStore& operator=(const ImageStore&) = delete;
 
     ImageProperties properties() const { return *this; }
-    void commit(const ImageProperties& accepted) { static_cast<ImageProperties&>(*this) = accepted; }
+    void commit(const ImageProperties& accepted) {
+        static_cast<ImageProperties&>(*this) = accepted;
+    }
 
     CellGrid PixelGrid;
     ByteBuffer ScratchBuffer;

@@ -34,8 +34,8 @@ std::span<const std::uint8_t> readPacked(ByteSource& file, const PtxHeader& head
         static_cast<std::uint64_t>(packedSize) > rest) {
         throw DecodeError(Refusal::BadPackedSize,
                           "The file gives an impossible size of " + std::to_string(packedSize) +
-                              " bytes for its packed image data: the file has " +
-                              std::to_string(rest) + " bytes after its header.");
+                              " bytes for its packed image data: the file has " + ByteCount(rest) +
+                              " after its header.");
     }
     const std::uint64_t start = file.position();
     const auto packed = store.PackedBuffer.span(0, static_cast<std::size_t>(packedSize));
@@ -48,10 +48,9 @@ std::span<const std::uint8_t> readPacked(ByteSource& file, const PtxHeader& head
     const auto payload = store.ScratchBuffer.span(0, needed);
     const std::size_t produced = UnpackLzss(packed, payload);
     if (produced < needed) {
-        throw DecodeError(Refusal::UnpacksShort, "The packed image data unpacks to only " +
-                                                     std::to_string(produced) + " bytes, but " +
-                                                     describe(header) + " needs " +
-                                                     std::to_string(needed) + ".");
+        throw DecodeError(Refusal::UnpacksShort,
+                          "The packed image data unpacks to only " + ByteCount(produced) +
+                              ", but " + describe(header) + " needs " + ByteCount(needed) + ".");
     }
     return payload;
 }

@@ -1,0 +1,185 @@
+// Decoding a 2048 x 2048 level, the largest texture we read: DXT1 and DXT5
+// block decoding, LZSS unpacking of a packed DXT5 level alone and followed
+// by decoding, and whole PTX reads from memory. In the same run, for scale:
+// memcpy of the 16 MiB the decoders write, and libsquish decompressing the
+// same blocks. The blocks are libsquish's compression of a synthetic
+// picture (gradients, rings and noise, with an alpha ramp).
+#include <benchmark/benchmark.h>
+#include <squish.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "LzssPacker.h"
+#include "codecs/BlockLevel.h"
+#include "codecs/ImageStore.h"
+#include "codecs/Lzss.h"
+#include "codecs/Zentra_PTX_Decode.h"
+#include "util/ByteSource.h"
+
+namespace {
+
+using namespace texmill;
+
+constexpr int kSide = 2048;
+constexpr std::size_t kPixels = static_cast<std::size_t>(kSide) * kSide;
+constexpr std::size_t kImageBytes = kPixels * 4;
+
+std::vector<std::uint8_t> syntheticPicture() {
+    std::vector<std::uint8_t> rgba(kImageBytes);
+    std::uint32_t noise = 12345;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            const double dx = x - kSide / 2.0;
+            const double dy = y - kSide / 2.0;
+            const double ring = 127.5 + 127.5 * std::sin(std::sqrt(dx * dx + dy * dy) / 24.0);
+            std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * kSide + x) * 4];
+            p[0] = static_cast<std::uint8_t>(x / 8);
+            p[1] = static_cast<std::uint8_t>(ring);
+            p[2] = static_cast<std::uint8_t>((y / 8 + (noise >> 28)) & 0xFF);
+            p[3] = static_cast<std::uint8_t>((x + y) / 16);
+        }
+    }
+    return rgba;
+}
+
+struct Fixtures {
+    std::vector<std::uint8_t> dxt1;
+    std::vector<std::uint8_t> dxt5;
+    std::vector<std::uint8_t> packedDxt5;
+    std::vector<std::uint8_t> dxt1File;
+    std::vector<std::uint8_t> dxt5File;
+    std::vector<std::uint8_t> packedDxt5File;
+    std::unique_ptr<ImageStore> store = std::make_unique<ImageStore>();
+    std::vector<std::uint8_t> squishOut = std::vector<std::uint8_t>(kImageBytes);
+    std::vector<std::uint8_t> copySource = std::vector<std::uint8_t>(kImageBytes, 7);
+};
+
+std::vector<std::uint8_t> ptxFile(std::uint8_t depth, const std::vector<std::uint8_t>& data,
+                                  std::int32_t packedSize) {
+    std::vector<std::uint8_t> file(24, 0);
+    file[0] = 1;
+    file[1] = depth;
+    file[5] = kSide >> 8;
+    file[9] = kSide >> 8;
+    file[12] = 1;
+    for (int i = 0; i < 4; ++i) {
+        file[20 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(packedSize) >> (8 * i));
+    }
+    file.insert(file.end(), data.begin(), data.end());
+    return file;
+}
+
+Fixtures& fixtures() {
+    static Fixtures f = [] {
+        Fixtures made;
+        const auto picture = syntheticPicture();
+        const int flags = squish::kColourRangeFit;
+        made.dxt1.resize(squish::GetStorageRequirements(kSide, kSide, squish::kDxt1));
+        made.dxt5.resize(squish::GetStorageRequirements(kSide, kSide, squish::kDxt5));
+        squish::CompressImage(picture.data(), kSide, kSide, made.dxt1.data(),
+                              squish::kDxt1 | flags);
+        squish::CompressImage(picture.data(), kSide, kSide, made.dxt5.data(),
+                              squish::kDxt5 | flags);
+        made.packedDxt5 = test::PackLzss(made.dxt5);
+        made.dxt1File = ptxFile(24, made.dxt1, 0);
+        made.dxt5File = ptxFile(32, made.dxt5, 0);
+        made.packedDxt5File =
+            ptxFile(32, made.packedDxt5, static_cast<std::int32_t>(made.packedDxt5.size()));
+        return made;
+    }();
+    return f;
+}
+
+void pixelCounters(benchmark::State& state) {
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kPixels));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kImageBytes));
+}
+
+void BM_Memcpy16MiB(benchmark::State& state) {
+    auto& f = fixtures();
+    for (auto _ : state) {
+        std::memcpy(f.squishOut.data(), f.copySource.data(), kImageBytes);
+        benchmark::ClobberMemory();
+    }
+    pixelCounters(state);
+}
+
+void BM_DecodeBlocks(benchmark::State& state, BlockLayout layout) {
+    auto& f = fixtures();
+    const auto& blocks = layout == BlockLayout::Dxt1 ? f.dxt1 : f.dxt5;
+    for (auto _ : state) {
+        DecodeBlockLevel(blocks, layout, kSide, kSide, f.store->PixelGrid);
+        benchmark::ClobberMemory();
+    }
+    pixelCounters(state);
+}
+
+void BM_SquishDecompress(benchmark::State& state, int squishFlags) {
+    auto& f = fixtures();
+    const auto& blocks = squishFlags == squish::kDxt1 ? f.dxt1 : f.dxt5;
+    for (auto _ : state) {
+        squish::DecompressImage(f.squishOut.data(), kSide, kSide, blocks.data(), squishFlags);
+        benchmark::ClobberMemory();
+    }
+    pixelCounters(state);
+}
+
+void BM_UnpackLzssDxt5(benchmark::State& state) {
+    auto& f = fixtures();
+    const auto out = f.store->ScratchBuffer.span(0, f.dxt5.size());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(UnpackLzss(f.packedDxt5, out));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(f.dxt5.size()));
+    state.counters["packed_ratio"] =
+        static_cast<double>(f.packedDxt5.size()) / static_cast<double>(f.dxt5.size());
+}
+
+void BM_UnpackAndDecodeDxt5(benchmark::State& state) {
+    auto& f = fixtures();
+    const auto out = f.store->ScratchBuffer.span(0, f.dxt5.size());
+    for (auto _ : state) {
+        UnpackLzss(f.packedDxt5, out);
+        DecodeBlockLevel(out, BlockLayout::Dxt5, kSide, kSide, f.store->PixelGrid);
+        benchmark::ClobberMemory();
+    }
+    pixelCounters(state);
+}
+
+class IgnoredFade final : public FadeColourSink {
+public:
+    void showWrittenFade(const FadeColour&) override {}
+};
+
+void BM_DecodePtxFile(benchmark::State& state, int which) {
+    auto& f = fixtures();
+    const auto& file = which == 0 ? f.dxt1File : which == 1 ? f.dxt5File : f.packedDxt5File;
+    IgnoredFade sink;
+    for (auto _ : state) {
+        MemorySource source(file);
+        DecodePTX(source, *f.store, sink);
+        benchmark::ClobberMemory();
+    }
+    pixelCounters(state);
+}
+
+BENCHMARK(BM_Memcpy16MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt1, BlockLayout::Dxt1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt5, BlockLayout::Dxt5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SquishDecompress, dxt1, squish::kDxt1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SquishDecompress, dxt5, squish::kDxt5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnpackLzssDxt5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnpackAndDecodeDxt5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodePtxFile, dxt1, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodePtxFile, dxt5, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodePtxFile, packed_dxt5, 2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

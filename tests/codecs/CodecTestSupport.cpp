@@ -1,0 +1,83 @@
+#include "CodecTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "codecs/Zentra_PTX_Decode.h"
+#include "util/ByteSource.h"
+
+#ifndef TEXMILL_CORPUS_DIR
+#error "TEXMILL_CORPUS_DIR must name tests/corpus"
+#endif
+
+namespace texmill::test {
+
+StoreSnapshot Snapshot(const ImageStore& store) {
+    StoreSnapshot snapshot{store.properties(), {}};
+    for (int row = 1; row <= kSnapshotSide; ++row) {
+        const auto cells = store.PixelGrid.cells(row, 1, kSnapshotSide);
+        snapshot.cells.insert(snapshot.cells.end(), cells.begin(), cells.end());
+    }
+    return snapshot;
+}
+
+std::unique_ptr<ImageStore> StoreWithPreviousImage() {
+    auto store = std::make_unique<ImageStore>();
+    ShowPreviousImage(*store);
+    return store;
+}
+
+void ShowPreviousImage(ImageStore& store) {
+    ImageProperties previous;
+    previous.ImageWidth = kSnapshotSide;
+    previous.ImageHeight = kSnapshotSide;
+    previous.MipLevelCount = 9;
+    previous.HasAlpha = true;
+    previous.IsBlockCompressed = false;
+    previous.IsPacked = true;
+    previous.PackedSize = 12345;
+    store.commit(previous);
+    for (int row = 1; row <= kSnapshotSide; ++row) {
+        const auto cells = store.PixelGrid.cells(row, 1, kSnapshotSide);
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            cells[i] = static_cast<std::uint8_t>(row * 31 + i * 7 + 5);
+        }
+    }
+}
+
+std::vector<int> CellBytes(const ImageStore& store, int row, int column) {
+    const auto cell = store.PixelGrid.cell(row, column);
+    return {cell[0], cell[1], cell[2], cell[3]};
+}
+
+void DecodePtxBytes(std::span<const std::uint8_t> bytes, ImageStore& store, FadeColourSink& sink) {
+    MemorySource file(bytes);
+    DecodePTX(file, store, sink);
+}
+
+void DecodeDdsBytes(std::span<const std::uint8_t> bytes, const std::string& code, ImageStore& store,
+                    FadeColourSink& sink) {
+    MemorySource file(bytes);
+    DecodeDDS(file, code, store, sink);
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in) << "cannot open " << path;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::filesystem::path CorpusDir() {
+    const char* variable = std::getenv("TEXMILL_CORPUS");
+    const char* corpus = variable != nullptr ? variable : TEXMILL_CORPUS_DIR;
+    if (!std::filesystem::is_directory(corpus)) {
+        ADD_FAILURE() << "corpus folder missing: " << corpus;
+        return {};
+    }
+    return corpus;
+}
+
+}  // namespace texmill::test

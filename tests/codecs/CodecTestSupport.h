@@ -1,0 +1,76 @@
+// What the codec tests share: a sink that records what it was told, a store
+// holding a recognisable "previous image" with a snapshot to prove a refusal
+// changed nothing, decoding straight from byte vectors, and the paths of the
+// corpus and the fuzz regressions.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "codecs/DecodeError.h"
+#include "codecs/FadeColour.h"
+#include "codecs/ImageStore.h"
+
+namespace texmill::test {
+
+class RecordingSink final : public FadeColourSink {
+public:
+    void showWrittenFade(const FadeColour& written) override {
+        ++calls;
+        last = written;
+    }
+
+    int calls = 0;
+    FadeColour last;
+};
+
+// The side of the grid square that snapshots compare and the previous image fills.
+constexpr int kSnapshotSide = 64;
+
+struct StoreSnapshot {
+    ImageProperties properties;
+    std::vector<std::uint8_t> cells;
+
+    bool operator==(const StoreSnapshot&) const = default;
+};
+
+StoreSnapshot Snapshot(const ImageStore& store);
+
+// A store that already shows a 64x64 image: properties unlike any fixture's
+// and a grid square of distinct bytes.
+std::unique_ptr<ImageStore> StoreWithPreviousImage();
+// Puts that previous image back into `store`.
+void ShowPreviousImage(ImageStore& store);
+
+// The four bytes R, G, B, A of a grid cell.
+std::vector<int> CellBytes(const ImageStore& store, int row, int column);
+
+void DecodePtxBytes(std::span<const std::uint8_t> bytes, ImageStore& store, FadeColourSink& sink);
+void DecodeDdsBytes(std::span<const std::uint8_t> bytes, const std::string& code, ImageStore& store,
+                    FadeColourSink& sink);
+
+// The refusal `decode` throws, or nullopt when it returns normally. Any
+// other exception escapes and fails the test.
+template <typename Decode>
+std::optional<DecodeError> RefusalOf(Decode&& decode) {
+    try {
+        decode();
+    } catch (const DecodeError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
+
+// The corpus folder: TEXMILL_CORPUS when set, else the source tree's
+// tests/corpus. When the folder is missing the test fails saying so, and
+// the path is empty.
+std::filesystem::path CorpusDir();
+
+}  // namespace texmill::test

@@ -1,0 +1,161 @@
+#include "codecs/Lzss.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "LzssPacker.h"
+
+namespace texmill {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes repeated(std::size_t count, std::uint8_t value) {
+    return Bytes(count, value);
+}
+
+Bytes unpack(const Bytes& packed, std::size_t capacity) {
+    Bytes out(capacity, 0xEE);
+    out.resize(UnpackLzss(packed, out));
+    return out;
+}
+
+// A stream of `count` literals 0, 1, 2, ... followed by one reference that
+// lies `distance` bytes back (4096 being written as the window position
+// about to be dropped) and is `length` long.
+Bytes literalsThenReference(std::size_t count, std::size_t distance, std::size_t length) {
+    Bytes packed;
+    std::size_t tokens = 0;
+    for (std::size_t i = 0; i < count; ++i, ++tokens) {
+        if (tokens % 8 == 0) {
+            packed.push_back(0xFF);
+        }
+        packed.push_back(static_cast<std::uint8_t>(i));
+    }
+    if (tokens % 8 == 0) {
+        packed.push_back(0x00);
+    } else {
+        packed[packed.size() - 1 - tokens % 8] &= static_cast<std::uint8_t>(~(1u << (tokens % 8)));
+    }
+    const std::size_t position = (count + 4078 + 4096 - distance) % 4096;
+    packed.push_back(static_cast<std::uint8_t>(position & 0xFF));
+    packed.push_back(static_cast<std::uint8_t>((position >> 8) << 4 | (length - 3)));
+    return packed;
+}
+
+Bytes countingUpTo(std::size_t count) {
+    Bytes bytes(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i);
+    }
+    return bytes;
+}
+
+Bytes plus(Bytes head, const Bytes& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+struct StreamCase {
+    std::string name;
+    Bytes packed;
+    Bytes expected;
+};
+
+TEST(Lzss, UnpacksStreams) {
+    const Bytes count9000 = countingUpTo(9000);
+    const Bytes count4100 = countingUpTo(4100);
+    const std::vector<StreamCase> cases = {
+        {"literal then overlapping copy one byte back",
+         {0x01, 0x41, 0xEE, 0xFE},
+         repeated(18, 0x41)},
+        {"reference into the space-filled window", {0x00, 0x00, 0x0F}, repeated(18, 0x20)},
+        {"eight literals",
+         {0xFF, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48},
+         {0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48}},
+        {"flag byte with fewer literals than flags", {0xFF, 0x41, 0x42}, {0x41, 0x42}},
+        {"a flag byte alone gives nothing", {0x00}, {}},
+        {"empty stream", {}, {}},
+        {"reference missing its second byte ends the stream", {0x01, 0x41, 0xEE}, {0x41}},
+        {"reference straddling the start reads spaces first",
+         {0x03, 0x41, 0x42, 0xEC, 0xF1},
+         {0x41, 0x42, 0x20, 0x20, 0x41, 0x42}},
+        {"9,000 literals then five repeats of the last", literalsThenReference(9000, 1, 5),
+         plus(count9000, repeated(5, count9000.back()))},
+        {"distance 0 means the full window, 4,096 back", literalsThenReference(4100, 4096, 3),
+         plus(count4100, {4, 5, 6})},
+        {"copy 20 back does not overlap", literalsThenReference(20, 20, 18),
+         plus(countingUpTo(20), countingUpTo(18))},
+        {"copy 16 back repeats its own first bytes", literalsThenReference(20, 16, 18),
+         plus(countingUpTo(20), {4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 4, 5})},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(unpack(c.packed, 1 << 16), c.expected) << c.name;
+    }
+}
+
+TEST(Lzss, StopsWhenTheOutputIsFull) {
+    // A group of eight 18-byte references to the last byte: 17 stream bytes
+    // that would give 144, repeated to suggest far more than fits.
+    Bytes expanding = {0x01, 0x41};
+    for (int group = 0; group < 1000; ++group) {
+        expanding.push_back(0x00);
+        for (int i = 0; i < 8; ++i) {
+            expanding.push_back(0xEE);
+            expanding.push_back(0xFF);
+        }
+    }
+    struct Case {
+        const char* name;
+        Bytes packed;
+        std::size_t capacity;
+    };
+    const std::vector<Case> cases = {
+        {"inside a reference", {0x01, 0x41, 0xEE, 0xFE}, 16},
+        {"inside a run of literals", {0xFF, 1, 2, 3, 4, 5, 6, 7, 8}, 5},
+        {"long before the stream ends", expanding, 4096},
+    };
+    for (const auto& c : cases) {
+        Bytes buffer(c.capacity + 32, 0xEE);
+        const std::span<std::uint8_t> out(buffer.data(), c.capacity);
+        EXPECT_EQ(UnpackLzss(c.packed, out), c.capacity) << c.name;
+        const Bytes beyond(buffer.begin() + static_cast<std::ptrdiff_t>(c.capacity), buffer.end());
+        EXPECT_EQ(beyond, repeated(32, 0xEE)) << c.name << ": wrote past the output";
+    }
+    EXPECT_EQ(unpack({0x01, 0x41, 0xEE, 0xFE}, 16), repeated(16, 0x41));
+}
+
+TEST(LzssPacker, RoundTripsThroughTheUnpacker) {
+    std::mt19937 random(7);
+    Bytes noise(20000);
+    for (auto& b : noise) {
+        b = static_cast<std::uint8_t>(random());
+    }
+    Bytes blocks;
+    for (int i = 0; i < 3000; ++i) {
+        const Bytes block = {0xFF, 0x00, 0x49, 0x92, 0x24,
+                             0x49, 0x92, 0x24, 0x1F, static_cast<std::uint8_t>(i % 7),
+                             0x00, 0xF8, 0xE4, 0xE4, static_cast<std::uint8_t>(i),
+                             0x1B};
+        blocks.insert(blocks.end(), block.begin(), block.end());
+    }
+    const std::vector<std::pair<const char*, Bytes>> cases = {
+        {"noise", noise},
+        {"one byte repeated", repeated(10000, 0x20)},
+        {"repeating block data", blocks},
+        {"short", {1, 2, 3}},
+        {"empty", {}},
+    };
+    for (const auto& [name, data] : cases) {
+        const Bytes packed = test::PackLzss(data);
+        EXPECT_EQ(unpack(packed, data.size()), data) << name;
+    }
+    EXPECT_LT(test::PackLzss(blocks).size(), blocks.size() / 2) << "the packer finds matches";
+}
+
+}  // namespace
+}  // namespace texmill

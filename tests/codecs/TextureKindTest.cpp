@@ -1,0 +1,61 @@
+#include "codecs/TextureKind.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace texmill {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes startingWith(Bytes head, std::size_t size, const std::string& codeAt84 = "") {
+    head.resize(size, 0);
+    for (std::size_t i = 0; i < codeAt84.size() && 84 + i < size; ++i) {
+        head[84 + i] = static_cast<std::uint8_t>(codeAt84[i]);
+    }
+    return head;
+}
+
+TEST(TextureKind, ClassifiesByTheBytesPresent) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string kind;
+    };
+    const Bytes dds = {'D', 'D', 'S', ' '};
+    const std::vector<Case> cases = {
+        {"type 1 depth 32", startingWith({0x01, 0x20}, 128), "PTX"},
+        {"type 0 depth 24", startingWith({0x00, 0x18}, 24), "PTX"},
+        {"two bytes are enough for PTX", {0x01, 0x18}, "PTX"},
+        {"type 2", startingWith({0x02, 0x20}, 128), ""},
+        {"depth 16", startingWith({0x01, 0x10}, 128), ""},
+        {"one byte", {0x01}, ""},
+        {"empty", {}, ""},
+        {"DDS with DXT1", startingWith(dds, 128, "DXT1"), "DXT"},
+        {"DDS with DXT3", startingWith(dds, 128, "DXT3"), "DXT"},
+        {"DDS with DXT5", startingWith(dds, 128, "DXT5"), "DXT"},
+        {"a code wins over PTX bytes", startingWith({0x00, 0x20}, 128, "DXT5"), "DXT"},
+        {"DXT2 is no code of ours", startingWith(dds, 128, "DXT2"), ""},
+        {"DX10 is no code of ours", startingWith(dds, 128, "DX10"), ""},
+        {"lower case is no code", startingWith(dds, 128, "dxt1"), ""},
+        {"PTX with DXT2 stays PTX", startingWith({0x01, 0x20}, 128, "DXT2"), "PTX"},
+        {"code cut short by the span", startingWith(dds, 87, "DXT5"), ""},
+        {"code ending the span", startingWith(dds, 88, "DXT5"), "DXT"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ClassifyTexture(c.bytes), c.kind) << c.name;
+    }
+}
+
+TEST(TextureKind, DdsCodeIsTheFourBytesAt84) {
+    EXPECT_EQ(DdsCode(startingWith({}, 128, "DXT3")), "DXT3");
+    EXPECT_EQ(DdsCode(startingWith({}, 88, "BC7 ")), "BC7 ");
+    EXPECT_EQ(DdsCode(startingWith({}, 128)), std::string(4, '\0'));
+    EXPECT_EQ(DdsCode(startingWith({}, 87, "DXT3")), "");
+}
+
+}  // namespace
+}  // namespace texmill
