@@ -124,7 +124,8 @@ TEST_F(AboutBox, TheLinkOpensTheUserGuideOnALeftClickOnly) {
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(userGuidePath()));
     EXPECT_TRUE(opened[0].isLocalFile());
     EXPECT_EQ(QFileInfo(opened[0].toLocalFile()).fileName(), "README.md");
-    EXPECT_TRUE(QFileInfo(opened[0].toLocalFile()).isAbsolute());
+    EXPECT_TRUE(QFileInfo(opened[0].toLocalFile()).isFile())
+        << "the user guide is missing: " << opened[0].toLocalFile().toStdString();
 
     EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_TRUE(link->font().underline());
