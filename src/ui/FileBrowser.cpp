@@ -17,6 +17,14 @@ namespace {
 
 const QString kParentFolder = QStringLiteral("..");
 
+// The names the file list shows for `folder`: regular files matching the
+// mask in any letter case (QDir::Files leaves FIFOs and devices out), hidden
+// ones excepted, sorted ignoring case.
+QStringList listedFiles(const QString& folder) {
+    static const QStringList mask = QDir::nameFiltersFromString(QStringLiteral("*.ptx;*.dds"));
+    return QDir(folder).entryList(mask, QDir::Files, QDir::Name | QDir::IgnoreCase);
+}
+
 [[noreturn]] void refuse(const QString& text) {
     throw CommandError(text.toStdString());
 }
@@ -93,13 +101,16 @@ void FileBrowser::selectFile(const QString& path) {
     if (!QFileInfo(info.absolutePath()).isDir()) {
         refuse(QStringLiteral("Folder not found - ") + info.absolutePath());
     }
-    if (!isRegularFile(QFile::encodeName(info.absoluteFilePath()).toStdString())) {
+    // Refused unless the list of that folder would show it, so a refusal
+    // leaves the browser where it was.
+    if (!isRegularFile(QFile::encodeName(info.absoluteFilePath()).toStdString()) ||
+        !listedFiles(info.absolutePath()).contains(info.fileName())) {
         refuse(QStringLiteral("Invalid file name - ") + path);
     }
     showFolder(info.absolutePath());
     const QList<QListWidgetItem*> found = files_->findItems(info.fileName(), Qt::MatchExactly);
     if (found.isEmpty()) {
-        refuse(QStringLiteral("Invalid file name - ") + path);
+        refuse(QStringLiteral("Invalid file name - ") + path);  // removed meanwhile
     }
     const QSignalBlocker blocker(files_);
     files_->setCurrentItem(found.first());
@@ -117,10 +128,9 @@ QString FileBrowser::selectedPath() const {
 }
 
 void FileBrowser::fillFiles(const QString& keepSelected) {
-    static const QStringList mask = QDir::nameFiltersFromString(QStringLiteral("*.ptx;*.dds"));
     const QSignalBlocker blocker(files_);
     files_->clear();
-    files_->addItems(QDir(folder_).entryList(mask, QDir::Files, QDir::Name | QDir::IgnoreCase));
+    files_->addItems(listedFiles(folder_));
     const QList<QListWidgetItem*> kept = keepSelected.isEmpty()
                                              ? QList<QListWidgetItem*>()
                                              : files_->findItems(keepSelected, Qt::MatchExactly);

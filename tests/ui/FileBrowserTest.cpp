@@ -158,6 +158,8 @@ TEST_F(FileBrowserTest, RefusedSelectionsFromCodeChangeNothing) {
         {"missing file", path("missing.ptx"), "Invalid file name - " + path("missing.ptx")},
         {"FIFO", path("pipe.ptx"), "Invalid file name - " + path("pipe.ptx")},
         {"folder", path("Other"), "Invalid file name - " + path("Other")},
+        {"name outside the mask", path("readme.txt"), "Invalid file name - " + path("readme.txt")},
+        {"hidden file", path(".h.ptx"), "Invalid file name - " + path(".h.ptx")},
         {"missing folder", path("gone/x.ptx"), "Folder not found - " + path("gone")},
     };
     for (const Refusal& r : refusals) {
