@@ -1,15 +1,11 @@
-// The main window: the file browser on the left, what was read from the file
-// along the top, the colour and alpha previews below, the menu bar and the
-// actions popup of the previews. Every command the user starts runs through
-// runCommand, the one place where a failure is shown (in an "Error" box) and
-// the window goes on. Where menu bar and popup name a command alike they
-// share one QAction (Invert Alpha, Clear Alpha); where the captions differ
-// they are two actions on one handler, and the enabled state of both always
-// follows the same ActionGroup.
-//
-// Controls keep their design names as public members and as object names.
-// The shared actions carry the menu bar's names: InvertA is InvertAlpha1 and
-// ClearA is ClearAlpha1.
+// The main window: file browser, the labels of what was read, the colour and
+// alpha previews, the menu bar and the previews' actions popup. Every command
+// runs through runCommand, the one place that shows a failure. Menu bar and
+// popup share a QAction where they name a command alike (Invert Alpha, Clear
+// Alpha, so InvertA is InvertAlpha1 and ClearA is ClearAlpha1) and otherwise
+// have two actions on one handler, switched together by ActionGroup. Controls
+// are public members under their design names, which are also their object
+// names.
 #pragma once
 
 #include <QMainWindow>
