@@ -36,8 +36,8 @@ work="$(mktemp -d)"
 xvfb_pid=""
 app_pid=""
 cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -55,7 +55,8 @@ if [ ! -s "$work/display" ]; then
   cat "$work/xvfb.log" >&2
   exit 1
 fi
-export DISPLAY=":$(cat "$work/display")"
+DISPLAY=":$(cat "$work/display")"
+export DISPLAY
 
 QT_QPA_PLATFORM=xcb "$program" "${file_arg[@]}" >"$work/app.log" 2>&1 &
 app_pid=$!
