@@ -15,41 +15,54 @@ int blocksAcross(int side) {
     return (side + 3) / 4;
 }
 
-// The cell words of one block, with the alpha decided by the layout: DXT1
-// texels keep the alpha already in the cell.
+// One decoded block of a layout; texel(k) gives the cell word to store, and
+// keepsAlpha says whether the cell's alpha byte must survive (DXT1).
 template <BlockLayout Layout>
-struct BlockTexels {
-    BlockColours colours;
-    BlockAlphas alphas;
+struct DecodedBlock;
 
-    void decode(const std::uint8_t* block) {
-        if constexpr (Layout == BlockLayout::Dxt1) {
-            DecodeColourBlock(block, colours);
-        } else {
-            if constexpr (Layout == BlockLayout::Dxt5) {
-                DecodeAlphaBlock(block, alphas);
-            } else {
-                DecodeExplicitAlpha(block, alphas);
-            }
-            DecodeColourBlock(block + 8, colours);
-        }
-    }
+template <>
+struct DecodedBlock<BlockLayout::Dxt1> {
+    static constexpr std::size_t kBytes = 8;
+    static constexpr bool keepsAlpha = true;
+    explicit DecodedBlock(const std::uint8_t* block) : colour(block) {}
+    std::uint32_t texel(int k) const { return colour.texel(k); }
+    ColourPalette colour;
+};
 
-    void put(std::uint8_t* cell, int k) const {
-        if constexpr (Layout == BlockLayout::Dxt1) {
-            StoreCell(cell, (LoadCell(cell) & kCellAlphaMask) | colours[k]);
-        } else {
-            StoreCell(cell, colours[k] | CellAlpha(alphas[k]));
-        }
-    }
+template <>
+struct DecodedBlock<BlockLayout::Dxt3> {
+    static constexpr std::size_t kBytes = 16;
+    static constexpr bool keepsAlpha = false;
+    explicit DecodedBlock(const std::uint8_t* block) : alpha(block), colour(block + 8) {}
+    std::uint32_t texel(int k) const { return colour.texel(k) | alpha.texel(k); }
+    ExplicitAlpha alpha;
+    ColourPalette colour;
+};
+
+template <>
+struct DecodedBlock<BlockLayout::Dxt5> {
+    static constexpr std::size_t kBytes = 16;
+    static constexpr bool keepsAlpha = false;
+    explicit DecodedBlock(const std::uint8_t* block) : alpha(block), colour(block + 8) {}
+    std::uint32_t texel(int k) const { return colour.texel(k) | alpha.texel(k); }
+    AlphaPalette alpha;
+    ColourPalette colour;
 };
 
 template <BlockLayout Layout>
+void put(const DecodedBlock<Layout>& decoded, int k, std::uint8_t* cell) {
+    if constexpr (DecodedBlock<Layout>::keepsAlpha) {
+        StoreCell(cell, (LoadCell(cell) & kCellAlphaMask) | decoded.texel(k));
+    } else {
+        StoreCell(cell, decoded.texel(k));
+    }
+}
+
+template <BlockLayout Layout>
 void decodeLevel(const std::uint8_t* block, int width, int height, CellGrid& grid) {
-    constexpr std::size_t kBlockBytes = Layout == BlockLayout::Dxt1 ? 8 : 16;
+    using Block = DecodedBlock<Layout>;
     const int blocksWide = blocksAcross(width);
-    const int fullBlocksWide = width / 4;
-    BlockTexels<Layout> texels;
+    const int wholeBlocksWide = width / 4;
 
     for (int top = 0; top < height; top += 4) {
         const int rows = std::min(4, height - top);
@@ -57,23 +70,25 @@ void decodeLevel(const std::uint8_t* block, int width, int height, CellGrid& gri
         for (int r = 0; r < rows; ++r) {
             rowStart[r] = grid.cells(top + r + 1, 1, width).data();
         }
-        for (int bx = 0; bx < blocksWide; ++bx, block += kBlockBytes) {
-            texels.decode(block);
-            const std::size_t offset = static_cast<std::size_t>(bx) * 4 * CellGrid::kCellBytes;
-            if (rows == 4 && bx < fullBlocksWide) {
+        int bx = 0;
+        if (rows == 4) {
+            for (; bx < wholeBlocksWide; ++bx, block += Block::kBytes) {
+                const Block decoded(block);
+                const std::size_t offset = static_cast<std::size_t>(bx) * 16;
                 for (int r = 0; r < 4; ++r) {
-                    std::uint8_t* cell = rowStart[r] + offset;
-                    texels.put(cell, 4 * r);
-                    texels.put(cell + 4, 4 * r + 1);
-                    texels.put(cell + 8, 4 * r + 2);
-                    texels.put(cell + 12, 4 * r + 3);
+                    for (int c = 0; c < 4; ++c) {
+                        put<Layout>(decoded, 4 * r + c, rowStart[r] + offset + 4 * c);
+                    }
                 }
-                continue;
             }
+        }
+        // Blocks that reach past the right or bottom edge.
+        for (; bx < blocksWide; ++bx, block += Block::kBytes) {
+            const Block decoded(block);
             const int columns = std::min(4, width - 4 * bx);
             for (int r = 0; r < rows; ++r) {
                 for (int c = 0; c < columns; ++c) {
-                    texels.put(rowStart[r] + offset + 4 * c, 4 * r + c);
+                    put<Layout>(decoded, 4 * r + c, rowStart[r] + 16 * bx + 4 * c);
                 }
             }
         }
