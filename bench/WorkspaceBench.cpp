@@ -2,9 +2,14 @@
 // of the same number of bytes in the same run for scale.
 #include <benchmark/benchmark.h>
 
+#include <QDir>
+#include <QFile>
 #include <cstring>
+#include <random>
 #include <vector>
 
+#include "util/LittleEndian.h"
+#include "workspace/OpenTexture.h"
 #include "workspace/TextureWorkspace.h"
 
 namespace {
@@ -53,6 +58,42 @@ void BM_MemcpyGridBytes(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * bytes);
 }
 BENCHMARK(BM_MemcpyGridBytes)->Unit(benchmark::kMillisecond);
+
+class IgnoredFade final : public texmill::FadeColourSink {
+public:
+    void showWrittenFade(const texmill::FadeColour&) override {}
+};
+
+// The whole open of a 2048 x 2048 DXT5 DDS file: read, decode, measure the
+// fade colour, resize and refill both previews.
+void BM_OpenTexture2048Dxt5(benchmark::State& state) {
+    const QString path = QDir::temp().filePath(QStringLiteral("texmill-bench-2048.dds"));
+    std::vector<std::uint8_t> bytes(128 + static_cast<std::size_t>(kSide) * kSide);
+    std::mt19937 random(7);
+    for (std::size_t i = 128; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(random());
+    }
+    std::memcpy(bytes.data(), "DDS ", 4);
+    texmill::writeU32(bytes, 12, kSide);
+    texmill::writeU32(bytes, 16, kSide);
+    std::memcpy(bytes.data() + 84, "DXT5", 4);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(reinterpret_cast<const char*>(bytes.data()), bytes.size()) !=
+            static_cast<qint64>(bytes.size())) {
+        state.SkipWithError("cannot write the benchmark file");
+        return;
+    }
+    file.close();
+    auto& ws = fullWorkspace();
+    IgnoredFade sink;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(texmill::OpenTexture(path, ws, sink));
+    }
+    state.SetItemsProcessed(state.iterations() * kSide * kSide);
+    QFile::remove(path);
+}
+BENCHMARK(BM_OpenTexture2048Dxt5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -82,8 +82,6 @@ bool TForm1::runCommand(const std::function<void()>& command) const {
     return runner_.run(command);
 }
 
-void TForm1::OpenFile(const QString&) {}
-
 void TForm1::ImportBMPClick(BmpLayer) {}
 
 void TForm1::ImportTGAClick() {}

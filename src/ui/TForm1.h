@@ -62,6 +62,9 @@ public:
     // The open command for the file at `path`; runs whenever the user
     // selects another file in the list.
     virtual void OpenFile(const QString& path);
+    // Writes the image's average colour into the "Actual Fade color" edits
+    // and enables them.
+    void ComputeFog();
     void ImportBMPClick(BmpLayer layer);
     void ImportTGAClick();
     void ExportClick(ExportFormat format);

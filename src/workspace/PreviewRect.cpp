@@ -8,7 +8,8 @@ namespace {
 
 // 256 * small / large rounded to nearest, at least 1.
 int scaledSide(int small, int large) {
-    const long long scaled = (static_cast<long long>(PreviewRect::kSide) * small + large / 2) / large;
+    const long long scaled =
+        (static_cast<long long>(PreviewRect::kSide) * small + large / 2) / large;
     return static_cast<int>(std::max(1LL, scaled));
 }
 

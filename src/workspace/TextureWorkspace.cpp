@@ -31,7 +31,9 @@ void TextureWorkspace::resizePreviews() {
     AlphaPreview = QImage(ImageWidth, ImageHeight, QImage::Format_BGR888);
 }
 
-void TextureWorkspace::fitPreview() { PreviewRect = fitPreviewRect(ImageWidth, ImageHeight); }
+void TextureWorkspace::fitPreview() {
+    PreviewRect = fitPreviewRect(ImageWidth, ImageHeight);
+}
 
 void TextureWorkspace::RGB2Bitm(const QString& selector) {
     const BusyCursor busy;

@@ -37,19 +37,48 @@ TEST(MeasureFadeColour, AveragesEachColourChannelRoundingHalvesToEven) {
         FadeColour expected;
     };
     const std::vector<Case> cases = {
-        {"uniform", 16, 8, [](int, int) { return Cell{10, 20, 30, 99}; }, {10, 20, 30}},
-        {"half 0 half 255 gives 127.5 -> 128", 8, 8,
-         [](int x, int) { return Cell{std::uint8_t(x <= 4 ? 0 : 255), 0, 0, 0}; }, {128, 0, 0}},
-        {"one red pixel in 64 gives 3.98 -> 4", 8, 8,
-         [](int x, int y) { return Cell{std::uint8_t(x == 1 && y == 1 ? 255 : 0), 0, 0, 0}; },
+        {"uniform",
+         16,
+         8,
+         [](int, int) {
+             return Cell{10, 20, 30, 99};
+         },
+         {10, 20, 30}},
+        {"half 0 half 255 gives 127.5 -> 128",
+         8,
+         8,
+         [](int x, int) {
+             return Cell{std::uint8_t(x <= 4 ? 0 : 255), 0, 0, 0};
+         },
+         {128, 0, 0}},
+        {"one red pixel in 64 gives 3.98 -> 4",
+         8,
+         8,
+         [](int x, int y) {
+             return Cell{std::uint8_t(x == 1 && y == 1 ? 255 : 0), 0, 0, 0};
+         },
          {4, 0, 0}},
         // 253 and 0 average to 126.5 exactly: the even neighbour is 126.
-        {"126.5 -> 126", 2, 1, [](int x, int) { return Cell{0, std::uint8_t(x == 1 ? 253 : 0), 0, 0}; },
+        {"126.5 -> 126",
+         2,
+         1,
+         [](int x, int) {
+             return Cell{0, std::uint8_t(x == 1 ? 253 : 0), 0, 0};
+         },
          {0, 126, 0}},
-        {"alpha 0 counts like alpha 255", 4, 4,
-         [](int x, int) { return Cell{200, 100, 50, std::uint8_t(x % 2 ? 0 : 255)}; },
+        {"alpha 0 counts like alpha 255",
+         4,
+         4,
+         [](int x, int) {
+             return Cell{200, 100, 50, std::uint8_t(x % 2 ? 0 : 255)};
+         },
          {200, 100, 50}},
-        {"2048 x 2048 white", 2048, 2048, [](int, int) { return Cell{255, 255, 255, 0}; },
+        {"2048 x 2048 white",
+         2048,
+         2048,
+         [](int, int) {
+             return Cell{255, 255, 255, 0};
+         },
          {255, 255, 255}},
     };
     for (const auto& c : cases) {

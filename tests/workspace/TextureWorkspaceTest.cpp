@@ -63,7 +63,7 @@ TEST_F(WorkspaceWithImage, RGB2BitmRefreshesOnlyTheBitmapsItsSelectorNames) {
         bool colour, alpha;
     };
     const Case cases[] = {
-        {"RGB", true, false}, {"A", false, true},  {"Both", true, true}, {"rgb", false, false},
+        {"RGB", true, false},   {"A", false, true}, {"Both", true, true},   {"rgb", false, false},
         {"both", false, false}, {"", false, false}, {"RGBA", false, false},
     };
     for (const auto& c : cases) {
