@@ -1,6 +1,7 @@
 #include "codecs/Lzss.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace texmill {
@@ -12,19 +13,32 @@ constexpr std::size_t kLongestMatch = 18;
 constexpr std::size_t kShortestMatch = 3;
 constexpr std::uint8_t kPrefill = 0x20;
 
-// How far behind output position q the window position lies. The first
+// The most a group of eight tokens reads (flag byte and eight references)
+// and writes (eight longest references), plus the over-copy of the fast
+// literal copy, which moves 8 bytes whatever the run's length.
+constexpr std::size_t kGroupInput = 1 + 8 * 2 + 8;
+constexpr std::size_t kGroupOutput = 8 * kLongestMatch + 8;
+
+struct Reference {
+    std::size_t distance;
+    std::size_t length;
+};
+
+// Window position P lies this far behind output position q: the first
 // output byte went to window position 4096 - 18, and a distance of 0 means
 // the byte the window is about to drop, 4096 back.
-std::size_t distanceBack(std::size_t q, std::size_t windowPosition) {
-    const std::size_t d = (q % kWindow + 2 * kWindow - windowPosition - kLongestMatch) % kWindow;
-    return d == 0 ? kWindow : d;
+Reference reference(const std::uint8_t* token, std::size_t q) {
+    const std::size_t position = token[0] | (token[1] >> 4) << 8;
+    const std::size_t d = (q % kWindow + 2 * kWindow - position - kLongestMatch) % kWindow;
+    return {d == 0 ? kWindow : d, (token[1] & 15u) + kShortestMatch};
 }
 
 // Copies `count` bytes from `distance` back. Overlapping copies repeat the
-// bytes they have just written, as a window-based decoder would.
+// bytes they have just written, as a window-based decoder would, and bytes
+// before the first output are the window's spaces.
 void copyBack(std::uint8_t* out, std::size_t q, std::size_t distance, std::size_t count) {
     if (distance > q) {
-        for (std::size_t end = q + count; q < end; ++q) {
+        for (const std::size_t end = q + count; q < end; ++q) {
             out[q] = q >= distance ? out[q - distance] : kPrefill;
         }
     } else if (distance >= count) {
@@ -38,6 +52,41 @@ void copyBack(std::uint8_t* out, std::size_t q, std::size_t distance, std::size_
     }
 }
 
+// One group far from both ends. The loop runs once per reference, not once
+// per token: the literals before each reference move with one fixed 8-byte
+// copy, so the mixed literal/reference patterns of packed block data cost
+// no per-token branches. Both literal and reference copies may write a little past what the tokens
+// produce, inside the room the caller checked; later tokens overwrite it.
+void unpackRoomyGroup(const std::uint8_t* in, std::size_t& r, std::uint8_t* out, std::size_t& q) {
+    const unsigned flags = in[r++];
+    unsigned references = ~flags & 0xFFu;
+    unsigned bit = 0;
+    while (references != 0) {
+        const auto at = static_cast<unsigned>(std::countr_zero(references));
+        references &= references - 1;
+        std::memcpy(out + q, in + r, 8);
+        r += at - bit;
+        q += at - bit;
+        bit = at + 1;
+
+        const Reference ref = reference(in + r, q);
+        r += 2;
+        // Fixed-size copies when source and destination cannot overlap; a
+        // distance of 16 is common, as neighbouring blocks repeat each other.
+        if (ref.distance >= kLongestMatch && ref.distance <= q) {
+            std::memcpy(out + q, out + q - ref.distance, kLongestMatch);
+        } else if (ref.distance >= 16 && ref.length <= 16 && ref.distance <= q) {
+            std::memcpy(out + q, out + q - ref.distance, 16);
+        } else {
+            copyBack(out, q, ref.distance, ref.length);
+        }
+        q += ref.length;
+    }
+    std::memcpy(out + q, in + r, 8);
+    r += 8 - bit;
+    q += 8 - bit;
+}
+
 }  // namespace
 
 std::size_t UnpackLzss(std::span<const std::uint8_t> packed, std::span<std::uint8_t> out) {
@@ -49,14 +98,11 @@ std::size_t UnpackLzss(std::span<const std::uint8_t> packed, std::span<std::uint
     std::size_t q = 0;
 
     while (r < inSize && q < outSize) {
-        const unsigned flags = in[r++];
-        // Eight literals in a row are common in packed block data.
-        if (flags == 0xFF && inSize - r >= 8 && outSize - q >= 8) {
-            std::memcpy(to + q, in + r, 8);
-            r += 8;
-            q += 8;
+        if (inSize - r >= kGroupInput && outSize - q >= kGroupOutput) {
+            unpackRoomyGroup(in, r, to, q);
             continue;
         }
+        const unsigned flags = in[r++];
         for (unsigned bit = 0; bit < 8; ++bit) {
             if (r >= inSize || q >= outSize) {
                 return q;
@@ -68,13 +114,10 @@ std::size_t UnpackLzss(std::span<const std::uint8_t> packed, std::span<std::uint
             if (inSize - r < 2) {
                 return q;
             }
-            const unsigned b0 = in[r];
-            const unsigned b1 = in[r + 1];
+            const Reference ref = reference(in + r, q);
             r += 2;
-            const std::size_t position = b0 | (b1 >> 4) << 8;
-            const std::size_t length = (b1 & 15) + kShortestMatch;
-            const std::size_t count = std::min(length, outSize - q);
-            copyBack(to, q, distanceBack(q, position), count);
+            const std::size_t count = std::min(ref.length, outSize - q);
+            copyBack(to, q, ref.distance, count);
             q += count;
         }
     }

@@ -24,27 +24,61 @@ Bytes unpack(const Bytes& packed, std::size_t capacity) {
     return out;
 }
 
-// A stream of `count` literals 0, 1, 2, ... followed by one reference that
-// lies `distance` bytes back (4096 being written as the window position
-// about to be dropped) and is `length` long.
-Bytes literalsThenReference(std::size_t count, std::size_t distance, std::size_t length) {
+// One token of a hand-made stream: a literal byte, or a reference `distance`
+// bytes back (4096 being the window position about to be dropped).
+struct Token {
+    bool literal;
+    std::uint8_t byte;
+    std::size_t distance;
+    std::size_t length;
+};
+
+Bytes encode(const std::vector<Token>& tokens) {
     Bytes packed;
-    std::size_t tokens = 0;
-    for (std::size_t i = 0; i < count; ++i, ++tokens) {
-        if (tokens % 8 == 0) {
-            packed.push_back(0xFF);
+    std::size_t flagAt = 0;
+    std::size_t q = 0;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (i % 8 == 0) {
+            flagAt = packed.size();
+            packed.push_back(0);
         }
-        packed.push_back(static_cast<std::uint8_t>(i));
+        const Token& t = tokens[i];
+        if (t.literal) {
+            packed[flagAt] |= static_cast<std::uint8_t>(1u << (i % 8));
+            packed.push_back(t.byte);
+            ++q;
+            continue;
+        }
+        const std::size_t position = (q + 4078 + 4096 - t.distance) % 4096;
+        packed.push_back(static_cast<std::uint8_t>(position & 0xFF));
+        packed.push_back(static_cast<std::uint8_t>((position >> 8) << 4 | (t.length - 3)));
+        q += t.length;
     }
-    if (tokens % 8 == 0) {
-        packed.push_back(0x00);
-    } else {
-        packed[packed.size() - 1 - tokens % 8] &= static_cast<std::uint8_t>(~(1u << (tokens % 8)));
-    }
-    const std::size_t position = (count + 4078 + 4096 - distance) % 4096;
-    packed.push_back(static_cast<std::uint8_t>(position & 0xFF));
-    packed.push_back(static_cast<std::uint8_t>((position >> 8) << 4 | (length - 3)));
     return packed;
+}
+
+// `count` literals 0, 1, 2, ..., one reference, then `trailing` literals
+// 0xA0, 0xA1, ...; trailing literals keep the reference far from the
+// stream's end, where the unpacker takes its fast path.
+Bytes literalsThenReference(std::size_t count, std::size_t distance, std::size_t length,
+                            std::size_t trailing = 0) {
+    std::vector<Token> tokens;
+    for (std::size_t i = 0; i < count; ++i) {
+        tokens.push_back({true, static_cast<std::uint8_t>(i), 0, 0});
+    }
+    tokens.push_back({false, 0, distance, length});
+    for (std::size_t i = 0; i < trailing; ++i) {
+        tokens.push_back({true, static_cast<std::uint8_t>(0xA0 + i), 0, 0});
+    }
+    return encode(tokens);
+}
+
+Bytes trailingLiterals(std::size_t count) {
+    Bytes bytes(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(0xA0 + i);
+    }
+    return bytes;
 }
 
 Bytes countingUpTo(std::size_t count) {
@@ -88,6 +122,18 @@ TEST(Lzss, UnpacksStreams) {
          plus(count9000, repeated(5, count9000.back()))},
         {"distance 0 means the full window, 4,096 back", literalsThenReference(4100, 4096, 3),
          plus(count4100, {4, 5, 6})},
+        {"16 back, 16 long, far from the end", literalsThenReference(40, 16, 16, 40),
+         plus(plus(countingUpTo(40),
+                   {24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39}),
+              trailingLiterals(40))},
+        {"18 long, far from the end", literalsThenReference(40, 30, 18, 40),
+         plus(plus(countingUpTo(40),
+                   {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27}),
+              trailingLiterals(40))},
+        {"one back, far from the end", literalsThenReference(40, 1, 18, 40),
+         plus(plus(countingUpTo(40), repeated(18, 39)), trailingLiterals(40))},
+        {"into the spaces, far from the end", literalsThenReference(2, 4, 6, 40),
+         plus(plus(countingUpTo(2), {0x20, 0x20, 0, 1, 0x20, 0x20}), trailingLiterals(40))},
         {"copy 20 back does not overlap", literalsThenReference(20, 20, 18),
          plus(countingUpTo(20), countingUpTo(18))},
         {"copy 16 back repeats its own first bytes", literalsThenReference(20, 16, 18),
