@@ -2,11 +2,13 @@
 // block decoding, LZSS unpacking of a packed DXT5 level alone and followed
 // by decoding, and whole PTX reads from memory. In the same run, for scale:
 // memcpy of the 16 MiB the decoders write, and libsquish decompressing the
-// same blocks. The blocks are libsquish's compression of a synthetic
-// picture (gradients, rings and noise, with an alpha ramp).
+// same blocks on one thread. The blocks are libsquish's compression of a
+// synthetic picture (gradients, rings and noise, with an alpha ramp).
 #include <benchmark/benchmark.h>
+#include <omp.h>
 #include <squish.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -61,7 +63,7 @@ struct Fixtures {
 
 std::vector<std::uint8_t> ptxFile(std::uint8_t depth, const std::vector<std::uint8_t>& data,
                                   std::int32_t packedSize) {
-    std::vector<std::uint8_t> file(24, 0);
+    std::vector<std::uint8_t> file(24 + data.size(), 0);
     file[0] = 1;
     file[1] = depth;
     file[5] = kSide >> 8;
@@ -70,7 +72,7 @@ std::vector<std::uint8_t> ptxFile(std::uint8_t depth, const std::vector<std::uin
     for (int i = 0; i < 4; ++i) {
         file[20 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(packedSize) >> (8 * i));
     }
-    file.insert(file.end(), data.begin(), data.end());
+    std::copy(data.begin(), data.end(), file.begin() + 24);
     return file;
 }
 
@@ -182,4 +184,14 @@ BENCHMARK_CAPTURE(BM_DecodePtxFile, packed_dxt5, 2)->Unit(benchmark::kMillisecon
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // libsquish parallelises DecompressImage with OpenMP; our decoders use one thread.
+    omp_set_num_threads(1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
