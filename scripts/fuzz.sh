@@ -13,9 +13,10 @@ if [ $# -ne 2 ]; then
 fi
 target=$1
 seconds=$2
+# Inputs may grow to a few hundred 4x4 blocks, or the largest seed.
 case "$target" in
-    fuzz_ptx) kind=ptx ;;
-    fuzz_dds) kind=dds ;;
+    fuzz_ptx) kind=ptx; max_len=65536 ;;
+    fuzz_dds) kind=dds; max_len=262144 ;;
     *) echo "unknown target '$target' (fuzz_ptx or fuzz_dds)" >&2; exit 2 ;;
 esac
 
@@ -47,7 +48,7 @@ done < <(find "$root/tests/corpus/$kind" "$root/tests/fuzz-regressions/$kind" -t
              -iname "*.$kind" -print0)
 
 status=0
-"$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+"$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
     -print_final_stats=1 -artifact_prefix="$run/artifacts/" "$run/corpus" || status=$?
 
 found=0

@@ -1,6 +1,11 @@
 // The PTX reader: header, first level's record, then the first level, which
-// may be LZSS-packed. An uncompressed level that is also packed takes its
-// rows from the unpacked data, which has the same layout.
+// may be LZSS-packed; later levels are never read. The level's size follows
+// from the header (one block per started 4x4 area, or four bytes a pixel),
+// not from the record's payload-size field. A packed size below 0, above the
+// 16 MiB work buffer or past the end of the file is refused before anything
+// is read; unpacking stops once the level is complete, and a stream that
+// falls short of it is refused. An uncompressed level that is also packed
+// takes its rows from the unpacked data, which has the same layout.
 #include <string>
 
 #include "codecs/BgraRows.h"

@@ -1,3 +1,8 @@
+// The three block procedures on hand-made blocks: every colour mode and
+// alpha mode with values worked out by hand, the index and code bit order,
+// and explicit alpha nibbles. Rounding, the shift-only widening and the
+// three-colour rule are where our decoding differs from others, so most
+// rows are chosen to tell those apart.
 #include "codecs/BlockDecoding.h"
 
 #include <gtest/gtest.h>

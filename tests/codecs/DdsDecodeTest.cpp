@@ -1,3 +1,7 @@
+// The DDS reader on files built in code: each code's block layout and
+// alpha, header fields kept to their low bits, sides that are not multiples
+// of 4, and every refusal with its reason, its message and the store and
+// sink left untouched.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -100,6 +104,7 @@ TEST(DdsReader, PropertiesFromTheHeader) {
         {"1x1 reads one block", dds(1, 1, "DXT5"), 16, 1, 1, 1},
         {"6x6 reads four blocks", dds(6, 6, "DXT1"), 32, 6, 6, 1},
         {"2048 wide", dds(2048, 4, "DXT1"), 4096, 2048, 4, 1},
+        {"2048 x 2048", dds(2048, 2048, "DXT5"), 512 * 512 * 16, 2048, 2048, 1},
     };
     for (const auto& c : cases) {
         auto store = test::StoreWithPreviousImage();

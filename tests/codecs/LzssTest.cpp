@@ -1,3 +1,8 @@
+// LZSS unpacking on hand-made streams: literals, references into the
+// space-filled window, overlapping and full-window references, a reference
+// missing its second byte, streams near and far from their ends (the
+// unpacker has a fast path for the latter), the stop at a full output, and
+// the test-side packer's round trip.
 #include "codecs/Lzss.h"
 
 #include <gtest/gtest.h>

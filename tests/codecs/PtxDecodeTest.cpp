@@ -1,3 +1,7 @@
+// The PTX reader on files built in code: pixel order, block placement
+// packed and unpacked, sides that are not multiples of 4, header fields,
+// the largest sides, and every refusal with its reason, its message and the
+// store and sink left untouched.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -198,16 +202,36 @@ TEST(PtxReader, PropertiesAndFadeFromTheHeader) {
 
 TEST(PtxReader, AcceptsTheLargestSides) {
     struct Case {
+        const char* name;
+        std::uint8_t type, depth;
         std::uint32_t width, height;
+        std::size_t payloadBytes;
+        std::vector<int> lastCell;
     };
-    for (const auto& c : {Case{2048, 4}, Case{4, 2048}}) {
+    // All payload bytes 0xFF: white blocks (248, 252, 248) or white pixels.
+    const std::vector<Case> cases = {
+        {"DXT1 2048 wide", 1, 24, 2048, 4, 512 * 8, {248, 252, 248}},
+        {"DXT1 2048 high", 1, 24, 4, 2048, 512 * 8, {248, 252, 248}},
+        {"DXT5 2048 x 2048", 1, 32, 2048, 2048, 512 * 512 * 16, {248, 252, 248, 255}},
+        {"uncompressed 2048 x 2048 fills the work buffer",
+         0,
+         32,
+         2048,
+         2048,
+         2048 * 2048 * 4,
+         {255, 255, 255, 255}},
+    };
+    for (const auto& c : cases) {
         auto store = test::StoreWithPreviousImage();
         test::RecordingSink sink;
-        const Bytes payload(static_cast<std::size_t>(c.width / 4) * (c.height / 4) * 8, 0xFF);
-        test::DecodePtxBytes(BuildPtx(ptx(1, 24, c.width, c.height), payload), *store, sink);
-        EXPECT_EQ(store->ImageWidth, static_cast<int>(c.width));
-        EXPECT_EQ(store->ImageHeight, static_cast<int>(c.height));
-        EXPECT_EQ(CellBytes(*store, c.height, c.width)[0], 248);
+        const Bytes payload(c.payloadBytes, 0xFF);
+        test::DecodePtxBytes(BuildPtx(ptx(c.type, c.depth, c.width, c.height), payload), *store,
+                             sink);
+        EXPECT_EQ(store->ImageWidth, static_cast<int>(c.width)) << c.name;
+        EXPECT_EQ(store->ImageHeight, static_cast<int>(c.height)) << c.name;
+        auto last = CellBytes(*store, c.height, c.width);
+        last.resize(c.lastCell.size());
+        EXPECT_EQ(last, c.lastCell) << c.name;
     }
 }
 
@@ -246,6 +270,10 @@ std::vector<RefusalCase> ptxRefusals() {
         d.packedSize = packedSize;
         return BuildPtx(d, Bytes(dataBytes, 0xFF));
     };
+    // 2^24 bytes of eight-literal groups give 8/9 of what 2048 x 2048 pixels need.
+    auto largest = ptx(0, 32, 2048, 2048);
+    largest.packedSize = 16777216;
+    const Bytes largestStream = BuildPtx(largest, Bytes(16777216, 0xFF));
     auto stream = [](const Bytes& packed) {
         auto d = ptx(1, 32, 4, 4);
         d.packedSize = static_cast<std::int32_t>(packed.size());
@@ -275,6 +303,8 @@ std::vector<RefusalCase> ptxRefusals() {
         {"packed size -2^31", packedAs(std::numeric_limits<std::int32_t>::min(), 64),
          Refusal::BadPackedSize, "-2147483648"},
         {"packed size 2^24 + 1", packedAs(16777217, 64), Refusal::BadPackedSize, "16777217"},
+        {"packed size 2^24 fits the buffer and is unpacked", largestStream, Refusal::UnpacksShort,
+         "only 14913080 bytes, but its 2048x2048 uncompressed image needs 16777216"},
         {"packed size beyond the file", packedAs(100000, 64), Refusal::BadPackedSize,
          "the file has 64 bytes after its header"},
         {"packed size one byte beyond the file", packedAs(65, 64), Refusal::BadPackedSize, "65"},

@@ -1,3 +1,5 @@
+// Telling PTX from DDS by the first bytes, with spans of every length the
+// open command may have read.
 #include "codecs/TextureKind.h"
 
 #include <gtest/gtest.h>
