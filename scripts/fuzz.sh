@@ -35,8 +35,13 @@ if [ ${#missing[@]} -gt 0 ]; then
     $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S "$root" -B "$build" -G Ninja -DTEXMILL_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" -j2 --target "$target"
+# Both targets may be started at once, one per core: they take turns to build.
+mkdir -p "$build"
+(
+    flock 9
+    cmake -S "$root" -B "$build" -G Ninja -DTEXMILL_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+    cmake --build "$build" -j2 --target "$target"
+) 9>"$build/.build-lock"
 
 run=$build/run-$target
 mkdir -p "$run/corpus" "$run/artifacts"
