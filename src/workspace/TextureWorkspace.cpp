@@ -39,21 +39,33 @@ void TextureWorkspace::RGB2Bitm(const QString& selector) {
     const BusyCursor busy;
     const bool colour = selector == QLatin1String("Both") || selector == QLatin1String("RGB");
     const bool alpha = selector == QLatin1String("Both") || selector == QLatin1String("A");
-    const int width = ImageWidth;
-    for (int y = 1; colour && y <= ImageHeight; ++y) {
-        const std::uint8_t* cell = PixelGrid.cells(y, 1, width).data();
-        uchar* line = checkedScanLine(RgbPreview, y - 1, width);
-        for (int x = 0; x < width; ++x, cell += CellGrid::kCellBytes, line += 3) {
-            line[0] = cell[CellGrid::kBlue];
-            line[1] = cell[CellGrid::kGreen];
-            line[2] = cell[CellGrid::kRed];
-        }
+    if (!colour && !alpha) {
+        return;
     }
-    for (int y = 1; alpha && y <= ImageHeight; ++y) {
+    const int width = ImageWidth;
+    // One pass over each grid row feeds both bitmaps, so "Both" reads the
+    // grid once.
+    for (int y = 1; y <= ImageHeight; ++y) {
         const std::uint8_t* cell = PixelGrid.cells(y, 1, width).data();
-        uchar* line = checkedScanLine(AlphaPreview, y - 1, width);
-        for (int x = 0; x < width; ++x, cell += CellGrid::kCellBytes, line += 3) {
-            line[0] = line[1] = line[2] = cell[CellGrid::kAlpha];
+        uchar* rgb = colour ? checkedScanLine(RgbPreview, y - 1, width) : nullptr;
+        uchar* grey = alpha ? checkedScanLine(AlphaPreview, y - 1, width) : nullptr;
+        if (rgb && grey) {
+            for (int x = 0; x < width; ++x, cell += CellGrid::kCellBytes, rgb += 3, grey += 3) {
+                rgb[0] = cell[CellGrid::kBlue];
+                rgb[1] = cell[CellGrid::kGreen];
+                rgb[2] = cell[CellGrid::kRed];
+                grey[0] = grey[1] = grey[2] = cell[CellGrid::kAlpha];
+            }
+        } else if (rgb) {
+            for (int x = 0; x < width; ++x, cell += CellGrid::kCellBytes, rgb += 3) {
+                rgb[0] = cell[CellGrid::kBlue];
+                rgb[1] = cell[CellGrid::kGreen];
+                rgb[2] = cell[CellGrid::kRed];
+            }
+        } else {
+            for (int x = 0; x < width; ++x, cell += CellGrid::kCellBytes, grey += 3) {
+                grey[0] = grey[1] = grey[2] = cell[CellGrid::kAlpha];
+            }
         }
     }
 }
