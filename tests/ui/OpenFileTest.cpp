@@ -53,6 +53,15 @@ std::vector<std::uint8_t> solidBlocks(int blocks, std::uint16_t rgb565, bool wit
     return bytes;
 }
 
+PtxDescription packedDxt5Description() {
+    PtxDescription d;
+    d.width = 16;
+    d.height = 16;
+    d.levelCount = 3;
+    d.fade = {7, 8, 9};
+    return d;
+}
+
 class OpenFileTest : public FormTest {
 protected:
     void SetUp() override {
@@ -105,7 +114,7 @@ TEST_F(OpenFileTest, LabelsFadeColoursAndAlphaStatesFollowTheFile) {
         {"DDS DXT3 shows as DXT5", BuildDds({4, 4, 1, "DXT3"}, solidBlocks(1, 0x001F, true)),
          "Size - 4x4 RGBA", "DXT5 compressed", "1 MipMap levels", "0 0 0", "0 0 248", true},
         {"packed PTX DXT5",
-         BuildPackedPtx({1, 32, 16, 16, 3, {7, 8, 9}}, solidBlocks(16, 0x07E0, true, 255)),
+         BuildPackedPtx(packedDxt5Description(), solidBlocks(16, 0x07E0, true, 255)),
          "Size - 16x16 RGBA", "DXT5 compressed", "3 MipMap levels", "7 8 9", "0 252 0", true},
     };
     for (const auto& c : cases) {
