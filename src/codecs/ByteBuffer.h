@@ -21,8 +21,6 @@ public:
     // Throws CommandError when [position, position + count) is not inside.
     std::span<std::uint8_t> span(std::size_t position, std::size_t count);
     std::span<const std::uint8_t> span(std::size_t position, std::size_t count) const;
-    std::span<std::uint8_t> all() { return {bytes_.get(), size_}; }
-    std::span<const std::uint8_t> all() const { return {bytes_.get(), size_}; }
 
 private:
     void check(std::size_t position, std::size_t count) const;

@@ -23,8 +23,6 @@ public:
     void seek(std::uint64_t offset) override;
     std::size_t read(std::span<std::uint8_t> out) override;
 
-    const std::string& path() const { return path_; }
-
 private:
     std::string path_;
     int fd_ = -1;

@@ -31,26 +31,9 @@ inline int readU16(std::span<const std::uint8_t> bytes, std::size_t offset) {
     return BytesToWord(bytes[offset], bytes[offset + 1]);
 }
 
-inline std::uint32_t readU32(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    requireBytes(bytes, offset, 4);
-    return static_cast<std::uint32_t>(BytesToWord(bytes[offset], bytes[offset + 1])) |
-           static_cast<std::uint32_t>(BytesToWord(bytes[offset + 2], bytes[offset + 3])) << 16;
-}
-
 inline std::int32_t readI32(std::span<const std::uint8_t> bytes, std::size_t offset) {
     requireBytes(bytes, offset, 4);
     return BytesToInt(bytes[offset], bytes[offset + 1], bytes[offset + 2], bytes[offset + 3]);
-}
-
-inline void writeU8(std::span<std::uint8_t> bytes, std::size_t offset, std::uint8_t value) {
-    requireBytes(bytes, offset, 1);
-    bytes[offset] = value;
-}
-
-inline void writeU16(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t value) {
-    requireBytes(bytes, offset, 2);
-    bytes[offset] = static_cast<std::uint8_t>(value);
-    bytes[offset + 1] = static_cast<std::uint8_t>(value >> 8);
 }
 
 inline void writeU32(std::span<std::uint8_t> bytes, std::size_t offset, std::uint32_t value) {
