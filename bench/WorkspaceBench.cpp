@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "util/LittleEndian.h"
-#include "workspace/OpenTexture.h"
+#include "codecs/ReadTexture.h"
 #include "workspace/TextureWorkspace.h"
 
 namespace {
@@ -59,11 +59,6 @@ void BM_MemcpyGridBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyGridBytes)->Unit(benchmark::kMillisecond);
 
-class IgnoredFade final : public texmill::FadeColourSink {
-public:
-    void showWrittenFade(const texmill::FadeColour&) override {}
-};
-
 // The whole open of a 2048 x 2048 DXT5 DDS file: read, decode, measure the
 // fade colour, resize and refill both previews.
 void BM_OpenTexture2048Dxt5(benchmark::State& state) {
@@ -86,9 +81,10 @@ void BM_OpenTexture2048Dxt5(benchmark::State& state) {
     }
     file.close();
     auto& ws = fullWorkspace();
-    IgnoredFade sink;
+    const std::string name = QFile::encodeName(path).toStdString();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(texmill::OpenTexture(path, ws, sink));
+        benchmark::DoNotOptimize(texmill::ReadTextureFile(name, ws));
+        benchmark::DoNotOptimize(ws.refreshPreviews(QStringLiteral("Both")));
     }
     state.SetItemsProcessed(state.iterations() * kSide * kSide);
     QFile::remove(path);

@@ -6,7 +6,10 @@
 
 #include "interchange/GridExport.h"
 #include "workspace/FadeMeasure.h"
-#include "workspace/OpenTexture.h"
+#include "codecs/DecodeError.h"
+#include "codecs/ReadTexture.h"
+#include "workspace/TextureWorkspace.h"
+#include <QFile>
 
 namespace texmill {
 
@@ -15,12 +18,6 @@ namespace {
 const char* const kUsage =
     "usage: texmill-cli info [--json] FILE...\n"
     "       texmill-cli convert IN OUT    (OUT ending in .png or .rgba)\n";
-
-class RecordedFade final : public FadeColourSink {
-public:
-    void showWrittenFade(const FadeColour& written) override { fade = written; }
-    FadeColour fade;
-};
 
 QString jsonString(const QString& text) {
     QString quoted = QStringLiteral("\"");
@@ -88,22 +85,24 @@ int runInfo(QStringList files, QTextStream& out, QTextStream& err) {
     for (const QString& file : files) {
         TextureWorkspace& ws = workspace();
         try {
-            RecordedFade written;
-            const OpenedTexture opened = OpenTexture(file, ws, written);
-            const QString kind = kindName(ws.FileKind);
+            const TextureRead read = ReadTextureFile(QFile::encodeName(file).toStdString(), ws);
+            const QString kind = QString::fromLatin1(FormatName(read.format));
+            const QString compression = QString::fromStdString(CompressionName(read.properties));
+            const QString sizeText = QStringLiteral("Size - %1x%2 %3").arg(ws.ImageWidth).arg(ws.ImageHeight).arg(ws.HasAlpha ? "RGBA" : "RGB");
+            const QString mipText = QStringLiteral("%1 MipMap levels").arg(ws.MipLevelCount);
             const FadeColour measured = MeasureFadeColour(ws);
             if (json) {
                 out << "{\"file\": " << jsonString(file) << ", \"kind\": " << jsonString(kind)
                     << ", \"width\": " << ws.ImageWidth << ", \"height\": " << ws.ImageHeight
                     << ", \"alpha\": " << (ws.HasAlpha ? "true" : "false")
-                    << ", \"compression\": " << jsonString(opened.compressionText)
+                    << ", \"compression\": " << jsonString(compression)
                     << ", \"mipLevels\": " << ws.MipLevelCount
-                    << ", \"writtenFade\": " << jsonFade(written.fade)
+                    << ", \"writtenFade\": " << jsonFade(read.writtenFade)
                     << ", \"measuredFade\": " << jsonFade(measured) << "}\n";
             } else {
-                out << file << ": " << kind << ", " << opened.sizeText << ", "
-                    << opened.compressionText << ", " << opened.mipLevelsText << ", written fade "
-                    << plainFade(written.fade) << ", measured fade " << plainFade(measured) << "\n";
+                out << file << ": " << kind << ", " << sizeText << ", "
+                    << compression << ", " << mipText << ", written fade "
+                    << plainFade(read.writtenFade) << ", measured fade " << plainFade(measured) << "\n";
             }
         } catch (const std::exception& error) {
             status = 1;
@@ -132,8 +131,7 @@ int runConvert(const QStringList& paths, QTextStream& err) {
     }
     try {
         TextureWorkspace& ws = workspace();
-        RecordedFade written;
-        OpenTexture(paths[0], ws, written);
+        ReadTextureFile(QFile::encodeName(paths[0]).toStdString(), ws);
         if (png) {
             writePng(ws, output);
         } else {

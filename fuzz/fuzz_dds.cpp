@@ -1,18 +1,19 @@
 // Feeds arbitrary bytes to the DDS reader as a whole file. The code handed
 // to the reader is chosen by the input's last byte: the file's own code at
 // offset 84, or DXT1, DXT3 or DXT5 forced, so every block layout meets every
-// header. A refusal is an expected outcome; a crash, sanitizer report or
-// hang is a finding.
+// header. Only a refusal is an expected outcome; any other exception (an
+// index out of range inside the reader) escapes and crashes the target, as
+// does a sanitizer report; a hang is a finding too.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 
 #include "FuzzStore.h"
+#include "codecs/DecodeError.h"
 #include "codecs/TextureKind.h"
 #include "codecs/Zentra_PTX_Decode.h"
 #include "util/ByteSource.h"
-#include "util/CommandError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
@@ -21,10 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string code = choice < 3 ? kForced[choice] : texmill::DdsCode(bytes);
 
     texmill::MemorySource file(bytes);
-    texmill::IgnoredFade sink;
     try {
-        texmill::DecodeDDS(file, code, texmill::FuzzStore(), sink);
-    } catch (const texmill::CommandError&) {
+        texmill::DecodeDDS(file, code, texmill::FuzzStore());
+    } catch (const texmill::DecodeError&) {
     }
     return 0;
 }

@@ -1,20 +1,21 @@
-// Feeds arbitrary bytes to the PTX reader as a whole file. A refusal is an
-// expected outcome; a crash, sanitizer report or hang is a finding.
+// Feeds arbitrary bytes to the PTX reader as a whole file. Only a refusal
+// is an expected outcome; any other exception (an index out of range inside
+// the reader) escapes and crashes the target, as does a sanitizer report; a
+// hang is a finding too.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "FuzzStore.h"
+#include "codecs/DecodeError.h"
 #include "codecs/Zentra_PTX_Decode.h"
 #include "util/ByteSource.h"
-#include "util/CommandError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     texmill::MemorySource file(std::span<const std::uint8_t>(data, size));
-    texmill::IgnoredFade sink;
     try {
-        texmill::DecodePTX(file, texmill::FuzzStore(), sink);
-    } catch (const texmill::CommandError&) {
+        texmill::DecodePTX(file, texmill::FuzzStore());
+    } catch (const texmill::DecodeError&) {
     }
     return 0;
 }

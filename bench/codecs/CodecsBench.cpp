@@ -154,18 +154,12 @@ void BM_UnpackAndDecodeDxt5(benchmark::State& state) {
     pixelCounters(state);
 }
 
-class IgnoredFade final : public FadeColourSink {
-public:
-    void showWrittenFade(const FadeColour&) override {}
-};
-
 void BM_DecodePtxFile(benchmark::State& state, int which) {
     auto& f = fixtures();
     const auto& file = which == 0 ? f.dxt1File : which == 1 ? f.dxt5File : f.packedDxt5File;
-    IgnoredFade sink;
     for (auto _ : state) {
         MemorySource source(file);
-        DecodePTX(source, *f.store, sink);
+        DecodePTX(source, *f.store);
         benchmark::ClobberMemory();
     }
     pixelCounters(state);

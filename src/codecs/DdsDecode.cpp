@@ -46,7 +46,7 @@ std::string printable(const std::string& code) {
 
 }  // namespace
 
-void DecodeDDS(ByteSource& file, const std::string& code, ImageStore& store, FadeColourSink& sink) {
+void DecodeDDS(ByteSource& file, const std::string& code, ImageStore& store) {
     const std::optional<BlockLayout> layout = layoutOf(code);
     if (!layout) {
         throw DecodeError(Refusal::UnsupportedKind,
@@ -62,7 +62,7 @@ void DecodeDDS(ByteSource& file, const std::string& code, ImageStore& store, Fad
     CheckImageSides(header.width, header.height);
 
     const std::size_t needed = BlockLevelSize(*layout, header.width, header.height);
-    const std::string what = "its " + std::to_string(header.width) + "x" +
+    const std::string what = "its " + std::to_string(header.width) + " \u00d7 " +
                              std::to_string(header.height) + " " + code + " image";
     if (file.remaining() < needed) {
         throw TruncatedFile(Refusal::PayloadTruncated, what, dds::kHeaderBytes + needed,
@@ -82,7 +82,6 @@ void DecodeDDS(ByteSource& file, const std::string& code, ImageStore& store, Fad
     accepted.HasAlpha = code.back() == '3' || code.back() == '5';
     accepted.IsBlockCompressed = true;
 
-    sink.showWrittenFade(FadeColour{});
     DecodeBlockLevel(payload, *layout, header.width, header.height, store.PixelGrid);
     store.commit(accepted);
 }

@@ -5,6 +5,19 @@ namespace texmill {
 DecodeError::DecodeError(Refusal reason, const std::string& text)
     : CommandError(text), reason_(reason) {}
 
+bool DecodeError::hasFixedText() const {
+    return reason_ == Refusal::TooBig || reason_ == Refusal::ImportFormat ||
+           reason_ == Refusal::MaskSize;
+}
+
+std::string DecodeError::textAfterName() const {
+    if (hasFixedText() || path_.empty()) {
+        return what();
+    }
+    const std::size_t slash = path_.rfind('/');
+    return (slash == std::string::npos ? path_ : path_.substr(slash + 1)) + ": " + what();
+}
+
 std::string ByteCount(std::uint64_t count) {
     return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }

@@ -1,7 +1,9 @@
-// The refusal of a texture file by a reader. Each refusal has a name so that
-// callers and tests can tell "not this format" from "outside what we read"
-// and from "damaged"; its text is a sentence shown to the user after the
-// file's name, and its title is the usual "Error".
+// The refusal of a file by a reader or an import. Each refusal has a name so
+// that callers and tests can tell "not this format" from "outside what we
+// read" and from "damaged". Its text is a sentence about the file; the one
+// who opened the file adds its path as a field, and the text users see puts
+// the file's name in front, except for the few fixed messages users know
+// word for word, which are shown as they are. The title is the usual "Error".
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,13 @@ enum class Refusal {
     TooBig,
     BadPackedSize,
     UnpacksShort,
+    // An import whose sides or pixel format are outside what it takes.
+    ImportFormat,
+    // A mask whose size differs from the image's.
+    MaskSize,
+    // Image data whose structure is broken (a run-length packet past the
+    // image's end, a bitmap that loads otherwise than its header says).
+    Damaged,
 };
 
 class DecodeError : public CommandError {
@@ -28,9 +37,19 @@ public:
     DecodeError(Refusal reason, const std::string& text);
 
     Refusal reason() const { return reason_; }
+    // The path of the refused file as the system gave it; empty until the
+    // caller that opened it sets it.
+    const std::string& path() const { return path_; }
+    void setPath(const std::string& path) { path_ = path; }
+    // The fixed messages (the size limit, the import formats, the mask size)
+    // are shown word for word; every other text follows the file's name.
+    bool hasFixedText() const;
+    // The text the window shows: "name: text", or the fixed message.
+    std::string textAfterName() const;
 
 private:
     Refusal reason_;
+    std::string path_;
 };
 
 // "1 byte", "2 bytes": counts in messages users read.

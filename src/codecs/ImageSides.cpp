@@ -9,7 +9,7 @@ namespace texmill {
 void CheckImageSides(int width, int height) {
     if (width == 0 || height == 0) {
         throw DecodeError(Refusal::ZeroSide, "The image has no pixels: its size is " +
-                                                 std::to_string(width) + "x" +
+                                                 std::to_string(width) + " \u00d7 " +
                                                  std::to_string(height) + ".");
     }
     if (width > kLargestSide || height > kLargestSide) {

@@ -25,7 +25,7 @@ std::string describe(const PtxHeader& header) {
     const std::string kind = !header.blockCompressed ? "uncompressed"
                              : header.hasAlpha       ? "DXT5"
                                                      : "DXT1";
-    return "its " + std::to_string(header.width) + "x" + std::to_string(header.height) + " " +
+    return "its " + std::to_string(header.width) + " \u00d7 " + std::to_string(header.height) + " " +
            kind + " image";
 }
 
@@ -79,7 +79,7 @@ std::span<const std::uint8_t> readPlain(ByteSource& file, const PtxHeader& heade
 
 }  // namespace
 
-void DecodePTX(ByteSource& file, ImageStore& store, FadeColourSink& sink) {
+FadeColour DecodePTX(ByteSource& file, ImageStore& store) {
     const auto first24 = store.ScratchBuffer.span(0, ptx::kHeaderBytes);
     const std::size_t got = ReadAvailable(file, first24);
     if (got >= 2 && !IsPtxTypeAndDepth(first24[ptx::kType], first24[ptx::kDepth])) {
@@ -107,7 +107,6 @@ void DecodePTX(ByteSource& file, ImageStore& store, FadeColourSink& sink) {
     accepted.IsPacked = header.packedSize != 0;
     accepted.PackedSize = header.packedSize;
 
-    sink.showWrittenFade(header.fade);
     if (header.blockCompressed) {
         DecodeBlockLevel(payload, header.blockLayout(), header.width, header.height,
                          store.PixelGrid);
@@ -115,6 +114,7 @@ void DecodePTX(ByteSource& file, ImageStore& store, FadeColourSink& sink) {
         CopyBgraLevel(payload, header.width, header.height, store.PixelGrid);
     }
     store.commit(accepted);
+    return header.fade;
 }
 
 }  // namespace texmill

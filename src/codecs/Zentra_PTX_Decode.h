@@ -5,10 +5,9 @@
 // Both are all-or-nothing: every size is checked against the file's length
 // and the level is read (and unpacked) into the store's work buffers before
 // anything visible changes. A refused file throws DecodeError and leaves the
-// store's properties and grid as they were, without telling the sink. An
-// accepted file first tells the sink its written fade colour, then fills
-// rows 1..height and columns 1..width of the grid (other cells keep their
-// old content), then commits the new properties.
+// store's properties and grid as they were. An accepted file fills rows
+// 1..height and columns 1..width of the grid (other cells keep their old
+// content), then commits the new properties.
 #pragma once
 
 #include <string>
@@ -19,13 +18,13 @@
 
 namespace texmill {
 
-// Reads from the file's current position, which the caller sets to 0.
-void DecodePTX(ByteSource& file, ImageStore& store, FadeColourSink& sink);
+// Reads from the file's current position, which the caller sets to 0, and
+// returns the fade colour written in the header.
+FadeColour DecodePTX(ByteSource& file, ImageStore& store);
 
 // `code` is the file's four-character code as classified: "DXT1", "DXT3" or
 // "DXT5"; any other is refused as an unsupported kind. DDS files carry no
-// fade colour, so the sink is told black. IsPacked and PackedSize keep
-// their values.
-void DecodeDDS(ByteSource& file, const std::string& code, ImageStore& store, FadeColourSink& sink);
+// fade colour. IsPacked and PackedSize keep their values.
+void DecodeDDS(ByteSource& file, const std::string& code, ImageStore& store);
 
 }  // namespace texmill

@@ -3,6 +3,7 @@
 #include <QString>
 #include <exception>
 
+#include "codecs/DecodeError.h"
 #include "ui/Dialogs.h"
 #include "util/CommandError.h"
 
@@ -13,6 +14,9 @@ bool CommandRunner::run(const std::function<void()>& command) const {
     try {
         command();
         return true;
+    } catch (const DecodeError& e) {
+        dialogs_.error(owner_, QString::fromStdString(e.title()),
+                       QString::fromUtf8(e.textAfterName()));
     } catch (const CommandError& e) {
         dialogs_.error(owner_, QString::fromStdString(e.title()), QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {

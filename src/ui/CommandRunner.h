@@ -1,5 +1,6 @@
 // Runs one command of the window to its end. This is the only place where a
-// command's failure is caught: a CommandError shows its own title and text,
+// command's failure is caught: a CommandError shows its own title and text
+// (a refused file's text after the file's name),
 // any other exception shows its text under "Error", and in every case the
 // event loop goes on with whatever the command had changed up to then.
 #pragma once

@@ -9,10 +9,13 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "ui/ActionGroup.h"
+#include "codecs/BmpLayer.h"
 #include "ui/CommandRunner.h"
 
 class QAction;
@@ -34,10 +37,31 @@ class FileBrowser;
 class PreviewCanvas;
 class TextureWorkspace;
 
-// Which picture a BMP import or export works on.
-enum class BmpLayer { Image, Mask };
 // What the export commands write.
 enum class ExportFormat { BmpImage, BmpMask, Tga };
+
+// How a command that replaced the image shows the alpha preview.
+enum class AlphaView {
+    Untouched,  // left as it was
+    Shown,      // cleared, refilled and drawn; the alpha commands on
+    Hidden,     // cleared to grey; the alpha commands off, " No Alpha " shown
+};
+
+// What a command that replaced the image shows, for ShowImage: the open
+// shows everything, each import only what it replaced.
+struct ImageView {
+    // The new TextureName and caption; none keeps both.
+    std::optional<QString> textureName;
+    // Refill, clear and draw the colour preview, hide " No RGB " and measure
+    // the fade colour.
+    bool colour = true;
+    AlphaView alpha = AlphaView::Untouched;
+    // The mip-level label's new text; none keeps it.
+    std::optional<QString> mipLevelsText;
+    QString compressionText = QStringLiteral("Uncompressed");
+    // Groups switched on.
+    QList<ActionGroup> enabled;
+};
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -62,6 +86,10 @@ public:
     // The open command for the file at `path`; runs whenever the user
     // selects another file in the list.
     virtual void OpenFile(const QString& path);
+    // The presenting half of the open and the imports: refits and refills
+    // the previews, then shows what `view` names. The size label ends in
+    // "RGBA" when the alpha preview is shown, else "RGB".
+    void ShowImage(const ImageView& view);
     // Writes the image's average colour into the "Actual Fade color" edits
     // and enables them.
     void ComputeFog();

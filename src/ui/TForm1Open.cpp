@@ -1,19 +1,22 @@
-// The open command as the window shows it: the shared open path decodes the
-// file into the workspace (a refused file changes nothing and ends the
-// command with its message), then the window puts the name in the caption,
-// measures the fade colour, clears the previous preview area to grey, draws
-// the new previews into the refitted rectangle, writes the labels, switches
-// the commands that need an image on, and logs the time taken.
+// The open command and the presenting half that the open and the imports
+// share. Reading is the codec library's (a refused file changes nothing and
+// ends the command with its message); showing is one function that puts the
+// name in the caption, measures the fade colour, clears the previous preview
+// area to grey, draws the new previews into the refitted rectangle, writes
+// the labels and switches commands on, each part only where the command
+// replaced it.
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "codecs/ReadTexture.h"
 #include "ui/PreviewCanvas.h"
 #include "ui/TForm1.h"
 #include "util/BellorUtils.h"
 #include "workspace/FadeMeasure.h"
-#include "workspace/OpenTexture.h"
+#include "workspace/TextureWorkspace.h"
 
 namespace texmill {
 
@@ -21,58 +24,77 @@ namespace {
 
 const QColor kClearGrey(128, 128, 128);
 
-// The "Written Fade color" row, told by the reader once the file is accepted
-// and repainted at once so it is current while the pixels are decoded.
-class WrittenFadeLabels final : public FadeColourSink {
-public:
-    WrittenFadeLabels(QLabel* red, QLabel* green, QLabel* blue)
-        : red_(red), green_(green), blue_(blue) {}
-
-    void showWrittenFade(const FadeColour& written) override {
-        red_->setText(QString::number(written.red));
-        green_->setText(QString::number(written.green));
-        blue_->setText(QString::number(written.blue));
-        for (QLabel* label : {red_, green_, blue_}) {
-            label->repaint();
-        }
+QString selectorFor(bool colour, bool alpha) {
+    if (colour && alpha) {
+        return QStringLiteral("Both");
     }
-
-private:
-    QLabel* red_;
-    QLabel* green_;
-    QLabel* blue_;
-};
+    return colour ? QStringLiteral("RGB") : QStringLiteral("A");
+}
 
 }  // namespace
 
 void TForm1::OpenFile(const QString& path) {
-    WrittenFadeLabels writtenFade(LabelR, LabelG, LabelB);
-    const OpenedTexture opened = OpenTexture(path, workspace_, writtenFade);
-    std::uint32_t stopwatch = opened.stopwatchStart;
+    std::uint32_t stopwatch = TickCount();
+    ElapsedTime(stopwatch);
+    const TextureRead read = ReadTextureFile(QFile::encodeName(path).toStdString(), workspace_);
 
-    GroupBox1->setTitle(QLatin1Char(' ') + workspace_.TextureName + QLatin1Char(' '));
-    ComputeFog();
-    Image2->fillRect(opened.previousRect.toQRect(), kClearGrey);
-    Image3->fillRect(opened.previousRect.toQRect(), kClearGrey);
-    Label1->setText(opened.sizeText);
-    Label5->setText(opened.mipLevelsText);
-    LabelCom->setText(opened.compressionText);
+    workspace_.FileKind = read.format == TextureFormat::Ptx ? QStringLiteral("PTX")
+                                                            : QStringLiteral("DXT");
+    LabelR->setText(QString::number(read.writtenFade.red));
+    LabelG->setText(QString::number(read.writtenFade.green));
+    LabelB->setText(QString::number(read.writtenFade.blue));
 
-    const QRect target = workspace_.PreviewRect.toQRect();
-    if (workspace_.HasAlpha) {
-        Image3->stretchDraw(target, workspace_.AlphaPreview);
-        EnableAlpha();
-    } else {
-        DisableAlpha();
-    }
-    Image2->stretchDraw(target, workspace_.RgbPreview);
-    Label4->hide();
-    for (ActionGroup group : {ActionGroup::Save, ActionGroup::MaskImport, ActionGroup::ImageExport,
-                              ActionGroup::TgaExport}) {
-        setGroupEnabled(group, true);
-    }
+    ImageView view;
+    view.textureName = textureNameOf(path);
+    view.alpha = workspace_.HasAlpha ? AlphaView::Shown : AlphaView::Hidden;
+    view.mipLevelsText = QStringLiteral("%1 MipMap levels").arg(workspace_.MipLevelCount);
+    view.compressionText = QString::fromStdString(CompressionName(read.properties));
+    view.enabled = {ActionGroup::Save, ActionGroup::MaskImport, ActionGroup::ImageExport,
+                    ActionGroup::TgaExport};
+    ShowImage(view);
     Memo1->appendPlainText(QStringLiteral("Draw ") +
                            QString::fromStdString(ElapsedTime(stopwatch)));
+}
+
+void TForm1::ShowImage(const ImageView& view) {
+    const bool alphaDrawn = view.alpha == AlphaView::Shown;
+    const PreviewRect previous = workspace_.refreshPreviews(selectorFor(view.colour, alphaDrawn));
+    const QRect target = workspace_.PreviewRect.toQRect();
+
+    if (view.textureName) {
+        workspace_.TextureName = *view.textureName;
+        GroupBox1->setTitle(QLatin1Char(' ') + workspace_.TextureName + QLatin1Char(' '));
+    }
+    if (view.colour) {
+        ComputeFog();
+        Image2->fillRect(previous.toQRect(), kClearGrey);
+        Image2->stretchDraw(target, workspace_.RgbPreview);
+        Label4->hide();
+    }
+    switch (view.alpha) {
+        case AlphaView::Untouched:
+            break;
+        case AlphaView::Shown:
+            Image3->fillRect(previous.toQRect(), kClearGrey);
+            Image3->stretchDraw(target, workspace_.AlphaPreview);
+            EnableAlpha();
+            break;
+        case AlphaView::Hidden:
+            Image3->fillRect(previous.toQRect(), kClearGrey);
+            DisableAlpha();
+            break;
+    }
+    Label1->setText(QStringLiteral("Size - %1x%2 %3")
+                        .arg(workspace_.ImageWidth)
+                        .arg(workspace_.ImageHeight)
+                        .arg(alphaDrawn ? QStringLiteral("RGBA") : QStringLiteral("RGB")));
+    if (view.mipLevelsText) {
+        Label5->setText(*view.mipLevelsText);
+    }
+    LabelCom->setText(view.compressionText);
+    for (ActionGroup group : view.enabled) {
+        setGroupEnabled(group, true);
+    }
 }
 
 void TForm1::ComputeFog() {

@@ -27,8 +27,20 @@ TextureWorkspace::TextureWorkspace()
     : RgbPreview(0, 0, QImage::Format_BGR888), AlphaPreview(0, 0, QImage::Format_BGR888) {}
 
 void TextureWorkspace::resizePreviews() {
-    RgbPreview = QImage(ImageWidth, ImageHeight, QImage::Format_BGR888);
-    AlphaPreview = QImage(ImageWidth, ImageHeight, QImage::Format_BGR888);
+    for (QImage* bitmap : {&RgbPreview, &AlphaPreview}) {
+        if (bitmap->width() != ImageWidth || bitmap->height() != ImageHeight ||
+            bitmap->format() != QImage::Format_BGR888) {
+            *bitmap = QImage(ImageWidth, ImageHeight, QImage::Format_BGR888);
+        }
+    }
+}
+
+texmill::PreviewRect TextureWorkspace::refreshPreviews(const QString& selector) {
+    resizePreviews();
+    const texmill::PreviewRect previous = PreviewRect;
+    fitPreview();
+    RGB2Bitm(selector);
+    return previous;
 }
 
 void TextureWorkspace::fitPreview() {
@@ -68,6 +80,11 @@ void TextureWorkspace::RGB2Bitm(const QString& selector) {
             }
         }
     }
+}
+
+QString textureNameOf(const QString& path) {
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    return name.left(std::max<qsizetype>(0, name.size() - 4));
 }
 
 }  // namespace texmill

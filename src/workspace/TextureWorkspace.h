@@ -16,10 +16,15 @@ class TextureWorkspace : public ImageStore {
 public:
     TextureWorkspace();
 
-    // Sizes both previews to ImageWidth x ImageHeight, colour first.
+    // Sizes both previews to ImageWidth x ImageHeight, colour first; a
+    // bitmap that already has that size keeps its pixels.
     void resizePreviews();
     // Refits PreviewRect to the current image size.
     void fitPreview();
+    // After the image changed: resizes the previews, refits PreviewRect and
+    // refills the previews named by `selector` (as RGB2Bitm). Returns the
+    // rectangle of the previous draw, which the window clears to grey.
+    texmill::PreviewRect refreshPreviews(const QString& selector);
 
     // Copies the grid into the previews: "RGB" the colour bitmap, "A" the
     // alpha bitmap as grey, "Both" both; any other text (compared exactly)
@@ -33,5 +38,10 @@ public:
     QImage AlphaPreview;
     texmill::PreviewRect PreviewRect;
 };
+
+// The texture name a file gives: its name without folder, less its last
+// four characters whatever they are, so "stone.ptx" gives "stone" and a name
+// of four characters or fewer gives "".
+QString textureNameOf(const QString& path);
 
 }  // namespace texmill

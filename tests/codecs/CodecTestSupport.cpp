@@ -53,15 +53,18 @@ std::vector<int> CellBytes(const ImageStore& store, int row, int column) {
     return {cell[0], cell[1], cell[2], cell[3]};
 }
 
-void DecodePtxBytes(std::span<const std::uint8_t> bytes, ImageStore& store, FadeColourSink& sink) {
+void DecodePtxBytes(std::span<const std::uint8_t> bytes, ImageStore& store, RecordingSink& sink) {
     MemorySource file(bytes);
-    DecodePTX(file, store, sink);
+    sink.last = DecodePTX(file, store);
+    ++sink.calls;
 }
 
 void DecodeDdsBytes(std::span<const std::uint8_t> bytes, const std::string& code, ImageStore& store,
-                    FadeColourSink& sink) {
+                    RecordingSink& sink) {
     MemorySource file(bytes);
-    DecodeDDS(file, code, store, sink);
+    DecodeDDS(file, code, store);
+    sink.last = FadeColour{};
+    ++sink.calls;
 }
 
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path) {

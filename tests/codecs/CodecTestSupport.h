@@ -1,4 +1,4 @@
-// What the codec tests share: a sink that records what it was told, a store
+// What the codec tests share: a recorder of the fade colours read, a store
 // holding a recognisable "previous image" with a snapshot to prove a refusal
 // changed nothing, decoding straight from byte vectors, and the paths of the
 // corpus and the fuzz regressions.
@@ -18,13 +18,8 @@
 
 namespace texmill::test {
 
-class RecordingSink final : public FadeColourSink {
-public:
-    void showWrittenFade(const FadeColour& written) override {
-        ++calls;
-        last = written;
-    }
-
+// The fade colours that successful decodes returned.
+struct RecordingSink {
     int calls = 0;
     FadeColour last;
 };
@@ -50,9 +45,9 @@ void ShowPreviousImage(ImageStore& store);
 // The four bytes R, G, B, A of a grid cell.
 std::vector<int> CellBytes(const ImageStore& store, int row, int column);
 
-void DecodePtxBytes(std::span<const std::uint8_t> bytes, ImageStore& store, FadeColourSink& sink);
+void DecodePtxBytes(std::span<const std::uint8_t> bytes, ImageStore& store, RecordingSink& sink);
 void DecodeDdsBytes(std::span<const std::uint8_t> bytes, const std::string& code, ImageStore& store,
-                    FadeColourSink& sink);
+                    RecordingSink& sink);
 
 // The refusal `decode` throws, or nullopt when it returns normally. Any
 // other exception escapes and fails the test.

@@ -172,7 +172,7 @@ std::string classify(const Bytes& file) {
 
 // Opens as the open command would; a file it cannot classify goes to the
 // reader of its extension.
-Outcome open(const Bytes& file, bool ddsExtension, ImageStore& store, FadeColourSink& sink) {
+Outcome open(const Bytes& file, bool ddsExtension, ImageStore& store, test::RecordingSink& sink) {
     const std::string kind = classify(file);
     const bool asDds = kind == "DXT" || (kind.empty() && ddsExtension);
     const auto refusal = test::RefusalOf([&] {

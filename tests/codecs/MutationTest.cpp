@@ -1,8 +1,8 @@
 // Every byte of a few small valid files, inverted, zeroed, set to 255 and
 // with each bit flipped: the reader may refuse, but must not crash, and
-// either way it keeps its promise: a refusal leaves the store as it was and
-// tells the sink nothing, an accepted file tells the sink once and takes the
-// sides its header gives.
+// either way it keeps its promise: a refusal leaves the store as it was, an
+// accepted file takes the sides its header gives. Only refusals are caught:
+// an index out of range inside a reader fails the test.
 #include <gtest/gtest.h>
 
 #include <cstdint>

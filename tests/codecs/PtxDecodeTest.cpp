@@ -1,7 +1,7 @@
 // The PTX reader on files built in code: pixel order, block placement
 // packed and unpacked, sides that are not multiples of 4, header fields,
 // the largest sides, and every refusal with its reason, its message and the
-// store and sink left untouched.
+// store left untouched.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -289,10 +289,10 @@ std::vector<RefusalCase> ptxRefusals() {
         {"type 2", BuildPtx(ptx(2, 32, 4, 4), Bytes(64, 0)), Refusal::NotPtx, "type 2"},
         {"depth 16", BuildPtx(ptx(1, 16, 4, 4), Bytes(64, 0)), Refusal::NotPtx, "depth 16"},
         {"not PTX even when short", {0x02, 0x20}, Refusal::NotPtx, "not a PTX"},
-        {"zero width", BuildPtx(ptx(0, 32, 0, 8), {}), Refusal::ZeroSide, "0x8"},
-        {"zero height", BuildPtx(ptx(0, 32, 8, 0), {}), Refusal::ZeroSide, "8x0"},
+        {"zero width", BuildPtx(ptx(0, 32, 0, 8), {}), Refusal::ZeroSide, "0 × 8"},
+        {"zero height", BuildPtx(ptx(0, 32, 8, 0), {}), Refusal::ZeroSide, "8 × 0"},
         {"width 65536 reads as 0", BuildPtx(ptx(1, 24, 65536, 4), Bytes(8, 0)), Refusal::ZeroSide,
-         "0x4"},
+         "0 × 4"},
         {"width 2049", BuildPtx(ptx(0, 32, 2049, 1), Bytes(2049 * 4, 0)), Refusal::TooBig,
          "Big images (2048+) are not supported"},
         {"height 2049", BuildPtx(ptx(1, 24, 4, 2049), {}), Refusal::TooBig,
@@ -304,7 +304,7 @@ std::vector<RefusalCase> ptxRefusals() {
          Refusal::BadPackedSize, "-2147483648"},
         {"packed size 2^24 + 1", packedAs(16777217, 64), Refusal::BadPackedSize, "16777217"},
         {"packed size 2^24 fits the buffer and is unpacked", largestStream, Refusal::UnpacksShort,
-         "only 14913080 bytes, but its 2048x2048 uncompressed image needs 16777216"},
+         "only 14913080 bytes, but its 2048 × 2048 uncompressed image needs 16777216"},
         {"packed size beyond the file", packedAs(100000, 64), Refusal::BadPackedSize,
          "the file has 64 bytes after its header"},
         {"packed size one byte beyond the file", packedAs(65, 64), Refusal::BadPackedSize, "65"},
@@ -383,7 +383,7 @@ TEST(PtxReader, ShortReadsAreRefusedWhateverTheSizeSaid) {
         const auto before = test::Snapshot(*store);
         test::RecordingSink sink;
         ShrinkingSource file(c.file, 24 + 100);
-        const auto refusal = test::RefusalOf([&] { DecodePTX(file, *store, sink); });
+        const auto refusal = test::RefusalOf([&] { DecodePTX(file, *store); });
         ASSERT_TRUE(refusal.has_value()) << c.name;
         EXPECT_EQ(refusal->reason(), c.reason) << c.name << ": " << refusal->what();
         EXPECT_NE(std::string(refusal->what()).find("has only 54"), std::string::npos)
@@ -391,33 +391,6 @@ TEST(PtxReader, ShortReadsAreRefusedWhateverTheSizeSaid) {
         EXPECT_TRUE(test::Snapshot(*store) == before) << c.name;
         EXPECT_EQ(sink.calls, 0) << c.name;
     }
-}
-
-// Checks, when the fade colour is shown, that the image has not changed yet.
-class SinkWatchingTheStore final : public FadeColourSink {
-public:
-    SinkWatchingTheStore(const ImageStore& store, const test::StoreSnapshot& before)
-        : store_(store), before_(before) {}
-    void showWrittenFade(const FadeColour&) override {
-        ++calls;
-        unchangedWhenTold = test::Snapshot(store_) == before_;
-    }
-    int calls = 0;
-    bool unchangedWhenTold = false;
-
-private:
-    const ImageStore& store_;
-    const test::StoreSnapshot& before_;
-};
-
-TEST(PtxReader, FadeIsShownBeforeTheImageChanges) {
-    auto store = test::StoreWithPreviousImage();
-    const auto before = test::Snapshot(*store);
-    SinkWatchingTheStore sink(*store, before);
-    test::DecodePtxBytes(BuildPtx(ptx(1, 32, 8, 8), test::FourFlatBlocks(true)), *store, sink);
-    EXPECT_EQ(sink.calls, 1);
-    EXPECT_TRUE(sink.unchangedWhenTold);
-    EXPECT_FALSE(test::Snapshot(*store) == before);
 }
 
 }  // namespace
