@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target of the readers for a given time.
-#   scripts/fuzz.sh fuzz_ptx|fuzz_dds SECONDS
+#   scripts/fuzz.sh fuzz_ptx|fuzz_dds|fuzz_tga|fuzz_bmp SECONDS
 # Installs clang and its fuzzer runtime when missing, builds the fuzz tree in
 # build-fuzz, seeds the run from the test corpus and the regression folder,
 # and copies every crash, timeout or out-of-memory input into
@@ -8,7 +8,7 @@
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
-    echo "usage: $0 fuzz_ptx|fuzz_dds SECONDS" >&2
+    echo "usage: $0 fuzz_ptx|fuzz_dds|fuzz_tga|fuzz_bmp SECONDS" >&2
     exit 2
 fi
 target=$1
@@ -17,7 +17,9 @@ seconds=$2
 case "$target" in
     fuzz_ptx) kind=ptx; max_len=65536 ;;
     fuzz_dds) kind=dds; max_len=262144 ;;
-    *) echo "unknown target '$target' (fuzz_ptx or fuzz_dds)" >&2; exit 2 ;;
+    fuzz_tga) kind=tga; max_len=65536 ;;
+    fuzz_bmp) kind=bmp; max_len=65536 ;;
+    *) echo "unknown target '$target' (fuzz_ptx, fuzz_dds, fuzz_tga or fuzz_bmp)" >&2; exit 2 ;;
 esac
 
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -17,4 +17,8 @@ void CheckImageSides(int width, int height) {
     }
 }
 
+bool IsImportSide(int side) {
+    return side >= 8 && side <= kLargestSide && (side & (side - 1)) == 0;
+}
+
 }  // namespace texmill

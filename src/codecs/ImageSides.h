@@ -10,4 +10,7 @@ constexpr int kLargestSide = 2048;
 // Throws DecodeError (ZeroSide or TooBig) for sides outside 1..2048.
 void CheckImageSides(int width, int height);
 
+// The sides the imports take: the powers of two from 8 to 2048.
+bool IsImportSide(int side);
+
 }  // namespace texmill
