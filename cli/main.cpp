@@ -1,12 +1,25 @@
+// texmill-cli: the arguments reach the commands exactly as the system gave
+// them (Qt never sees them, so names such as "-qmljsdebugger=x" stay file
+// names), and the exit status says whether the output really was written.
 #include <QCoreApplication>
-#include <QTextStream>
 #include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
 
 #include "cli/CliCommands.h"
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    return texmill::runCli(QCoreApplication::arguments().mid(1), out, err);
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QCoreApplication app(qtArgc, qtArgv);
+
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    int status = texmill::runCli(arguments, std::cout, std::cerr);
+    std::cout.flush();
+    if (!std::cout || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::cerr << "texmill-cli: cannot write the output\n";
+        status = status == 0 ? 1 : status;
+    }
+    return status;
 }

@@ -25,6 +25,7 @@ enum Offset : std::size_t {
     kFadeBlue = 13,
     kFadeGreen = 14,
     kFadeRed = 15,
+    kTextureHeaderBytes = 16,
     kLevelPayloadSize = 16,
     kLevelPackedSize = 20,
     kHeaderBytes = 24,

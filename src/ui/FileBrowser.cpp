@@ -1,15 +1,23 @@
 #include "ui/FileBrowser.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QSignalBlocker>
+#include <algorithm>
+#include <cerrno>
+#include <string>
 
 #include "ui/CommandRunner.h"
 #include "util/CommandError.h"
 #include "util/InputFile.h"
+#include "workspace/FileNames.h"
 
 namespace texmill {
 
@@ -17,12 +25,72 @@ namespace {
 
 const QString kParentFolder = QStringLiteral("..");
 
-// The names the file list shows for `folder`: regular files matching the
-// mask in any letter case (QDir::Files leaves FIFOs and devices out), hidden
-// ones excepted, sorted ignoring case.
-QStringList listedFiles(const QString& folder) {
-    static const QStringList mask = QDir::nameFiltersFromString(QStringLiteral("*.ptx;*.dds"));
-    return QDir(folder).entryList(mask, QDir::Files, QDir::Name | QDir::IgnoreCase);
+struct FolderEntries {
+    QStringList folders;
+    QStringList files;
+};
+
+bool hasTextureExtension(const QString& name) {
+    return name.endsWith(QLatin1String(".ptx"), Qt::CaseInsensitive) ||
+           name.endsWith(QLatin1String(".dds"), Qt::CaseInsensitive);
+}
+
+void sortIgnoringCase(QStringList& names) {
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int folded = a.compare(b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    });
+}
+
+// What the lists show for `folder`: its sub-folders, and the regular files
+// named *.ptx or *.dds in any letter case (FIFOs and devices never), hidden
+// ones excepted, each sorted ignoring case. Names are read as bytes, so a
+// name that is not UTF-8 is listed and can be opened again.
+FolderEntries listFolder(const QString& folder) {
+    FolderEntries entries;
+    const std::string base = encodePath(folder);
+    DIR* dir = ::opendir(base.c_str());
+    if (dir == nullptr) {
+        return entries;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.empty() || name.front() == '.') {
+            continue;
+        }
+        struct stat info {};
+        if (::stat((base + "/" + name).c_str(), &info) != 0) {
+            continue;
+        }
+        const QString shown = decodePath(name);
+        if (S_ISDIR(info.st_mode)) {
+            entries.folders << shown;
+        } else if (S_ISREG(info.st_mode) && hasTextureExtension(shown)) {
+            entries.files << shown;
+        }
+    }
+    ::closedir(dir);
+    sortIgnoringCase(entries.folders);
+    sortIgnoringCase(entries.files);
+    return entries;
+}
+
+QStringList listedFiles(const QString& folder) { return listFolder(folder).files; }
+
+bool isFolder(const QString& path) {
+    struct stat info {};
+    return ::stat(encodePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+QString currentFolder() {
+    std::string buffer(4096, '\0');
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return QStringLiteral("/");
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return decodePath(buffer.c_str());
 }
 
 [[noreturn]] void refuse(const QString& text) {
@@ -59,7 +127,7 @@ FileBrowser::FileBrowser(QComboBox* drives, QListWidget* folders, QListWidget* f
     : QObject(parent), drives_(drives), folders_(folders), files_(files), runner_(runner) {
     drives_->addItems(driveRoots(QStorageInfo::mountedVolumes()));
     files_->setSelectionMode(QAbstractItemView::SingleSelection);
-    runner_.run([this] { showFolder(QDir::currentPath()); });
+    runner_.run([this] { showFolder(currentFolder()); });
 
     connect(drives_, &QComboBox::activated, this, [this](int index) {
         const QString root = drives_->itemText(index);
@@ -75,18 +143,16 @@ FileBrowser::FileBrowser(QComboBox* drives, QListWidget* folders, QListWidget* f
 
 void FileBrowser::showFolder(const QString& folder) {
     const QString clean = QDir::cleanPath(QDir(folder).absolutePath());
-    if (!QFileInfo(clean).isDir()) {
+    if (!isFolder(clean)) {
         refuse(QStringLiteral("Folder not found - ") + clean);
     }
-    if (!QDir::setCurrent(clean)) {
+    if (::chdir(encodePath(clean).c_str()) != 0) {
         refuse(QStringLiteral("Cannot enter folder ") + clean);
     }
     folder_ = clean;
 
-    const QDir dir(folder_);
-    QStringList entries =
-        dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    if (!dir.isRoot()) {
+    QStringList entries = listFolder(folder_).folders;
+    if (clean != QLatin1String("/")) {
         entries.prepend(kParentFolder);
     }
     folders_->clear();
@@ -98,12 +164,12 @@ void FileBrowser::showFolder(const QString& folder) {
 
 void FileBrowser::selectFile(const QString& path) {
     const QFileInfo info(path);
-    if (!QFileInfo(info.absolutePath()).isDir()) {
+    if (!isFolder(info.absolutePath())) {
         refuse(QStringLiteral("Folder not found - ") + info.absolutePath());
     }
     // Refused unless the list of that folder would show it, so a refusal
     // leaves the browser where it was.
-    if (!isRegularFile(QFile::encodeName(info.absoluteFilePath()).toStdString()) ||
+    if (!isRegularFile(encodePath(info.absoluteFilePath())) ||
         !listedFiles(info.absolutePath()).contains(info.fileName())) {
         refuse(QStringLiteral("Invalid file name - ") + path);
     }
@@ -119,6 +185,19 @@ void FileBrowser::selectFile(const QString& path) {
 void FileBrowser::refreshFiles() {
     const QListWidgetItem* selected = files_->currentItem();
     fillFiles(selected && selected->isSelected() ? selected->text() : QString());
+}
+
+void FileBrowser::refreshFilesKeepingRow() {
+    const QListWidgetItem* selected = files_->currentItem();
+    const int row = selected && selected->isSelected() ? files_->row(selected) : -1;
+    fillFiles({});
+    if (row < 0 || row >= files_->count()) {
+        return;
+    }
+    const QSignalBlocker blocker(files_);
+    QListWidgetItem* item = files_->item(row);
+    files_->setCurrentItem(item);
+    files_->scrollToItem(item, QAbstractItemView::PositionAtTop);
 }
 
 QString FileBrowser::selectedPath() const {

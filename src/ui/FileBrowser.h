@@ -39,6 +39,10 @@ public:
     // Reads the file list again, keeping the selected file selected when it
     // is still there; reports nothing.
     void refreshFiles();
+    // Reads the file list again and selects the entry at the position that
+    // was selected, whatever file is there now, making it the first visible
+    // row; reports nothing. With no selection before, none after.
+    void refreshFilesKeepingRow();
 
     QString folder() const { return folder_; }
     // Absolute path of the selected file; empty when none is selected.

@@ -12,6 +12,7 @@
 #include "ui/FileBrowser.h"
 #include "ui/PreviewCanvas.h"
 #include "util/InputFile.h"
+#include "workspace/FileNames.h"
 #include "workspace/TextureWorkspace.h"
 
 namespace texmill {
@@ -73,7 +74,7 @@ void TForm1::Form1Init(const QString& firstArgument) {
     workspace_.AlphaPreview = QImage(0, 0, QImage::Format_BGR888);
 
     const QString selected = browser_->selectedPath();
-    if (!selected.isEmpty() && isRegularFile(QFile::encodeName(selected).toStdString())) {
+    if (!selected.isEmpty() && isRegularFile(encodePath(selected))) {
         runCommand([&] { OpenFile(selected); });
     }
 }
@@ -82,19 +83,7 @@ bool TForm1::runCommand(const std::function<void()>& command) const {
     return runner_.run(command);
 }
 
-void TForm1::ImportBMPClick(BmpLayer) {}
-
-void TForm1::ImportTGAClick() {}
-
-void TForm1::ExportClick(ExportFormat) {}
-
 void TForm1::SaveCompressedPTX() {}
-
-void TForm1::SaveUncompressedPTX() {}
-
-void TForm1::InvertAlpha() {}
-
-void TForm1::ClearAlpha() {}
 
 void TForm1::AboutClick() {
     emit aboutRequested();

@@ -16,6 +16,7 @@
 
 #include "ui/ActionGroup.h"
 #include "codecs/BmpLayer.h"
+#include "codecs/FadeColour.h"
 #include "ui/CommandRunner.h"
 
 class QAction;
@@ -109,6 +110,10 @@ public:
     // Switch the alpha-edit and mask-export groups and the " No Alpha " label.
     void EnableAlpha();
     void DisableAlpha();
+
+    // The "Actual Fade color" edits as a colour; throws CommandError naming
+    // the edit whose text is not a whole number from 0 to 255.
+    FadeColour fadeFromEdits() const;
 
     FileBrowser& browser() const { return *browser_; }
     TextureWorkspace& workspace() const { return workspace_; }

@@ -5,7 +5,6 @@
 // area to grey, draws the new previews into the refitted rectangle, writes
 // the labels and switches commands on, each part only where the command
 // replaced it.
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +15,7 @@
 #include "ui/TForm1.h"
 #include "util/BellorUtils.h"
 #include "workspace/FadeMeasure.h"
+#include "workspace/FileNames.h"
 #include "workspace/TextureWorkspace.h"
 
 namespace texmill {
@@ -36,7 +36,7 @@ QString selectorFor(bool colour, bool alpha) {
 void TForm1::OpenFile(const QString& path) {
     std::uint32_t stopwatch = TickCount();
     ElapsedTime(stopwatch);
-    const TextureRead read = ReadTextureFile(QFile::encodeName(path).toStdString(), workspace_);
+    const TextureRead read = ReadTextureFile(encodePath(path), workspace_);
 
     workspace_.FileKind = read.format == TextureFormat::Ptx ? QStringLiteral("PTX")
                                                             : QStringLiteral("DXT");

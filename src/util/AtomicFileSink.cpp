@@ -47,14 +47,14 @@ mode_t currentUmask() {
 
 AtomicFileSink::AtomicFileSink(const std::string& target) : target_(target) {
     if (target.empty()) {
-        throw CommandError("Cannot write a file without a name");
+        throw FileError("Cannot write a file without a name");
     }
     const std::string destination = followLinks(target);
     mode_t mode = 0666 & ~currentUmask();
     struct stat existing {};
     if (::stat(destination.c_str(), &existing) == 0) {
         if (!S_ISREG(existing.st_mode)) {
-            throw CommandError("Cannot write " + target + ": it exists and is not a regular file");
+            throw FileError("Cannot write " + target + ": it exists and is not a regular file");
         }
         mode = existing.st_mode & 07777;
     }
@@ -65,7 +65,7 @@ AtomicFileSink::AtomicFileSink(const std::string& target) : target_(target) {
     fd_ = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd_ < 0) {
         const int error = errno;
-        throw CommandError("Cannot write " + target + ": " + std::strerror(error));
+        throw FileError("Cannot write " + target + ": " + std::strerror(error));
     }
     temporary_ = name.data();
     if (::fchmod(fd_, mode) != 0) {
@@ -82,7 +82,7 @@ AtomicFileSink::~AtomicFileSink() {
 
 void AtomicFileSink::deliver(std::span<const std::uint8_t> bytes) {
     if (fd_ < 0) {
-        throw CommandError("Cannot write " + target_ + ": the file was already closed");
+        throw FileError("Cannot write " + target_ + ": the file was already closed");
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -115,7 +115,7 @@ void AtomicFileSink::commit() {
 
 void AtomicFileSink::fail(const std::string& what, int error) {
     discard();
-    throw CommandError(what + " " + target_ + ": " + std::strerror(error));
+    throw FileError(what + " " + target_ + ": " + std::strerror(error));
 }
 
 void AtomicFileSink::discard() noexcept {

@@ -21,4 +21,11 @@ private:
     std::string title_;
 };
 
+// A file that cannot be opened, read or written; its text already names the
+// file and the cause, so callers show it as it is.
+class FileError : public CommandError {
+public:
+    using CommandError::CommandError;
+};
+
 }  // namespace texmill

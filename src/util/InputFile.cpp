@@ -14,7 +14,7 @@ namespace texmill {
 namespace {
 
 [[noreturn]] void fail(const std::string& what, const std::string& path, int error) {
-    throw CommandError(what + " " + path + ": " + std::strerror(error));
+    throw FileError(what + " " + path + ": " + std::strerror(error));
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ InputFile::InputFile(const std::string& path) : path_(path) {
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd_);
-        throw CommandError("Cannot open " + path + ": not a regular file");
+        throw FileError("Cannot open " + path + ": not a regular file");
     }
     size_ = static_cast<std::uint64_t>(info.st_size);
 }

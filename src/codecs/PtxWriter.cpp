@@ -1,0 +1,153 @@
+#include "codecs/PtxWriter.h"
+
+#include <algorithm>
+#include <array>
+
+#include "codecs/ImageSides.h"
+#include "codecs/PtxHeader.h"
+#include "util/CommandError.h"
+
+namespace texmill {
+
+namespace {
+
+constexpr int kPlaneOrder[] = {CellGrid::kBlue, CellGrid::kGreen, CellGrid::kRed,
+                               CellGrid::kAlpha};
+
+int half(int side) { return std::max(1, side / 2); }
+
+struct Level {
+    int width;
+    int height;
+};
+
+void writeHeader(const ImageStore& store, int levels, const FadeColour& fade, ByteSink& sink) {
+    sink.writeU8(ptx::kUncompressed);
+    sink.writeU8(store.HasAlpha ? ptx::kDepthWithAlpha : ptx::kDepthOpaque);
+    sink.writeU16(0);
+    sink.writeU32(static_cast<std::uint32_t>(store.ImageWidth));
+    sink.writeU32(static_cast<std::uint32_t>(store.ImageHeight));
+    sink.writeU8(static_cast<std::uint8_t>(levels));
+    sink.writeU8(fade.blue);
+    sink.writeU8(fade.green);
+    sink.writeU8(fade.red);
+}
+
+void writeRecord(const Level& level, ByteSink& sink) {
+    sink.writeU32(static_cast<std::uint32_t>(level.width) *
+                  static_cast<std::uint32_t>(level.height) * 4u);
+    sink.writeU32(0);
+}
+
+// Interleaves row `row` of the four planes into `out` as B, G, R, A.
+void interleaveRow(MipPlaneSet& planes, int row, int width, std::span<std::uint8_t> out) {
+    for (int p = 0; p < 4; ++p) {
+        const auto plane = planes.row(kPlaneOrder[p], row, 1, width);
+        for (int c = 0; c < width; ++c) {
+            out[static_cast<std::size_t>(c) * 4 + static_cast<std::size_t>(p)] =
+                plane[static_cast<std::size_t>(c)];
+        }
+    }
+}
+
+// Level 1: the grid's channels into the planes, alpha 0 without alpha.
+void fillFirstLevel(ImageStore& store, std::span<std::uint8_t> out, ByteSink& sink) {
+    const int width = store.ImageWidth;
+    const auto count = static_cast<std::size_t>(width);
+    for (int r = 1; r <= store.ImageHeight; ++r) {
+        const auto cells = store.PixelGrid.cells(r, 1, width);
+        for (int p = 0; p < 4; ++p) {
+            const int channel = kPlaneOrder[p];
+            const auto plane = store.MipPlanes.row(channel, r, 1, width);
+            if (channel == CellGrid::kAlpha && !store.HasAlpha) {
+                std::fill(plane.begin(), plane.end(), std::uint8_t{0});
+            } else {
+                for (std::size_t c = 0; c < count; ++c) {
+                    plane[c] = cells[c * CellGrid::kCellBytes + static_cast<std::size_t>(channel)];
+                }
+            }
+        }
+        interleaveRow(store.MipPlanes, r, width, out);
+        sink.write(out.first(count * 4));
+    }
+}
+
+// A level from the one before, in place: cell (r, c) reads rows 2r-1, 2r
+// and columns 2c-1, 2c, all at or after (r, c) in row order, so none is
+// overwritten before it is read. Where the level before is one cell wide
+// or high, only the cells inside it are averaged.
+void buildNextLevel(MipPlaneSet& planes, const Level& previous, const Level& level,
+                    std::span<std::uint8_t> out, ByteSink& sink) {
+    const bool twoColumns = previous.width > 1;
+    const bool twoRows = previous.height > 1;
+    const int shift = (twoColumns ? 1 : 0) + (twoRows ? 1 : 0);
+    const int readWidth = twoColumns ? 2 * level.width : 1;
+    for (int r = 1; r <= level.height; ++r) {
+        const int upper = twoRows ? 2 * r - 1 : r;
+        for (int channel = 0; channel < 4; ++channel) {
+            const auto top = planes.row(channel, upper, 1, readWidth);
+            const auto bottom = planes.row(channel, twoRows ? upper + 1 : upper, 1, readWidth);
+            const auto target = planes.row(channel, r, 1, level.width);
+            for (std::size_t c = 0; c < target.size(); ++c) {
+                const std::size_t left = twoColumns ? 2 * c : c;
+                const std::size_t right = twoColumns ? left + 1 : left;
+                unsigned sum = top[left] + (twoColumns ? top[right] : 0u);
+                if (twoRows) {
+                    sum += bottom[left] + (twoColumns ? bottom[right] : 0u);
+                }
+                target[c] = static_cast<std::uint8_t>(sum >> shift);
+            }
+        }
+        interleaveRow(planes, r, level.width, out);
+        sink.write(out.first(static_cast<std::size_t>(level.width) * 4));
+    }
+}
+
+}  // namespace
+
+int UncompressedLevelCount(int width, int height, int mipSetting) {
+    int side = std::max(width, height);
+    int levels = 0;
+    do {
+        side /= 2;
+        ++levels;
+    } while (side > 2);
+    if (mipSetting > 0 && mipSetting <= levels) {
+        levels = mipSetting;
+    }
+    return levels;
+}
+
+std::uint64_t UncompressedPtxSize(int width, int height, int levels) {
+    std::uint64_t size = ptx::kTextureHeaderBytes;
+    for (int level = 0; level < levels; ++level) {
+        size += 8 + static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4;
+        width = half(width);
+        height = half(height);
+    }
+    return size;
+}
+
+void WriteUncompressedPTX(ImageStore& store, const PtxWriteSettings& settings, ByteSink& sink) {
+    if (store.ImageWidth < 1 || store.ImageHeight < 1 || store.ImageWidth > kLargestSide ||
+        store.ImageHeight > kLargestSide) {
+        throw CommandError("There is no image to save.");
+    }
+    const int levels =
+        UncompressedLevelCount(store.ImageWidth, store.ImageHeight, settings.mipLevels);
+    writeHeader(store, levels, settings.fade, sink);
+
+    // One row of output pixels, assembled before it goes to the sink.
+    const auto out = store.ScratchBuffer.span(0, static_cast<std::size_t>(kLargestSide) * 4);
+    Level level{store.ImageWidth, store.ImageHeight};
+    writeRecord(level, sink);
+    fillFirstLevel(store, out, sink);
+    for (int l = 2; l <= levels; ++l) {
+        const Level previous = level;
+        level = {half(previous.width), half(previous.height)};
+        writeRecord(level, sink);
+        buildNextLevel(store.MipPlanes, previous, level, out, sink);
+    }
+}
+
+}  // namespace texmill

@@ -1,0 +1,139 @@
+// The atomic file sink: the target changes only at a successful commit,
+// every failure leaves it byte for byte as it was with no temporary file
+// beside it, and the sink refuses to replace what is not a regular file.
+// The full-disk and read-only-folder cases run through the command-line
+// tool's tests, where a real file system can be filled.
+#include "util/AtomicFileSink.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "util/CommandError.h"
+
+namespace texmill {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicFileSinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("texmill-sink-" + std::to_string(::getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string contentOf(const fs::path& path) const {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void put(const fs::path& path, const std::string& text) const {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    // Names in the folder, which must be only those a test expects.
+    std::vector<std::string> names() const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(folder_)) {
+            found.push_back(entry.path().filename().string());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(AtomicFileSinkTest, TheTargetChangesOnlyAtCommit) {
+    const fs::path target = folder_ / "out.bin";
+    put(target, "old");
+    {
+        AtomicFileSink sink(target.string());
+        sink.writeU32(0x04030201);
+        sink.flush();
+        EXPECT_EQ(contentOf(target), "old") << "the target changed before the commit";
+        sink.commit();
+    }
+    EXPECT_EQ(contentOf(target), std::string("\x01\x02\x03\x04", 4));
+    EXPECT_EQ(names(), std::vector<std::string>{"out.bin"});
+}
+
+TEST_F(AtomicFileSinkTest, AnAbandonedWriteLeavesTheTargetAndNoTemporaryFile) {
+    const fs::path target = folder_ / "out.bin";
+    put(target, "old");
+    try {
+        AtomicFileSink sink(target.string());
+        sink.write(std::vector<std::uint8_t>(200000, 7));
+        throw std::runtime_error("the writer failed half-way");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_EQ(contentOf(target), "old");
+    EXPECT_EQ(names(), std::vector<std::string>{"out.bin"});
+}
+
+TEST_F(AtomicFileSinkTest, ANewFileGetsTheUsualPermissionsAndAReplacedOneKeepsItsOwn) {
+    const fs::path fresh = folder_ / "new.bin";
+    const mode_t mask = ::umask(022);
+    {
+        AtomicFileSink sink(fresh.string());
+        sink.commit();
+    }
+    ::umask(mask);
+    struct stat info {};
+    ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+
+    const fs::path kept = folder_ / "kept.bin";
+    put(kept, "x");
+    ASSERT_EQ(::chmod(kept.c_str(), 0640), 0);
+    {
+        AtomicFileSink sink(kept.string());
+        sink.commit();
+    }
+    ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(AtomicFileSinkTest, ALinkIsFollowedAndKept) {
+    const fs::path real = folder_ / "real.bin";
+    const fs::path link = folder_ / "link.bin";
+    put(real, "old");
+    fs::create_symlink(real, link);
+    {
+        AtomicFileSink sink(link.string());
+        sink.writeU8('n');
+        sink.commit();
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(contentOf(real), "n");
+}
+
+TEST_F(AtomicFileSinkTest, WhatIsNotARegularFileIsNeverReplaced) {
+    const fs::path sub = folder_ / "sub";
+    fs::create_directories(sub);
+    for (const std::string target : {sub.string(), std::string("/dev/null")}) {
+        EXPECT_THROW(AtomicFileSink{target}, FileError) << target;
+    }
+    EXPECT_TRUE(fs::is_directory(sub));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(names(), std::vector<std::string>{"sub"});
+}
+
+TEST_F(AtomicFileSinkTest, AMissingFolderIsAFileErrorNamingTheTarget) {
+    const std::string target = (folder_ / "missing" / "out.bin").string();
+    try {
+        AtomicFileSink sink(target);
+        FAIL() << "a file was created in a missing folder";
+    } catch (const FileError& error) {
+        EXPECT_NE(std::string(error.what()).find(target), std::string::npos) << error.what();
+    }
+}
+
+}  // namespace
+}  // namespace texmill
