@@ -9,7 +9,9 @@ namespace texmill {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::optional<std::uint8_t> parseComponent(std::string_view text) {
     while (!text.empty() && isBlank(text.front())) {
@@ -54,10 +56,11 @@ FadeColour ParseFadeColour(std::string_view red, std::string_view green, std::st
 FadeColour ParseFadeTriple(std::string_view text) {
     const std::size_t first = text.find(',');
     const std::size_t second = first == std::string_view::npos ? first : text.find(',', first + 1);
-    if (second == std::string_view::npos ||
-        text.find(',', second + 1) != std::string_view::npos) {
-        throw CommandError("The fade colour must be given as R,G,B (three numbers from 0 to 255), "
-                           "not \"" + std::string(text) + "\".");
+    if (second == std::string_view::npos || text.find(',', second + 1) != std::string_view::npos) {
+        throw CommandError(
+            "The fade colour must be given as R,G,B (three numbers from 0 to 255), "
+            "not \"" +
+            std::string(text) + "\".");
     }
     return ParseFadeColour(text.substr(0, first), text.substr(first + 1, second - first - 1),
                            text.substr(second + 1));

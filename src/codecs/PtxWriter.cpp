@@ -11,10 +11,11 @@ namespace texmill {
 
 namespace {
 
-constexpr int kPlaneOrder[] = {CellGrid::kBlue, CellGrid::kGreen, CellGrid::kRed,
-                               CellGrid::kAlpha};
+constexpr int kPlaneOrder[] = {CellGrid::kBlue, CellGrid::kGreen, CellGrid::kRed, CellGrid::kAlpha};
 
-int half(int side) { return std::max(1, side / 2); }
+int half(int side) {
+    return std::max(1, side / 2);
+}
 
 struct Level {
     int width;

@@ -75,7 +75,9 @@ FolderEntries listFolder(const QString& folder) {
     return entries;
 }
 
-QStringList listedFiles(const QString& folder) { return listFolder(folder).files; }
+QStringList listedFiles(const QString& folder) {
+    return listFolder(folder).files;
+}
 
 bool isFolder(const QString& path) {
     struct stat info {};

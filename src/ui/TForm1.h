@@ -8,15 +8,15 @@
 // names.
 #pragma once
 
-#include <QMainWindow>
 #include <QList>
+#include <QMainWindow>
 #include <QString>
 #include <functional>
 #include <optional>
 
-#include "ui/ActionGroup.h"
 #include "codecs/BmpLayer.h"
 #include "codecs/FadeColour.h"
+#include "ui/ActionGroup.h"
 #include "ui/CommandRunner.h"
 
 class QAction;

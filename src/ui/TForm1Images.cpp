@@ -65,10 +65,11 @@ void TForm1::ImportTGAClick() {
 }
 
 void TForm1::ImportBMPClick(BmpLayer layer) {
-    const QString path = dialogs_.openFile(
-        this, layer == BmpLayer::Image ? QStringLiteral("Import BMP image")
-                                       : QStringLiteral("Import BMP mask"),
-        QStringLiteral("24Bit BMP image files (*.bmp)"));
+    const QString path =
+        dialogs_.openFile(this,
+                          layer == BmpLayer::Image ? QStringLiteral("Import BMP image")
+                                                   : QStringLiteral("Import BMP mask"),
+                          QStringLiteral("24Bit BMP image files (*.bmp)"));
     if (path.isEmpty()) {
         return;
     }
@@ -125,9 +126,8 @@ void TForm1::ClearAlpha() {
     workspace_.HasAlpha = false;
     DisableAlpha();
     Image3->fillRect(workspace_.PreviewRect.toQRect(), kClearGrey);
-    Label1->setText(QStringLiteral("Size - %1x%2 RGB")
-                        .arg(workspace_.ImageWidth)
-                        .arg(workspace_.ImageHeight));
+    Label1->setText(
+        QStringLiteral("Size - %1x%2 RGB").arg(workspace_.ImageWidth).arg(workspace_.ImageHeight));
 }
 
 }  // namespace texmill

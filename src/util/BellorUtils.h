@@ -22,7 +22,9 @@ std::string ElapsedTime(std::uint32_t& start, TickSource tick = TickCount);
 // its quotes; empty when there is none.
 std::string GetFirstParam(std::string_view commandLine);
 
-constexpr int BytesToWord(std::uint8_t lo, std::uint8_t hi) { return lo + 256 * hi; }
+constexpr int BytesToWord(std::uint8_t lo, std::uint8_t hi) {
+    return lo + 256 * hi;
+}
 
 // The two's-complement value of four little-endian bytes.
 constexpr std::int32_t BytesToInt(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2,

@@ -52,7 +52,8 @@ QString decodePath(std::string_view bytes) {
         char32_t code = 0;
         const std::size_t length = validSequence(bytes, at, code);
         if (length == 0) {
-            path += QChar(static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(bytes[at])));
+            path +=
+                QChar(static_cast<char16_t>(kEscapeBase + static_cast<unsigned char>(bytes[at])));
             ++at;
             continue;
         }

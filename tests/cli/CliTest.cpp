@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <sstream>
 #include <vector>
 
 #include "codecs/TextureBuilder.h"
+#include "workspace/FileNames.h"
 
 namespace texmill {
 namespace {
@@ -23,12 +29,16 @@ struct CliRun {
 };
 
 CliRun runCliWith(const QStringList& arguments) {
+    std::vector<std::string> bytes;
+    for (const QString& argument : arguments) {
+        bytes.push_back(encodePath(argument));
+    }
+    std::ostringstream out;
+    std::ostringstream err;
     CliRun run;
-    QTextStream out(&run.out);
-    QTextStream err(&run.err);
-    run.status = runCli(arguments, out, err);
-    out.flush();
-    err.flush();
+    run.status = runCli(bytes, out, err);
+    run.out = decodePath(out.str());
+    run.err = decodePath(err.str());
     return run;
 }
 
@@ -67,6 +77,27 @@ protected:
         return write("d.dds", BuildDds({4, 4, 3, "DXT1"}, block));
     }
 
+    QByteArray read(const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        return file.readAll();
+    }
+    // A 16 x 8 uncompressed PTX with alpha whose pixels differ everywhere.
+    QString patternedPtx(const QString& name = QStringLiteral("p.ptx")) {
+        test::PtxDescription d;
+        d.type = 0;
+        d.depth = 32;
+        d.width = 16;
+        d.height = 8;
+        d.fade = {1, 2, 3};
+        std::vector<std::uint8_t> bgra;
+        for (int i = 0; i < 16 * 8; ++i) {
+            bgra.insert(bgra.end(), {std::uint8_t(i), std::uint8_t(2 * i), std::uint8_t(255 - i),
+                                     std::uint8_t(3 * i + 1)});
+        }
+        return write(name, BuildPtx(d, bgra));
+    }
+
     QTemporaryDir dir_;
 };
 
@@ -100,12 +131,12 @@ TEST_F(CliTest, ARefusedFileGivesAnErrorObjectAndAFailingStatusWhileOthersAreSti
     ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
     QString escaped = truncated;
     escaped.replace("\"", "\\\"");
-    EXPECT_TRUE(
-        lines[0].startsWith("{\"file\": \"" + escaped + "\", \"error\": \"short \\\"q\\\".ptx: "))
+    EXPECT_TRUE(lines[0].startsWith("{\"file\": \"" + escaped + "\", \"error\": \"" + escaped +
+                                    ": The file is too short"))
         << lines[0].toStdString();
     EXPECT_TRUE(lines[0].endsWith("\"}"));
     EXPECT_TRUE(lines[1].contains("\"kind\": \"PTX\""));
-    EXPECT_TRUE(run.err.contains("short \"q\".ptx: ")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(truncated + ": ")) << run.err.toStdString();
 }
 
 TEST_F(CliTest, InfoInPlainTextNamesWhatTheWindowShows) {
@@ -169,6 +200,177 @@ TEST_F(CliTest, WrongUsageIsRefusedWithStatus2) {
         EXPECT_EQ(run.status, 2) << arguments.join(' ').toStdString();
         EXPECT_FALSE(run.err.isEmpty());
     }
+}
+
+TEST_F(CliTest, ConvertRunsTheWindowsStepsThroughEveryFormat) {
+    const QString source = patternedPtx();
+    const QString truth = dir_.filePath("truth.rgba");
+    ASSERT_EQ(runCliWith({"convert", source, truth}).status, 0);
+    const QByteArray pixels = read(truth);
+    ASSERT_EQ(pixels.size(), 16 * 8 * 4);
+
+    // Through each exchange format and back: the same pixels.
+    for (const char* format : {"tga", "ptx"}) {
+        const QString middle = dir_.filePath(QStringLiteral("middle.") + format);
+        const QString back = dir_.filePath(QStringLiteral("back-") + format + ".rgba");
+        ASSERT_EQ(runCliWith({"convert", source, middle}).status, 0) << format;
+        const CliRun run = runCliWith({"convert", middle, back});
+        ASSERT_EQ(run.status, 0) << format << ": " << run.err.toStdString();
+        EXPECT_EQ(read(back), pixels) << format;
+    }
+    // A BMP image plus a BMP mask make the image with alpha again.
+    const QString image = dir_.filePath("image.bmp");
+    const QString mask = dir_.filePath("mask.bmp");
+    const QString joined = dir_.filePath("joined.rgba");
+    ASSERT_EQ(runCliWith({"convert", source, image}).status, 0);
+    ASSERT_EQ(runCliWith({"convert", source, mask, "--mask-out"}).status, 0);
+    const CliRun join = runCliWith({"convert", image, joined, "--mask", mask});
+    ASSERT_EQ(join.status, 0) << join.err.toStdString();
+    EXPECT_EQ(read(joined), pixels);
+
+    // Invert twice restores alpha; clear drops it (alpha 255 in raw output).
+    const QString twice = dir_.filePath("twice.ptx");
+    ASSERT_EQ(runCliWith({"convert", source, twice, "--invert-alpha"}).status, 0);
+    const QString restored = dir_.filePath("restored.rgba");
+    ASSERT_EQ(runCliWith({"convert", twice, restored, "--invert-alpha"}).status, 0);
+    EXPECT_EQ(read(restored), pixels);
+    const QString cleared = dir_.filePath("cleared.rgba");
+    ASSERT_EQ(runCliWith({"convert", source, cleared, "--clear-alpha"}).status, 0);
+    QByteArray opaque = pixels;
+    for (qsizetype a = 3; a < opaque.size(); a += 4) {
+        opaque[a] = char(255);
+    }
+    EXPECT_EQ(read(cleared), opaque);
+    const QString cleared24 = dir_.filePath("cleared.tga");
+    ASSERT_EQ(runCliWith({"convert", source, cleared24, "--clear-alpha"}).status, 0);
+    EXPECT_EQ(read(cleared24).size(), 18 + 16 * 8 * 3);
+}
+
+TEST_F(CliTest, ThePtxOutputTakesTheMipSettingAndTheFadeOrTheMeasuredColour) {
+    const QString source = patternedPtx();
+    const QString given = dir_.filePath("given.ptx");
+    ASSERT_EQ(runCliWith({"convert", source, given, "--mips", "1", "--fade", "10,20,30"}).status,
+              0);
+    const QByteArray header = read(given).left(16);
+    EXPECT_EQ(header.at(12), 1) << "--mips 1 gives one level";
+    EXPECT_EQ(header.mid(13, 3), QByteArray("\x1e\x14\x0a", 3)) << "stored blue, green, red";
+
+    const QString measured = dir_.filePath("measured.ptx");
+    ASSERT_EQ(runCliWith({"convert", source, measured}).status, 0);
+    const CliRun info = runCliWith({"info", "--json", measured});
+    ASSERT_EQ(info.status, 0);
+    const qsizetype written = info.out.indexOf("\"writtenFade\": ");
+    const qsizetype measuredAt = info.out.indexOf("\"measuredFade\": ");
+    ASSERT_GT(written, 0);
+    EXPECT_EQ(info.out.mid(written + 15, 12), info.out.mid(measuredAt + 16, 12))
+        << info.out.toStdString();
+    EXPECT_EQ(read(measured).at(12), 3) << "16 x 8 gives three levels by default";
+}
+
+TEST_F(CliTest, AnImageWithoutAlphaGivesOpaqueRawOutput) {
+    const QString raw = dir_.filePath("d.rgba");
+    ASSERT_EQ(runCliWith({"convert", dxt1Dds(), raw}).status, 0);
+    const QByteArray bytes = read(raw);
+    ASSERT_EQ(bytes.size(), 4 * 4 * 4);
+    for (qsizetype i = 0; i < bytes.size(); i += 4) {
+        EXPECT_EQ(bytes.mid(i, 4), QByteArray("\xf8\x00\x00\xff", 4)) << "pixel " << i / 4;
+    }
+}
+
+TEST_F(CliTest, RefusalsNameTheFileWhateverItsName) {
+    test::PtxDescription big;
+    big.width = 3000;
+    struct Case {
+        QString name;
+        std::vector<std::uint8_t> bytes;
+        QString reason;
+    };
+    const std::vector<Case> cases = {
+        {"Big", BuildPtx(big, {}), "Big images (2048+) are not supported"},
+        {"supported.ptx", BuildPtx(big, {}), "Big images (2048+) are not supported"},
+        {"empty.ptx", {}, "The file is empty."},
+    };
+    for (const Case& c : cases) {
+        const QString path = write(c.name, c.bytes);
+        const CliRun run = runCliWith({"info", path});
+        EXPECT_EQ(run.status, 1) << c.name.toStdString();
+        EXPECT_EQ(run.err, path + ": " + c.reason + "\n") << c.name.toStdString();
+    }
+}
+
+TEST_F(CliTest, NamesThatAreNotUtf8OrHoldControlCharactersStayTheirBytes) {
+    const std::string folder = encodePath(dir_.path());
+    const std::string latin1 = folder + "/lat1_\xE9t\xE9.ptx";
+    const QByteArray ptx = read(uncompressedPtx());
+    const int fd = ::open(latin1.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, ptx.constData(), size_t(ptx.size())), ptx.size());
+    ::close(fd);
+
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(runCli({"info", "--json", latin1}, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find("lat1_\\udce9t\\udce9.ptx"), std::string::npos) << out.str();
+    const std::string copy = folder + "/copy_\xE9.tga";
+    ASSERT_EQ(runCli({"convert", latin1, copy}, out, err), 0) << err.str();
+    EXPECT_EQ(::access(copy.c_str(), F_OK), 0);
+
+    const std::string escape = folder + "/bad\x1b[31m.ptx";
+    const int bad = ::open(escape.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(bad, 0);
+    ::close(bad);
+    std::ostringstream plainOut;
+    std::ostringstream plainErr;
+    EXPECT_EQ(runCli({"info", escape}, plainOut, plainErr), 1);
+    EXPECT_EQ(plainErr.str().find('\x1b'), std::string::npos)
+        << "escape sequence reached the terminal";
+    EXPECT_NE(plainErr.str().find("bad?[31m.ptx: The file is empty."), std::string::npos)
+        << plainErr.str();
+    // Qt's own clean-up cannot name these files.
+    for (const std::string& name : {latin1, copy, escape}) {
+        ::unlink(name.c_str());
+    }
+}
+
+#ifndef TEXMILL_CLI
+#error "TEXMILL_CLI must name the texmill-cli program"
+#endif
+
+TEST_F(CliTest, TheProgramPassesEveryArgumentOnAndFailsWhenItCannotWriteItsOutput) {
+    ASSERT_TRUE(QFile::copy(uncompressedPtx(), dir_.filePath("-qmljsdebugger=port:1.ptx")));
+    QProcess program;
+    program.setWorkingDirectory(dir_.path());
+    program.start(QStringLiteral(TEXMILL_CLI), {"info", "-qmljsdebugger=port:1.ptx"});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(program.readAllStandardOutput().startsWith("-qmljsdebugger=port:1.ptx: PTX"));
+
+    QProcess full;
+    full.setStandardOutputFile(QStringLiteral("/dev/full"));
+    full.start(QStringLiteral(TEXMILL_CLI), {"info", uncompressedPtx()});
+    ASSERT_TRUE(full.waitForFinished(30000));
+    EXPECT_EQ(full.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(full.exitCode(), 0) << "output lost on a full device, yet success reported";
+}
+
+TEST_F(CliTest, BadOptionsAreWrongUsageAndWriteNothing) {
+    const QString source = patternedPtx();
+    const QString out = write("keep.ptx", {9, 9});
+    const std::vector<QStringList> usages = {
+        {"convert", source, out, "--fade", "300,0,0"},
+        {"convert", source, out, "--fade", "1,2"},
+        {"convert", source, out, "--mips", "-1"},
+        {"convert", source, out, "--mips", "x"},
+        {"convert", source, out, "--mips"},
+        {"convert", source, out, "--shiny"},
+        {"convert", source, out, "--mask-out"},
+    };
+    for (const QStringList& arguments : usages) {
+        const CliRun run = runCliWith(arguments);
+        EXPECT_EQ(run.status, 2) << arguments.join(' ').toStdString();
+        EXPECT_FALSE(run.err.isEmpty());
+    }
+    EXPECT_EQ(read(out), QByteArray("\x09\x09", 2));
 }
 
 }  // namespace

@@ -16,10 +16,9 @@ TEST(FadeText, TakesWholeNumbersFrom0To255AndRefusesTheRest) {
         const char* text;
         std::optional<int> value;
     };
-    const Case cases[] = {{"0", 0},       {"255", 255},   {" 17 ", 17}, {"007", 7},
-                          {"", {}},       {"  ", {}},     {"abc", {}},  {"300", {}},
-                          {"-1", {}},     {"+5", {}},     {"1.5", {}},  {"12a", {}},
-                          {"0x10", {}},   {"99999999999", {}}};
+    const Case cases[] = {{"0", 0},    {"255", 255}, {" 17 ", 17}, {"007", 7},         {"", {}},
+                          {"  ", {}},  {"abc", {}},  {"300", {}},  {"-1", {}},         {"+5", {}},
+                          {"1.5", {}}, {"12a", {}},  {"0x10", {}}, {"99999999999", {}}};
     for (const Case& c : cases) {
         if (c.value) {
             EXPECT_EQ(ParseFadeColour(c.text, "1", "2").red, *c.value) << '"' << c.text << '"';

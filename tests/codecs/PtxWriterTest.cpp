@@ -80,9 +80,8 @@ std::vector<LevelSeen> walkLevels(const Bytes& file) {
 TEST(PtxWriter, WritesTheKnownHeaderOfA256By128TextureWithAlpha) {
     auto store = storeWith(256, 128, true, patterned);
     const Bytes file = write(*store, 0, FadeColour{10, 20, 30});
-    const Bytes expected = {0x00, 0x20, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00,
-                            0x80, 0x00, 0x00, 0x00, 0x07, 0x1E, 0x14, 0x0A,
-                            0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00};
+    const Bytes expected = {0x00, 0x20, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00,
+                            0x07, 0x1E, 0x14, 0x0A, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00};
     ASSERT_GE(file.size(), 28u);
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 24), expected);
     const auto first = patterned(1, 1);
@@ -99,13 +98,25 @@ TEST(PtxWriter, LevelCountsSizesAndTheSetting) {
         std::uint64_t fileSize;
     };
     const std::vector<Case> cases = {
-        {"256 x 256, default", 256, 256, 0,
-         {{256, 256}, {128, 128}, {64, 64}, {32, 32}, {16, 16}, {8, 8}, {4, 4}}, 349576},
+        {"256 x 256, default",
+         256,
+         256,
+         0,
+         {{256, 256}, {128, 128}, {64, 64}, {32, 32}, {16, 16}, {8, 8}, {4, 4}},
+         349576},
         {"256 x 256, setting 3", 256, 256, 3, {{256, 256}, {128, 128}, {64, 64}}, 0},
-        {"256 x 256, setting 50", 256, 256, 50,
-         {{256, 256}, {128, 128}, {64, 64}, {32, 32}, {16, 16}, {8, 8}, {4, 4}}, 349576},
-        {"512 x 128", 512, 128, 0,
-         {{512, 128}, {256, 64}, {128, 32}, {64, 16}, {32, 8}, {16, 4}, {8, 2}, {4, 1}}, 0},
+        {"256 x 256, setting 50",
+         256,
+         256,
+         50,
+         {{256, 256}, {128, 128}, {64, 64}, {32, 32}, {16, 16}, {8, 8}, {4, 4}},
+         349576},
+        {"512 x 128",
+         512,
+         128,
+         0,
+         {{512, 128}, {256, 64}, {128, 32}, {64, 16}, {32, 8}, {16, 4}, {8, 2}, {4, 1}},
+         0},
         {"8 x 8", 8, 8, 0, {{8, 8}, {4, 4}}, 0},
         {"side 2", 2, 2, 0, {{2, 2}}, 0},
         {"side 6", 6, 3, 0, {{6, 3}, {3, 1}}, 0},
@@ -189,7 +200,8 @@ TEST(PtxWriter, LevelsOneCellWideAverageOnlyCellsOfTheLevelBefore) {
     const auto levels = walkLevels(file);
     ASSERT_GE(levels.size(), 2u);
     for (int c = 1; c <= levels[1].width; ++c) {
-        const std::uint8_t expected = static_cast<std::uint8_t>(((2 * c - 1) * 10 + 2 * c * 10) / 2);
+        const std::uint8_t expected =
+            static_cast<std::uint8_t>(((2 * c - 1) * 10 + 2 * c * 10) / 2);
         EXPECT_EQ(file[levels[1].payloadOffset + static_cast<std::size_t>(c - 1) * 4], expected)
             << "column " << c;
     }
