@@ -67,8 +67,12 @@ else
     fi
 fi
 
-# 2. A read-only folder.
-locked=$work/locked
+# 2. A read-only folder. It lies in /tmp so that the other user can reach
+# it whatever the build tree's permissions are.
+shared=$(mktemp -d /tmp/texmill-faults.XXXXXX)
+trap 'chmod -R u+w "$shared"; rm -rf "$shared"' EXIT
+chmod 755 "$shared"
+locked=$shared/locked
 mkdir -p "$locked"
 printf '%s' "$original" >"$locked/out.ptx"
 chmod 644 "$locked/out.ptx"
@@ -78,13 +82,13 @@ locked_cli=$cli
 if [ "$(id -u)" -eq 0 ]; then
     as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
     # A copy nobody can run, wherever the build tree lies.
-    mkdir -p "$work/bin"
-    cp "$cli" "$work/bin/texmill-cli"
-    chmod 755 "$work/bin" "$work/bin/texmill-cli"
-    chmod 644 "$source_ptx"
-    locked_cli=$work/bin/texmill-cli
+    cp "$cli" "$shared/texmill-cli"
+    cp "$source_ptx" "$shared/source.ptx"
+    chmod 755 "$shared/texmill-cli"
+    chmod 644 "$shared/source.ptx"
+    locked_cli=$shared/texmill-cli
 fi
-if "${as_user[@]}" "$locked_cli" convert "$source_ptx" "$locked/out.ptx" 2>"$work/locked.err"; then
+if "${as_user[@]}" "$locked_cli" convert "$shared/source.ptx" "$locked/out.ptx" 2>"$work/locked.err"; then
     fail "read-only folder: the save reported success"
 else
     grep -q "out.ptx" "$work/locked.err" && grep -qi "permission" "$work/locked.err" &&
