@@ -83,11 +83,11 @@ if [ "$(id -u)" -eq 0 ]; then
     as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
     # A copy nobody can run, wherever the build tree lies.
     cp "$cli" "$shared/texmill-cli"
-    cp "$source_ptx" "$shared/source.ptx"
     chmod 755 "$shared/texmill-cli"
-    chmod 644 "$shared/source.ptx"
     locked_cli=$shared/texmill-cli
 fi
+cp "$source_ptx" "$shared/source.ptx"
+chmod 644 "$shared/source.ptx"
 if "${as_user[@]}" "$locked_cli" convert "$shared/source.ptx" "$locked/out.ptx" 2>"$work/locked.err"; then
     fail "read-only folder: the save reported success"
 else
