@@ -1,1 +1,222 @@
-// placeholder: being written
+// BMP import through Qt's BMP loader. The file is read once, checked by
+// CheckBmpHeader, and decoded from memory with the loader pinned to BMP and a
+// 64 MB allocation limit. What the loader makes must be what the header
+// promised (the same sides; 24-bit colour for an image) or nothing changes.
+// Run-length files are decoded twice into canvases cleared to two different
+// values: the loader leaves pixels the stream never reaches (a stream that
+// ends early, a row ended early, a skip) as it found them, so any pixel that
+// differs between the two was never set, and such a file is refused instead
+// of showing whatever memory held. A mask takes each pixel's colour and
+// ignores any alpha the file carries.
+#include "interchange/BmpImport.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+#include <algorithm>
+#include <span>
+
+#include "codecs/BmpLayout.h"
+#include "codecs/DecodeError.h"
+#include "codecs/SourceReading.h"
+#include "util/InputFile.h"
+
+namespace texmill {
+
+namespace {
+
+constexpr int kAllocationLimitMb = 64;
+
+// The reader's allocation limit is global; keep it tightened only while
+// this import loads.
+class ScopedAllocationLimit {
+public:
+    explicit ScopedAllocationLimit(int megabytes) : previous_(QImageReader::allocationLimit()) {
+        QImageReader::setAllocationLimit(megabytes);
+    }
+    ~ScopedAllocationLimit() { QImageReader::setAllocationLimit(previous_); }
+    ScopedAllocationLimit(const ScopedAllocationLimit&) = delete;
+    ScopedAllocationLimit& operator=(const ScopedAllocationLimit&) = delete;
+
+private:
+    int previous_;
+};
+
+std::string sides(int width, int height) {
+    return std::to_string(width) + " \u00d7 " + std::to_string(height);
+}
+
+std::span<std::uint8_t> asBytes(QByteArray& bytes, qsizetype from, qsizetype count) {
+    return {reinterpret_cast<std::uint8_t*>(bytes.data()) + from, static_cast<std::size_t>(count)};
+}
+
+// Reads the head, checks it, then reads the rest of the file.
+QByteArray readChecked(const std::string& path, BmpLayer layer, const ImageStore& store,
+                       BmpHeader& header) {
+    InputFile file(path);
+    const std::uint64_t size = file.size();
+    QByteArray bytes(static_cast<qsizetype>(std::min<std::uint64_t>(size, bmp::kHeadBytes)),
+                     Qt::Uninitialized);
+    const std::size_t headGot = ReadAvailable(file, asBytes(bytes, 0, bytes.size()));
+    header = CheckBmpHeader(asBytes(bytes, 0, static_cast<qsizetype>(headGot)), size, layer,
+                            store.ImageWidth, store.ImageHeight);
+    // The checks bound the size by bmp::kLargestFile.
+    const qsizetype headSize = bytes.size();
+    bytes.resize(static_cast<qsizetype>(size));
+    const std::size_t restGot =
+        ReadAvailable(file, asBytes(bytes, headSize, bytes.size() - headSize));
+    if (headGot + restGot < size) {
+        throw DecodeError(Refusal::PayloadTruncated,
+                          "The file shrank while it was read: it had " + ByteCount(size) +
+                              " when opened, but only " + ByteCount(headGot + restGot) +
+                              " could be read.");
+    }
+    return bytes;
+}
+
+// Decodes `bytes` as BMP into `canvas`, which the loader reuses when its
+// size and format are the ones it makes.
+void decode(const QByteArray& bytes, QImage& canvas) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "bmp");
+    reader.setDecideFormatFromContent(false);
+    if (!reader.read(&canvas)) {
+        throw DecodeError(Refusal::Damaged, "The BMP loader could not read the pixels: " +
+                                                reader.errorString().toStdString() + ".");
+    }
+}
+
+QImage loadPlain(const QByteArray& bytes) {
+    QImage image;
+    decode(bytes, image);
+    return image;
+}
+
+QImage loadRunLength(const QByteArray& bytes, const BmpHeader& header) {
+    QImage low(header.width, header.height, QImage::Format_Indexed8);
+    QImage high(header.width, header.height, QImage::Format_Indexed8);
+    if (low.isNull() || high.isNull()) {
+        throw DecodeError(Refusal::Damaged, "There is no memory for " +
+                                                sides(header.width, header.height) + " pixels.");
+    }
+    low.fill(0);
+    high.fill(255);
+    const uchar* lowBits = low.constBits();
+    const uchar* highBits = high.constBits();
+    decode(bytes, low);
+    decode(bytes, high);
+    if (low.constBits() != lowBits || high.constBits() != highBits) {
+        // The loader made its own images, whose unset pixels we cannot tell.
+        throw DecodeError(Refusal::Damaged,
+                          "The run-length pixels could not be decoded into a cleared image.");
+    }
+    std::uint64_t unset = 0;
+    for (int y = 0; y < header.height; ++y) {
+        const uchar* a = low.constScanLine(y);
+        const uchar* b = high.constScanLine(y);
+        for (int x = 0; x < header.width; ++x) {
+            unset += a[x] != b[x];
+        }
+    }
+    if (unset != 0) {
+        throw DecodeError(Refusal::Damaged, "The run-length pixel data leaves " +
+                                                std::to_string(unset) + " of the " +
+                                                sides(header.width, header.height) +
+                                                " pixels unset: it ends early or skips pixels.");
+    }
+    return low;
+}
+
+QImage load(const QByteArray& bytes, const BmpHeader& header, BmpLayer layer) {
+    const ScopedAllocationLimit limit(kAllocationLimitMb);
+    const QImage loaded = header.runLength() ? loadRunLength(bytes, header) : loadPlain(bytes);
+    if (loaded.width() != header.width || loaded.height() != header.height) {
+        throw DecodeError(Refusal::Damaged, "The BMP file loads as " +
+                                                sides(loaded.width(), loaded.height()) +
+                                                " pixels, where its header says " +
+                                                sides(header.width, header.height) + ".");
+    }
+    if (layer == BmpLayer::Image && loaded.format() != QImage::Format_RGB32 &&
+        loaded.format() != QImage::Format_ARGB32) {
+        throw DecodeError(Refusal::Damaged,
+                          "The BMP file loads as a palette or grey picture, where its header says "
+                          "24-bit colour.");
+    }
+    return loaded;
+}
+
+// R, G, B bytes per pixel. Alpha from the file is dropped before converting,
+// so that no conversion can weigh the colours by it.
+QImage toRgb888(QImage loaded) {
+    if (loaded.format() == QImage::Format_ARGB32) {
+        loaded.reinterpretAsFormat(QImage::Format_RGB32);
+    }
+    QImage rgb = loaded.convertToFormat(QImage::Format_RGB888);
+    if (rgb.isNull()) {
+        throw DecodeError(
+            Refusal::Damaged,
+            "There is no memory to convert " + sides(loaded.width(), loaded.height()) + " pixels.");
+    }
+    return rgb;
+}
+
+void storeImage(const QImage& rgb, ImageStore& store) {
+    const int width = rgb.width();
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar* in = rgb.constScanLine(y);
+        std::uint8_t* cell = store.PixelGrid.cells(y + 1, 1, width).data();
+        for (int x = 0; x < width; ++x, in += 3, cell += CellGrid::kCellBytes) {
+            cell[CellGrid::kRed] = in[0];
+            cell[CellGrid::kGreen] = in[1];
+            cell[CellGrid::kBlue] = in[2];
+        }
+    }
+}
+
+void storeMask(const QImage& rgb, ImageStore& store) {
+    const int width = rgb.width();
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar* in = rgb.constScanLine(y);
+        std::uint8_t* cell = store.PixelGrid.cells(y + 1, 1, width).data();
+        for (int x = 0; x < width; ++x, in += 3, cell += CellGrid::kCellBytes) {
+            cell[CellGrid::kAlpha] = static_cast<std::uint8_t>((in[0] + in[1] + in[2]) / 3);
+        }
+    }
+}
+
+void importBmp(const std::string& path, BmpLayer layer, ImageStore& store) {
+    BmpHeader header;
+    const QByteArray bytes = readChecked(path, layer, store, header);
+    const QImage rgb = toRgb888(load(bytes, header, layer));
+
+    ImageProperties accepted = store.properties();
+    if (layer == BmpLayer::Image) {
+        // Alpha of another size no longer belongs to any pixel.
+        if (accepted.ImageWidth != header.width || accepted.ImageHeight != header.height) {
+            accepted.HasAlpha = false;
+        }
+        accepted.ImageWidth = header.width;
+        accepted.ImageHeight = header.height;
+        storeImage(rgb, store);
+    } else {
+        accepted.HasAlpha = true;
+        storeMask(rgb, store);
+    }
+    store.commit(accepted);
+}
+
+}  // namespace
+
+void ImportBMP(const std::string& path, BmpLayer layer, ImageStore& store) {
+    try {
+        importBmp(path, layer, store);
+    } catch (DecodeError& error) {
+        error.setPath(path);
+        throw;
+    }
+}
+
+}  // namespace texmill
