@@ -299,9 +299,9 @@ TEST(TgaImport, SkipsTheIdentificationFieldAndAColourMapOfATrueColourImage) {
              h.mapLength = 3;
              h.mapEntryBits = 24;
          })},
-        {"colour map of 3 15-bit entries (2 bytes each)", with([](Header& h) {
+        {"colour map of 8 15-bit entries (2 bytes each)", with([](Header& h) {
              h.colourMapType = 1;
-             h.mapLength = 3;
+             h.mapLength = 8;
              h.mapEntryBits = 15;
          })},
         {"identification field and colour map, run-length", with([](Header& h) {
@@ -378,28 +378,13 @@ TEST(TgaImport, RunLengthPacketsGiveTheSamePictureAsTheirPlainPixels) {
         std::vector<Packet> packets;
     };
     const Case cases[] = {
-        {"one run a row, 24 bits", 8, 8, 24, 0, std::vector<Packet>(8, {true, 8})},
-        {"one raw packet a row, 32 bits", 8, 8, 32, 0, std::vector<Packet>(8, {false, 8})},
-        {"runs and raw packets crossing rows, 24 bits",
-         8,
-         8,
-         24,
-         0,
-         {{true, 5}, {true, 11}, {false, 3}, {true, 45}}},
-        {"runs and raw packets crossing rows, 32 bits",
-         8,
-         8,
-         32,
-         0,
-         {{false, 13}, {true, 2}, {false, 1}, {true, 48}}},
-        {"a 128-pixel run over eight rows", 16, 8, 32, 0, {{true, 128}}},
-        {"a 128-pixel raw packet over eight rows",
-         16,
-         16,
-         24,
-         0,
-         {{false, 128}, {true, 100}, {false, 28}}},
-        {"crossing rows from the top right", 8, 8, 32, 0x30, {{true, 7}, {false, 9}, {true, 48}}},
+        {"a run a row, 24 bits", 8, 8, 24, 0, std::vector<Packet>(8, {true, 8})},
+        {"a raw packet a row, 32 bits", 8, 8, 32, 0, std::vector<Packet>(8, {false, 8})},
+        {"across rows, 24 bits", 8, 8, 24, 0, {{true, 5}, {true, 11}, {false, 3}, {true, 45}}},
+        {"across rows, 32 bits", 8, 8, 32, 0, {{false, 13}, {true, 2}, {false, 1}, {true, 48}}},
+        {"a 128-pixel run, eight rows", 16, 8, 32, 0, {{true, 128}}},
+        {"a 128-pixel raw packet", 16, 16, 24, 0, {{false, 128}, {true, 100}, {false, 28}}},
+        {"across rows from the top right", 8, 8, 32, 0x30, {{true, 7}, {false, 9}, {true, 48}}},
     };
     for (const Case& c : cases) {
         const Encoded e = encode(c.packets, c.bits);
