@@ -145,16 +145,18 @@ void readPlainPixels(ByteSource& file, const TgaHeader& header, std::span<std::u
     }
 }
 
+// The pixel size is a template argument so that the copy of a run's pixel
+// is a fixed-size move rather than a call.
+template <std::size_t kPixelBytes>
 void expandPackets(ByteSource& file, const TgaHeader& header, std::span<std::uint8_t> packed,
                    std::span<std::uint8_t> pixels) {
-    const std::size_t pixelBytes = header.bytesPerPixel();
     const std::size_t total = header.pixelCount();
     ChunkedReader stream(file, packed);
     // `missing` counts the pixel bytes the current packet still lacks.
     const auto shortFile = [&](std::size_t missing, std::size_t pixelsAfter) {
-        return TruncatedFile(Refusal::PayloadTruncated, describe(header),
-                             stream.offset() + missing + fewestPacketBytes(pixelsAfter, pixelBytes),
-                             file.size());
+        return TruncatedFile(
+            Refusal::PayloadTruncated, describe(header),
+            stream.offset() + missing + fewestPacketBytes(pixelsAfter, kPixelBytes), file.size());
     };
     std::size_t done = 0;
     while (done < total) {
@@ -171,14 +173,15 @@ void expandPackets(ByteSource& file, const TgaHeader& header, std::span<std::uin
                                   std::to_string(count) + " pixels, but only " +
                                   std::to_string(total - done) + " are left to fill.");
         }
-        const auto out = pixels.subspan(done * pixelBytes, count * pixelBytes);
+        const auto out = pixels.subspan(done * kPixelBytes, count * kPixelBytes);
         if ((head[0] & tga::kRunPacket) != 0) {
-            const auto pixel = stream.take(pixelBytes);
+            const auto pixel = stream.take(kPixelBytes);
             if (pixel.empty()) {
-                throw shortFile(pixelBytes, total - done - count);
+                throw shortFile(kPixelBytes, total - done - count);
             }
-            for (std::size_t i = 0; i < out.size(); i += pixelBytes) {
-                std::copy(pixel.begin(), pixel.end(), out.begin() + static_cast<std::ptrdiff_t>(i));
+            for (std::size_t i = 0; i < out.size(); i += kPixelBytes) {
+                std::copy_n(pixel.begin(), kPixelBytes,
+                            out.begin() + static_cast<std::ptrdiff_t>(i));
             }
         } else {
             const auto raw = stream.take(out.size());
@@ -268,7 +271,12 @@ TgaImage ImportTGA(ByteSource& file, ImageStore& store) {
     file.seek(start);
     const auto pixels = store.ScratchBuffer.span(0, pixelBytes);
     if (header.runLength()) {
-        expandPackets(file, header, store.PackedBuffer.span(0, store.PackedBuffer.size()), pixels);
+        const auto packed = store.PackedBuffer.span(0, store.PackedBuffer.size());
+        if (header.bitsPerPixel == 32) {
+            expandPackets<4>(file, header, packed, pixels);
+        } else {
+            expandPackets<3>(file, header, packed, pixels);
+        }
     } else {
         readPlainPixels(file, header, pixels);
     }
