@@ -1,6 +1,8 @@
 // The file browser: what the lists show, which selections open a file (only
 // the user's), folder navigation and the current folder, the volume box.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QListWidget>
@@ -8,6 +10,7 @@
 
 #include "FormFixture.h"
 #include "ui/FileBrowser.h"
+#include "workspace/FileNames.h"
 
 namespace texmill::test {
 namespace {
@@ -107,6 +110,22 @@ TEST_F(FileBrowserTest, ReReadingShowsNewFilesAndKeepsTheSelection) {
     EXPECT_EQ(itemsOf(form->FileListBox1), QStringList({"B.PTX", "b2.ptx", "c.Dds", "g.dds"}));
     EXPECT_EQ(form->browser().selectedPath(), path("c.Dds"));
     EXPECT_TRUE(form->opened.isEmpty());
+}
+
+TEST_F(FileBrowserTest, ANameThatIsNotUtf8IsListedAndOpensAsItsOwnBytes) {
+    const std::string bytes = encodePath(folder.path()) + "/lat1_\xE9t\xE9.dds";
+    const int fd = ::open(bytes.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->browser().showFolder(folder.path());
+    const int row = int(itemsOf(form->FileListBox1).indexOf(decodePath("lat1_\xE9t\xE9.dds")));
+    ASSERT_GE(row, 0) << "the file is not listed";
+    clickRow(form->FileListBox1, row);
+    ASSERT_EQ(form->opened.size(), 1);
+    EXPECT_EQ(encodePath(form->opened.front()), bytes);
+    ::unlink(bytes.c_str());
 }
 
 TEST_F(FileBrowserTest, DoubleClickOrEnterOnAFolderEntersIt) {
