@@ -2,9 +2,12 @@
 // The import takes uncompressed (type 2) and run-length (type 10) files whose
 // sides are powers of two from 8 to 2048, skips an identification field and
 // a colour map a true-colour file may carry, and honours the origin corner
-// the descriptor names; everything else (colour-mapped, grey, 15/16-bit) is
-// refused. The export always writes the plainest form: type 2, bottom-left
-// origin, no identification field, no colour map, no footer.
+// the descriptor names; everything else (colour-mapped, grey, 15/16-bit, a
+// colour-map type other than 0 or 1) is refused. The descriptor's alpha-bit
+// count and interleave bits, the origin coordinates and any trailing footer
+// are not read: 32 bits a pixel always means alpha. The export always writes
+// the plainest form: type 2, bottom-left origin, no identification field, no
+// colour map, no footer.
 #pragma once
 
 #include <cstddef>
