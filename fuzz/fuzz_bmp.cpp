@@ -2,8 +2,9 @@
 // image and once as a mask. The current image's sides for the mask come from
 // the input's last two bytes (each a power of two from 8 to 2048 or another
 // small value), so that mismatches and matches are both reached. A header
-// that passes is checked for pixel rows inside the input; the pixels
-// themselves are Qt's to decode and are not fuzzed here. Only a refusal is an
+// that passes is checked for pixel rows inside the input, and a run-length
+// stream is walked; the pixels themselves are Qt's to decode and are not
+// fuzzed here. Only a refusal is an
 // expected outcome; any other exception escapes and crashes the target.
 #include <algorithm>
 #include <cstddef>
@@ -26,9 +27,11 @@ void checkAs(std::span<const std::uint8_t> input, texmill::BmpLayer layer, int w
     try {
         const texmill::BmpHeader header =
             texmill::CheckBmpHeader(head, input.size(), layer, width, height);
-        if (!header.runLength() &&
-            header.pixelStart + header.rowStride * static_cast<std::uint64_t>(header.height) >
-                input.size()) {
+        if (header.runLength()) {
+            texmill::CheckRunLengthRows(input, header);
+        } else if (header.pixelStart +
+                       header.rowStride * static_cast<std::uint64_t>(header.height) >
+                   input.size()) {
             std::abort();
         }
     } catch (const texmill::DecodeError&) {

@@ -220,6 +220,64 @@ void writeBmp24(const ImageStore& store, ByteSink& sink, Pick pick) {
 
 }  // namespace
 
+void CheckRunLengthRows(std::span<const std::uint8_t> file, const BmpHeader& header) {
+    const bool fourBits = header.compression == bmp::kRle4;
+    const auto damaged = [&](const std::string& what, std::int64_t x, std::int64_t y) {
+        throw DecodeError(Refusal::Damaged, "The run-length pixel data " + what + " at pixel " +
+                                                std::to_string(x) + " of row " +
+                                                std::to_string(y + 1) + " of " +
+                                                sides(header.width, header.height) + ".");
+    };
+    std::uint64_t at = header.pixelStart;
+    const auto next = [&]() -> std::uint8_t {
+        if (at >= file.size()) {
+            throw TruncatedFile(Refusal::PayloadTruncated, "its run-length pixel data", at + 1,
+                                file.size());
+        }
+        return file[static_cast<std::size_t>(at++)];
+    };
+    const std::int64_t width = header.width;
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    while (y < header.height) {
+        const std::uint8_t count = next();
+        const std::uint8_t code = next();
+        if (count > 0) {
+            if (x + count > width) {
+                damaged("runs past the end of its row", x, y);
+            }
+            x += count;
+            continue;
+        }
+        if (code == 1 && (x != width || y + 1 != header.height)) {
+            damaged("ends the picture early, leaving pixels unset,", x, y);
+        }
+        if (code == 0 || code == 1) {
+            // An end of row (or of the picture) must come where the row is full.
+            if (x != width) {
+                damaged("ends a row early, leaving pixels unset,", x, y);
+            }
+            x = 0;
+            ++y;
+            continue;
+        }
+        if (code == 2) {
+            damaged("jumps over pixels, leaving them unset,", x, y);
+        }
+        // A literal of `code` pixels, padded to a whole number of 16-bit words.
+        if (x + code > width) {
+            damaged("runs past the end of its row", x, y);
+        }
+        const std::uint64_t bytes = fourBits ? (code + 1u) / 2u : code;
+        at += bytes + (bytes & 1u);
+        if (at > file.size()) {
+            throw TruncatedFile(Refusal::PayloadTruncated, "its run-length pixel data", at,
+                                file.size());
+        }
+        x += code;
+    }
+}
+
 void WriteBmpImage(const ImageStore& store, ByteSink& sink) {
     writeBmp24(store, sink, [](const std::uint8_t* cell, std::uint8_t* out) {
         out[0] = cell[CellGrid::kBlue];

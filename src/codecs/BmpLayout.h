@@ -97,6 +97,14 @@ BmpHeader CheckBmpHeader(std::span<const std::uint8_t> head, std::uint64_t fileS
 // A 24-bit uncompressed bottom-up BMP of ImageWidth x ImageHeight of the grid:
 // the cells' R, G, B for the image, and grey (red = green = blue = the cell's
 // A byte) for the mask. Throws CommandError when there is no image.
+// Walks a run-length pixel stream (compression 1 or 2) from header.pixelStart
+// in `file`, the whole file. Accepted only when every pixel is set exactly
+// once, row by row: a run or literal that crosses the end of its row, a
+// jump, an early end of row or of the picture, or a stream that ends before
+// the last row is refused (Damaged or PayloadTruncated), because readers
+// disagree on such files and the loader leaves unset pixels uninitialised.
+void CheckRunLengthRows(std::span<const std::uint8_t> file, const BmpHeader& header);
+
 void WriteBmpImage(const ImageStore& store, ByteSink& sink);
 void WriteBmpMask(const ImageStore& store, ByteSink& sink);
 

@@ -2,12 +2,11 @@
 // CheckBmpHeader, and decoded from memory with the loader pinned to BMP and a
 // 64 MB allocation limit. What the loader makes must be what the header
 // promised (the same sides; 24-bit colour for an image) or nothing changes.
-// Run-length files are decoded twice into canvases cleared to two different
-// values: the loader leaves pixels the stream never reaches (a stream that
-// ends early, a row ended early, a skip) as it found them, so any pixel that
-// differs between the two was never set, and such a file is refused instead
-// of showing whatever memory held. A mask takes each pixel's colour and
-// ignores any alpha the file carries.
+// Run-length streams are walked first and taken only when they set every
+// pixel once, inside its row: the loader leaves pixels a stream never
+// reaches as uninitialised memory, and readers disagree on runs that cross
+// a row's end. A mask takes each pixel's colour and ignores any alpha the
+// file carries.
 #include "interchange/BmpImport.h"
 
 #include <QBuffer>
@@ -20,28 +19,12 @@
 #include "codecs/BmpLayout.h"
 #include "codecs/DecodeError.h"
 #include "codecs/SourceReading.h"
+#include "interchange/ReaderLimit.h"
 #include "util/InputFile.h"
 
 namespace texmill {
 
 namespace {
-
-constexpr int kAllocationLimitMb = 64;
-
-// The reader's allocation limit is global; keep it tightened only while
-// this import loads.
-class ScopedAllocationLimit {
-public:
-    explicit ScopedAllocationLimit(int megabytes) : previous_(QImageReader::allocationLimit()) {
-        QImageReader::setAllocationLimit(megabytes);
-    }
-    ~ScopedAllocationLimit() { QImageReader::setAllocationLimit(previous_); }
-    ScopedAllocationLimit(const ScopedAllocationLimit&) = delete;
-    ScopedAllocationLimit& operator=(const ScopedAllocationLimit&) = delete;
-
-private:
-    int previous_;
-};
 
 std::string sides(int width, int height) {
     return std::to_string(width) + " \u00d7 " + std::to_string(height);
@@ -75,8 +58,6 @@ QByteArray readChecked(const std::string& path, BmpLayer layer, const ImageStore
     return bytes;
 }
 
-// Decodes `bytes` as BMP into `canvas`, which the loader reuses when its
-// size and format are the ones it makes.
 void decode(const QByteArray& bytes, QImage& canvas) {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -95,44 +76,14 @@ QImage loadPlain(const QByteArray& bytes) {
     return image;
 }
 
-QImage loadRunLength(const QByteArray& bytes, const BmpHeader& header) {
-    QImage low(header.width, header.height, QImage::Format_Indexed8);
-    QImage high(header.width, header.height, QImage::Format_Indexed8);
-    if (low.isNull() || high.isNull()) {
-        throw DecodeError(Refusal::Damaged, "There is no memory for " +
-                                                sides(header.width, header.height) + " pixels.");
-    }
-    low.fill(0);
-    high.fill(255);
-    const uchar* lowBits = low.constBits();
-    const uchar* highBits = high.constBits();
-    decode(bytes, low);
-    decode(bytes, high);
-    if (low.constBits() != lowBits || high.constBits() != highBits) {
-        // The loader made its own images, whose unset pixels we cannot tell.
-        throw DecodeError(Refusal::Damaged,
-                          "The run-length pixels could not be decoded into a cleared image.");
-    }
-    std::uint64_t unset = 0;
-    for (int y = 0; y < header.height; ++y) {
-        const uchar* a = low.constScanLine(y);
-        const uchar* b = high.constScanLine(y);
-        for (int x = 0; x < header.width; ++x) {
-            unset += a[x] != b[x];
-        }
-    }
-    if (unset != 0) {
-        throw DecodeError(Refusal::Damaged, "The run-length pixel data leaves " +
-                                                std::to_string(unset) + " of the " +
-                                                sides(header.width, header.height) +
-                                                " pixels unset: it ends early or skips pixels.");
-    }
-    return low;
-}
-
 QImage load(const QByteArray& bytes, const BmpHeader& header, BmpLayer layer) {
-    const ScopedAllocationLimit limit(kAllocationLimitMb);
-    const QImage loaded = header.runLength() ? loadRunLength(bytes, header) : loadPlain(bytes);
+    const ScopedReaderLimit limit;
+    if (header.runLength()) {
+        CheckRunLengthRows(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                     static_cast<std::size_t>(bytes.size())),
+                           header);
+    }
+    const QImage loaded = loadPlain(bytes);
     if (loaded.width() != header.width || loaded.height() != header.height) {
         throw DecodeError(Refusal::Damaged, "The BMP file loads as " +
                                                 sides(loaded.width(), loaded.height()) +

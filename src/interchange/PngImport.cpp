@@ -16,29 +16,16 @@
 #include "codecs/DecodeError.h"
 #include "codecs/ImageSides.h"
 #include "codecs/SourceReading.h"
+#include "interchange/ReaderLimit.h"
 #include "util/InputFile.h"
 
 namespace texmill {
 
 namespace {
 
-constexpr int kAllocationLimitMb = 64;
 // 2048 x 2048 RGBA is 16 MiB before compression; a PNG that stores it needs
 // little more, and the loader's limit guards the decoded side.
 constexpr std::uint64_t kLargestFile = 64ull * 1024 * 1024;
-
-class ScopedAllocationLimit {
-public:
-    explicit ScopedAllocationLimit(int megabytes) : previous_(QImageReader::allocationLimit()) {
-        QImageReader::setAllocationLimit(megabytes);
-    }
-    ~ScopedAllocationLimit() { QImageReader::setAllocationLimit(previous_); }
-    ScopedAllocationLimit(const ScopedAllocationLimit&) = delete;
-    ScopedAllocationLimit& operator=(const ScopedAllocationLimit&) = delete;
-
-private:
-    int previous_;
-};
 
 std::string sides(int width, int height) {
     return std::to_string(width) + " \u00d7 " + std::to_string(height);
@@ -82,7 +69,7 @@ QImage load(const QByteArray& bytes) {
                           "PNG dimensions must be 8,16,32 ... 2048 pixels; this image is " +
                               sides(size.width(), size.height()) + " pixels.");
     }
-    const ScopedAllocationLimit limit(kAllocationLimitMb);
+    const ScopedReaderLimit limit;
     QImage image;
     if (!reader.read(&image)) {
         throw DecodeError(Refusal::Damaged, "The PNG loader could not read the pixels: " +

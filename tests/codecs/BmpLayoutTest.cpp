@@ -316,6 +316,33 @@ TEST(BmpWriter, RefusesWhenThereIsNoImage) {
     EXPECT_TRUE(sink.bytes().empty());
 }
 
+// 4-bit literals take half a byte a pixel and are padded to 16-bit words;
+// a walk that miscounts them reads the next codes from inside the pixels.
+TEST(RunLengthRows, FourBitLiteralsAreCountedInPixelsAndPaddedToWords) {
+    BmpHeader header;
+    header.width = 5;
+    header.height = 2;
+    header.bitCount = 4;
+    header.compression = bmp::kRle4;
+    header.pixelStart = 2;
+    // Row 1: a literal of 5 pixels (3 bytes, padded to 4), then end of row.
+    // Row 2: a run of 5, then end of picture.
+    const Bytes file = {0xEE, 0xEE, 0, 5, 0x12, 0x34, 0x50, 0, 0, 0, 5, 0x77, 0, 1};
+    EXPECT_NO_THROW(CheckRunLengthRows(file, header));
+
+    Bytes cut = file;
+    cut.resize(6);
+    const auto truncated = test::RefusalOf([&] { CheckRunLengthRows(cut, header); });
+    ASSERT_TRUE(truncated.has_value());
+    EXPECT_EQ(truncated->reason(), Refusal::PayloadTruncated);
+
+    Bytes wide = file;
+    wide[3] = 6;  // a literal of 6 in a row of 5
+    const auto overflow = test::RefusalOf([&] { CheckRunLengthRows(wide, header); });
+    ASSERT_TRUE(overflow.has_value());
+    EXPECT_EQ(overflow->reason(), Refusal::Damaged);
+}
+
 TEST(BmpHeaderCheck, FuzzRegressionsEndInAHeaderOrARefusal) {
     const std::filesystem::path folder = std::filesystem::path(TEXMILL_FUZZ_REGRESSIONS) / "bmp";
     ASSERT_TRUE(std::filesystem::is_directory(folder)) << "missing folder " << folder;

@@ -288,12 +288,12 @@ Bytes rle8(const Bytes& stream) {
     return BuildBmp(f, test::PaletteQuads(grey), stream);
 }
 
-// Stored row r (bottom first) as one run of 8 pixels of index 10 + r.
+// Stored row r (bottom first) as one run of 8 pixels of index 10 + r, each
+// row closed by an end-of-row code.
 Bytes fullRows(int rows) {
-    Bytes stream(static_cast<std::size_t>(rows) * 4, 0);
-    for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r) {
-        stream[4 * r] = 8;
-        stream[4 * r + 1] = static_cast<std::uint8_t>(10 + r);
+    Bytes stream;
+    for (int r = 0; r < rows; ++r) {
+        stream.insert(stream.end(), {8, static_cast<std::uint8_t>(10 + r), 0, 0});
     }
     return stream;
 }
@@ -311,22 +311,40 @@ TEST_F(BmpImportTest, RunLengthMaskThatSetsEveryPixelIsRead) {
     }
 }
 
-TEST_F(BmpImportTest, RunLengthMaskThatLeavesPixelsUnsetIsRefused) {
-    Bytes skip = fullRows(3);
-    skip.insert(skip.end(), {0, 2, 0, 1});  // a delta: one row down, nothing drawn
-    Bytes skipRest = fullRows(4);
-    skipRest.insert(skipRest.end(), {0, 2, 0, 4, 0, 1});
-    Bytes shortRow = fullRows(7);
-    shortRow.insert(shortRow.end(), {6, 9, 0, 1});
-    const std::vector<std::tuple<std::string, Bytes, int>> cases = {
-        {"EndsAfterThreeRows", fullRows(3), 40},
-        {"DeltaSkipsARowThenEnds", skip, 40},
-        {"DeltaPastTheTop", skipRest, 32},
-        {"TopRowEndsEarly", shortRow, 2},
+// Readers disagree on streams that leave pixels unset or cross a row's end
+// (the loader shows uninitialised memory or wraps into the next row), so
+// those are refused before it sees them.
+TEST_F(BmpImportTest, RunLengthMasksThatDoNotSetEveryPixelInsideItsRowAreRefused) {
+    const auto with = [](Bytes stream, std::initializer_list<std::uint8_t> tail) {
+        stream.insert(stream.end(), tail);
+        return stream;
     };
-    for (const auto& [name, stream, unset] : cases) {
-        SCOPED_TRACE(name);
-        const std::string path = write(name + ".bmp", rle8(stream));
+    Bytes noEndOfRow;
+    for (std::uint8_t r = 0; r < 8; ++r) {
+        noEndOfRow.insert(noEndOfRow.end(), {8, r});
+    }
+    struct Case {
+        const char* name;
+        Bytes stream;
+        Refusal reason;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"EndsAfterThreeRows", fullRows(3), Refusal::PayloadTruncated, "too short"},
+        {"DeltaSkipsARow", with(fullRows(3), {0, 2, 0, 1}), Refusal::Damaged, "jumps over"},
+        {"PictureEndsEarly", with(fullRows(3), {0, 1}), Refusal::Damaged, "ends the picture early"},
+        {"TopRowEndsEarly", with(fullRows(7), {6, 9, 0, 1}), Refusal::Damaged,
+         "ends the picture early"},
+        {"RowEndsEarly", with(fullRows(6), {6, 9, 0, 0}), Refusal::Damaged, "ends a row early"},
+        {"RunPastTheRowEnd", with(fullRows(7), {9, 5, 0, 1}), Refusal::Damaged,
+         "runs past the end of its row at pixel 0 of row 8"},
+        {"LiteralPastTheRowEnd", with(fullRows(7), {4, 5, 0, 5, 1, 2, 3, 4, 5, 0}),
+         Refusal::Damaged, "runs past the end of its row at pixel 4 of row 8"},
+        {"RowsWithoutEndOfRow", noEndOfRow, Refusal::Damaged, "runs past the end of its row"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = write(std::string(c.name) + ".bmp", rle8(c.stream));
         ImageProperties props = store_->properties();
         props.ImageWidth = 8;
         props.ImageHeight = 8;
@@ -334,10 +352,8 @@ TEST_F(BmpImportTest, RunLengthMaskThatLeavesPixelsUnsetIsRefused) {
         const test::StoreSnapshot before = test::Snapshot(*store_);
         const auto refusal = test::RefusalOf([&] { ImportBMP(path, BmpLayer::Mask, *store_); });
         ASSERT_TRUE(refusal.has_value());
-        EXPECT_EQ(refusal->reason(), Refusal::Damaged);
-        EXPECT_EQ(std::string(refusal->what()),
-                  "The run-length pixel data leaves " + std::to_string(unset) +
-                      " of the 8 \u00d7 8 pixels unset: it ends early or skips pixels.");
+        EXPECT_EQ(refusal->reason(), c.reason) << refusal->what();
+        EXPECT_NE(std::string(refusal->what()).find(c.says), std::string::npos) << refusal->what();
         EXPECT_EQ(test::Snapshot(*store_), before);
     }
 }
@@ -438,7 +454,8 @@ const std::vector<CorpusCase>& corpusTable() {
         {"pillow-extra/hopper_rle8.bmp", refused(R::ImportFormat), 128, kAccepted},
         {"pillow-extra/hopper_rle8_grayscale.bmp", refused(R::ImportFormat), 64,
          refused(R::MaskSize)},
-        {"pillow-extra/hopper_rle8_row_overflow.bmp", refused(R::ImportFormat), 128, kAccepted},
+        {"pillow-extra/hopper_rle8_row_overflow.bmp", refused(R::ImportFormat), 128,
+         refused(R::Damaged)},
         {"pillow-extra/l2rgb_read.bmp", refused(R::ImportFormat), 64, refused(R::MaskSize)},
         {"pillow-extra/mmap_error.bmp", refused(R::ImportFormat), 64, refused(R::MaskSize)},
         {"pillow-extra/rgb32bf-abgr.bmp", refused(R::ImportFormat), 64, refused(R::MaskSize)},
