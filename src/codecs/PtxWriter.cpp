@@ -11,8 +11,6 @@ namespace texmill {
 
 namespace {
 
-constexpr int kPlaneOrder[] = {CellGrid::kBlue, CellGrid::kGreen, CellGrid::kRed, CellGrid::kAlpha};
-
 int half(int side) {
     return std::max(1, side / 2);
 }
@@ -40,35 +38,30 @@ void writeRecord(const Level& level, ByteSink& sink) {
     sink.writeU32(0);
 }
 
-// Interleaves row `row` of the four planes into `out` as B, G, R, A.
-void interleaveRow(MipPlaneSet& planes, int row, int width, std::span<std::uint8_t> out) {
-    for (int p = 0; p < 4; ++p) {
-        const auto plane = planes.row(kPlaneOrder[p], row, 1, width);
-        for (int c = 0; c < width; ++c) {
-            out[static_cast<std::size_t>(c) * 4 + static_cast<std::size_t>(p)] =
-                plane[static_cast<std::size_t>(c)];
-        }
-    }
-}
+// Where each plane's byte goes in an output pixel: B, G, R, A.
+constexpr std::size_t kOutputSlot[] = {2, 1, 0, 3};
 
-// Level 1: the grid's channels into the planes, alpha 0 without alpha.
+// Level 1: the grid's channels into the planes, alpha 0 without alpha, and
+// the row out as B, G, R, A in the same pass.
 void fillFirstLevel(ImageStore& store, std::span<std::uint8_t> out, ByteSink& sink) {
     const int width = store.ImageWidth;
     const auto count = static_cast<std::size_t>(width);
+    const bool alpha = store.HasAlpha;
     for (int r = 1; r <= store.ImageHeight; ++r) {
         const auto cells = store.PixelGrid.cells(r, 1, width);
-        for (int p = 0; p < 4; ++p) {
-            const int channel = kPlaneOrder[p];
-            const auto plane = store.MipPlanes.row(channel, r, 1, width);
-            if (channel == CellGrid::kAlpha && !store.HasAlpha) {
-                std::fill(plane.begin(), plane.end(), std::uint8_t{0});
-            } else {
-                for (std::size_t c = 0; c < count; ++c) {
-                    plane[c] = cells[c * CellGrid::kCellBytes + static_cast<std::size_t>(channel)];
-                }
-            }
+        std::array<std::span<std::uint8_t>, 4> planes;
+        for (int channel = 0; channel < 4; ++channel) {
+            planes[static_cast<std::size_t>(channel)] = store.MipPlanes.row(channel, r, 1, width);
         }
-        interleaveRow(store.MipPlanes, r, width, out);
+        for (std::size_t c = 0; c < count; ++c) {
+            const std::uint8_t* cell = &cells[c * CellGrid::kCellBytes];
+            std::uint8_t* pixel = &out[c * 4];
+            const std::uint8_t a = alpha ? cell[CellGrid::kAlpha] : 0;
+            planes[0][c] = pixel[2] = cell[CellGrid::kRed];
+            planes[1][c] = pixel[1] = cell[CellGrid::kGreen];
+            planes[2][c] = pixel[0] = cell[CellGrid::kBlue];
+            planes[3][c] = pixel[3] = a;
+        }
         sink.write(out.first(count * 4));
     }
 }
@@ -83,24 +76,25 @@ void buildNextLevel(MipPlaneSet& planes, const Level& previous, const Level& lev
     const bool twoRows = previous.height > 1;
     const int shift = (twoColumns ? 1 : 0) + (twoRows ? 1 : 0);
     const int readWidth = twoColumns ? 2 * level.width : 1;
+    const auto count = static_cast<std::size_t>(level.width);
     for (int r = 1; r <= level.height; ++r) {
         const int upper = twoRows ? 2 * r - 1 : r;
         for (int channel = 0; channel < 4; ++channel) {
             const auto top = planes.row(channel, upper, 1, readWidth);
             const auto bottom = planes.row(channel, twoRows ? upper + 1 : upper, 1, readWidth);
             const auto target = planes.row(channel, r, 1, level.width);
-            for (std::size_t c = 0; c < target.size(); ++c) {
+            const std::size_t slot = kOutputSlot[channel];
+            for (std::size_t c = 0; c < count; ++c) {
                 const std::size_t left = twoColumns ? 2 * c : c;
                 const std::size_t right = twoColumns ? left + 1 : left;
                 unsigned sum = top[left] + (twoColumns ? top[right] : 0u);
                 if (twoRows) {
                     sum += bottom[left] + (twoColumns ? bottom[right] : 0u);
                 }
-                target[c] = static_cast<std::uint8_t>(sum >> shift);
+                target[c] = out[c * 4 + slot] = static_cast<std::uint8_t>(sum >> shift);
             }
         }
-        interleaveRow(planes, r, level.width, out);
-        sink.write(out.first(static_cast<std::size_t>(level.width) * 4));
+        sink.write(out.first(count * 4));
     }
 }
 
