@@ -15,7 +15,7 @@ case "$action" in
     ;;
 esac
 
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgtest-dev libbenchmark-dev libsquish-dev
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgtest-dev libbenchmark-dev libsquish-dev libstb-dev
   fonts-dejavu-core fonts-dejavu-extra)
 if [ "$action" = test ]; then
   # The smoke test drives the real program on an X server and checks a
