@@ -16,8 +16,11 @@ const char* const kUsage =
     "usage: texmill-cli info [--json] FILE...\n"
     "       texmill-cli convert IN OUT [--mask MASK.bmp] [--mask-out] [--invert-alpha]\n"
     "                   [--clear-alpha] [--mips N] [--fade R,G,B]\n"
+    "                   [--compressed [--compressor PROGRAM] [--timeout SECONDS]]\n"
     "  IN:  .ptx, .dds, .tga, .bmp or .png\n"
-    "  OUT: .png, .rgba (raw R, G, B, A bytes), .tga, .bmp or .ptx (uncompressed)\n";
+    "  OUT: .png, .rgba (raw R, G, B, A bytes), .tga, .bmp or .ptx (uncompressed,\n"
+    "       or with --compressed DXT blocks made by PROGRAM, by default nvdxt.exe\n"
+    "       beside texmill-cli)\n";
 
 std::string fadeList(const FadeColour& fade, const char* separator) {
     return std::to_string(fade.red) + separator + std::to_string(fade.green) + separator +

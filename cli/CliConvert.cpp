@@ -1,5 +1,6 @@
 #include "cli/CliConvert.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <charconv>
 #include <exception>
@@ -11,10 +12,13 @@
 #include "codecs/ReadTexture.h"
 #include "interchange/AlphaEdit.h"
 #include "interchange/BmpImport.h"
+#include "interchange/CompressedSave.h"
 #include "interchange/ImageFiles.h"
 #include "interchange/PngImport.h"
 #include "util/CommandError.h"
+#include "util/InputFile.h"
 #include "workspace/FadeMeasure.h"
+#include "workspace/FileNames.h"
 
 namespace texmill {
 
@@ -37,6 +41,9 @@ struct Request {
     bool clearAlpha = false;
     int mipLevels = 0;
     std::optional<FadeColour> fade;
+    bool compressed = false;
+    std::optional<std::string> compressor;
+    int timeLimitSeconds = ProcessCompressor::kDefaultTimeLimitSeconds;
 };
 
 // Wrong usage, reported with status 2.
@@ -101,6 +108,16 @@ int parseMipLevels(const std::string& text) {
     return value;
 }
 
+int parseSeconds(const std::string& text) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > 86400) {
+        throw UsageError("--timeout takes a whole number of seconds from 1 to 86400, not \"" +
+                         plainText(text) + "\"");
+    }
+    return value;
+}
+
 Request parseRequest(const std::vector<std::string>& arguments) {
     Request request;
     std::vector<std::string> paths;
@@ -122,6 +139,12 @@ Request parseRequest(const std::vector<std::string>& arguments) {
             request.clearAlpha = true;
         } else if (argument == "--mips") {
             request.mipLevels = parseMipLevels(value());
+        } else if (argument == "--compressed") {
+            request.compressed = true;
+        } else if (argument == "--compressor") {
+            request.compressor = value();
+        } else if (argument == "--timeout") {
+            request.timeLimitSeconds = parseSeconds(value());
         } else if (argument == "--fade") {
             try {
                 request.fade = ParseFadeTriple(value());
@@ -143,6 +166,9 @@ Request parseRequest(const std::vector<std::string>& arguments) {
     request.outputKind = outputKindOf(request.output);
     if (request.maskOut && request.outputKind != OutputKind::Bmp) {
         throw UsageError("--mask-out writes a .bmp file");
+    }
+    if (request.compressed && request.outputKind != OutputKind::Ptx) {
+        throw UsageError("--compressed writes a .ptx file");
     }
     return request;
 }
@@ -170,6 +196,25 @@ void requireAlpha(const ImageStore& store, const char* what) {
     }
 }
 
+// The compressor beside this program unless another was named.
+QString compressorProgram(const Request& request) {
+    if (request.compressor) {
+        return decodePath(*request.compressor);
+    }
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/nvdxt.exe");
+}
+
+void saveCompressed(const Request& request, ImageStore& store, const FadeColour& fade) {
+    const QString program = compressorProgram(request);
+    if (!isRegularFile(encodePath(program))) {
+        throw CommandError("In order to save compressed PTX images you need \"nvdxt.exe\" (" +
+                           plainText(encodePath(program)) + " is missing)");
+    }
+    ProcessCompressor compressor(program, request.timeLimitSeconds);
+    SaveCompressedPtxFile(store, PtxWriteSettings{request.mipLevels, fade}, compressor,
+                          request.output);
+}
+
 void writeOutput(const Request& request, ImageStore& store, const FadeColour& fade) {
     switch (request.outputKind) {
         case OutputKind::Png:
@@ -189,8 +234,12 @@ void writeOutput(const Request& request, ImageStore& store, const FadeColour& fa
                           request.output);
             break;
         case OutputKind::Ptx:
-            SaveUncompressedPtxFile(store, PtxWriteSettings{request.mipLevels, fade},
-                                    request.output);
+            if (request.compressed) {
+                saveCompressed(request, store, fade);
+            } else {
+                SaveUncompressedPtxFile(store, PtxWriteSettings{request.mipLevels, fade},
+                                        request.output);
+            }
             break;
     }
 }

@@ -189,6 +189,10 @@ void FileBrowser::refreshFiles() {
     fillFiles(selected && selected->isSelected() ? selected->text() : QString());
 }
 
+void FileBrowser::refreshFilesUnselected() {
+    fillFiles({});
+}
+
 void FileBrowser::refreshFilesKeepingRow() {
     const QListWidgetItem* selected = files_->currentItem();
     const int row = selected && selected->isSelected() ? files_->row(selected) : -1;

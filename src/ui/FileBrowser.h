@@ -39,6 +39,8 @@ public:
     // Reads the file list again, keeping the selected file selected when it
     // is still there; reports nothing.
     void refreshFiles();
+    // Reads the file list again with nothing selected; reports nothing.
+    void refreshFilesUnselected();
     // Reads the file list again and selects the entry at the position that
     // was selected, whatever file is there now, making it the first visible
     // row; reports nothing. With no selection before, none after.

@@ -83,8 +83,6 @@ bool TForm1::runCommand(const std::function<void()>& command) const {
     return runner_.run(command);
 }
 
-void TForm1::SaveCompressedPTX() {}
-
 void TForm1::AboutClick() {
     emit aboutRequested();
 }

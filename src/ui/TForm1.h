@@ -12,10 +12,12 @@
 #include <QMainWindow>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "codecs/BmpLayer.h"
 #include "codecs/FadeColour.h"
+#include "interchange/Compressor.h"
 #include "ui/ActionGroup.h"
 #include "ui/CommandRunner.h"
 
@@ -111,6 +113,16 @@ public:
     void EnableAlpha();
     void DisableAlpha();
 
+    // Makes the compressor the compressed save runs; by default the program
+    // at `program` with the window's wait indicator. Tests put in their own.
+    using CompressorFactory =
+        std::function<std::unique_ptr<Compressor>(const QString& program, WaitIndicator* wait)>;
+    void setCompressorFactory(CompressorFactory factory) {
+        compressorFactory_ = std::move(factory);
+    }
+    // The compressor's time limit in seconds.
+    int CompressorTimeLimit = ProcessCompressor::kDefaultTimeLimitSeconds;
+
     // The "Actual Fade color" edits as a colour; throws CommandError naming
     // the edit whose text is not a whole number from 0 to 255.
     FadeColour fadeFromEdits() const;
@@ -188,6 +200,7 @@ private:
 
     TextureWorkspace& workspace_;
     Dialogs& dialogs_;
+    CompressorFactory compressorFactory_;
     CommandRunner runner_;
     FileBrowser* browser_ = nullptr;
 };

@@ -12,11 +12,14 @@
 #include "codecs/FadeText.h"
 #include "interchange/AlphaEdit.h"
 #include "interchange/BmpImport.h"
+#include "interchange/CompressedSave.h"
 #include "interchange/ImageFiles.h"
 #include "ui/Dialogs.h"
 #include "ui/FileBrowser.h"
 #include "ui/PreviewCanvas.h"
+#include "ui/ProgressWait.h"
 #include "ui/TForm1.h"
+#include "util/InputFile.h"
 #include "workspace/FileNames.h"
 #include "workspace/TextureWorkspace.h"
 
@@ -44,6 +47,29 @@ void TForm1::SaveUncompressedPTX() {
     }
     SaveUncompressedPtxFile(workspace_, settings, encodePath(path));
     browser_->refreshFilesKeepingRow();
+}
+
+void TForm1::SaveCompressedPTX() {
+    const QString program = workspace_.ProgramFolder + QStringLiteral("nvdxt.exe");
+    if (!isRegularFile(encodePath(program))) {
+        dialogs_.error(
+            nullptr, QStringLiteral("File not found"),
+            QStringLiteral("In order to save compressed PTX images you need \"nvdxt.exe\""));
+        return;
+    }
+    const PtxWriteSettings settings{SpinMM->value(), fadeFromEdits()};
+    const QString path = dialogs_.saveFile(this, QStringLiteral("Save compressed PTX"), kPtxFilter,
+                                           workspace_.TextureName + ".ptx");
+    if (path.isEmpty()) {
+        return;
+    }
+    ProgressWait wait(this);
+    const std::unique_ptr<Compressor> compressor =
+        compressorFactory_
+            ? compressorFactory_(program, &wait)
+            : std::make_unique<ProcessCompressor>(program, CompressorTimeLimit, &wait);
+    SaveCompressedPtxFile(workspace_, settings, *compressor, encodePath(path));
+    browser_->refreshFilesUnselected();
 }
 
 void TForm1::ImportTGAClick() {

@@ -14,6 +14,7 @@
 #include "FormFixture.h"
 #include "codecs/PtxWriter.h"
 #include "codecs/TextureBuilder.h"
+#include "interchange/CompressedSave.h"
 #include "interchange/ImageFiles.h"
 #include "ui/FileBrowser.h"
 #include "ui/PreviewCanvas.h"
@@ -302,6 +303,58 @@ TEST_F(ImageCommandsTest, InvertTwiceRestoresAlphaAndClearOnlyHidesIt) {
     EXPECT_FALSE(window->InvertA->isEnabled() || window->ExportBMPA->isEnabled());
     EXPECT_EQ(window->Image3->canvas().pixel(100, 100), qRgb(128, 128, 128));
     EXPECT_TRUE(window->SavePTX->isEnabled() && window->ExportTGA->isEnabled());
+}
+
+// Stands in for the compressor program: leaves the DDS it was given.
+class ScriptedCompressor final : public Compressor {
+public:
+    explicit ScriptedCompressor(Bytes dds) : dds_(std::move(dds)) {}
+    void compress(const QString& folder, const QString& tgaName) override {
+        seenTga = QFile::exists(QDir(folder).filePath(tgaName));
+        QFile out(QDir(folder).filePath(QLatin1String(kCompressorOutput)));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(reinterpret_cast<const char*>(dds_.data()), qint64(dds_.size()));
+    }
+    bool seenTga = false;
+
+private:
+    Bytes dds_;
+};
+
+TEST_F(ImageCommandsTest, CompressedSaveAsksForTheCompressorFirstThenCopiesItsBlocks) {
+    open(write("t.ptx", patternedPtx(16, 16, true)));
+    workspace.ProgramFolder = path("program/");
+    window->SaveCPTX->click();
+    ASSERT_EQ(dialogs.shown.size(), 1u) << "the message comes before any dialog";
+    EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Kind::Error);
+    EXPECT_EQ(dialogs.shown[0].title, "File not found");
+    EXPECT_EQ(dialogs.shown[0].text,
+              "In order to save compressed PTX images you need \"nvdxt.exe\"");
+
+    create({"program/", "program/nvdxt.exe", "a.ptx"});
+    window->browser().refreshFiles();
+    window->runCommand([&] { window->browser().selectFile(path("a.ptx")); });
+    Bytes blocks(16 * (16 + 4 + 1 + 1 + 1), 0x5A);
+    const Bytes dds = BuildDds({16, 16, 5, "DXT5"}, blocks);
+    ScriptedCompressor* used = nullptr;
+    window->setCompressorFactory([&](const QString& program, WaitIndicator*) {
+        EXPECT_EQ(program, path("program/nvdxt.exe"));
+        auto compressor = std::make_unique<ScriptedCompressor>(dds);
+        used = compressor.get();
+        return std::unique_ptr<Compressor>(std::move(compressor));
+    });
+    dialogs.shown.clear();
+    dialogs.saveAnswers = {path("c.ptx")};
+    window->SaveCompressedPTX1->trigger();
+    ASSERT_TRUE(dialogs.errors().empty()) << dialogs.errors()[0].text.toStdString();
+    ASSERT_NE(used, nullptr);
+    EXPECT_TRUE(used->seenTga);
+    const QByteArray saved = read(path("c.ptx"));
+    ASSERT_EQ(saved.size(), 16 + 8 + 16 * 16 + 8 + 16 * 4) << "5 DDS levels give 2";
+    EXPECT_EQ(saved.at(0), 1);
+    EXPECT_EQ(saved.at(12), 2);
+    EXPECT_EQ(window->FileListBox1->count(), 3);
+    EXPECT_TRUE(window->browser().selectedPath().isEmpty()) << "the selection is not restored";
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST_F(AtomicFileSinkTest, ALinkIsFollowedAndKept) {
 TEST_F(AtomicFileSinkTest, WhatIsNotARegularFileIsNeverReplaced) {
     const fs::path sub = folder_ / "sub";
     fs::create_directories(sub);
-    for (const std::string target : {sub.string(), std::string("/dev/null")}) {
+    for (const std::string& target : {sub.string(), std::string("/dev/null")}) {
         EXPECT_THROW(AtomicFileSink{target}, FileError) << target;
     }
     EXPECT_TRUE(fs::is_directory(sub));

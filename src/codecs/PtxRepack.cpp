@@ -1,0 +1,150 @@
+#include "codecs/PtxRepack.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "codecs/DdsHeader.h"
+#include "codecs/DecodeError.h"
+#include "codecs/PtxHeader.h"
+#include "codecs/SourceReading.h"
+#include "codecs/TextureKind.h"
+#include "util/LittleEndian.h"
+
+namespace texmill {
+
+namespace {
+
+constexpr std::size_t kDxt5Block = 16;
+constexpr std::size_t kColourHalf = 8;
+
+std::uint64_t blocksOf(int width, int height) {
+    return static_cast<std::uint64_t>((width + 3) / 4) *
+           static_cast<std::uint64_t>((height + 3) / 4);
+}
+
+int half(int side) {
+    return std::max(1, side / 2);
+}
+
+std::string sides(int width, int height) {
+    return std::to_string(width) + " \u00d7 " + std::to_string(height);
+}
+
+// Bytes of the first `levels` levels of a width x height DXT5 chain.
+std::uint64_t chainBytes(int width, int height, int levels) {
+    std::uint64_t bytes = 0;
+    for (int level = 0; level < levels; ++level) {
+        bytes += blocksOf(width, height) * kDxt5Block;
+        width = half(width);
+        height = half(height);
+    }
+    return bytes;
+}
+
+// Levels from width x height down to 1 x 1.
+int fullChainLength(int width, int height) {
+    int levels = 1;
+    for (int side = std::max(width, height); side > 1; side /= 2) {
+        ++levels;
+    }
+    return levels;
+}
+
+[[noreturn]] void refuse(Refusal reason, const std::string& text) {
+    throw DecodeError(reason, "The compressor's output " + text);
+}
+
+}  // namespace
+
+int CompressedLevelCount(int ddsMipCount, int mipSetting) {
+    const int available = std::max(1, ddsMipCount);
+    int levels = ddsMipCount - 3;
+    if (mipSetting > 0 && mipSetting <= levels) {
+        levels = mipSetting;
+    }
+    return std::clamp(levels, 1, available);
+}
+
+DdsChain CheckCompressorOutput(ByteSource& dds, int width, int height, int mipSetting) {
+    std::array<std::uint8_t, dds::kHeaderBytes> header{};
+    dds.seek(0);
+    const std::size_t got = ReadAvailable(dds, header);
+    if (got < header.size()) {
+        refuse(Refusal::HeaderTruncated,
+               "is too short for a DDS header: it has only " + ByteCount(got) + ".");
+    }
+    if (header[0] != 'D' || header[1] != 'D' || header[2] != 'S' || header[3] != ' ') {
+        refuse(Refusal::UnsupportedKind, "is not a DDS file.");
+    }
+    const std::string code = DdsCode(header);
+    if (code != "DXT5") {
+        refuse(Refusal::UnsupportedKind, "holds \"" + code + "\" blocks, not DXT5.");
+    }
+    const DdsHeader parsed = ParseDdsHeader(header);
+    if (static_cast<std::uint32_t>(readI32(header, dds::kWidth)) !=
+            static_cast<std::uint32_t>(width) ||
+        static_cast<std::uint32_t>(readI32(header, dds::kHeight)) !=
+            static_cast<std::uint32_t>(height)) {
+        refuse(Refusal::Damaged, "is " + sides(parsed.width, parsed.height) + " pixels, not " +
+                                     sides(width, height) + ".");
+    }
+    DdsChain chain{width, height, readI32(header, dds::kMipMapCount), 0};
+    const int fullChain = fullChainLength(width, height);
+    if (chain.mipCount < 0 || chain.mipCount > fullChain) {
+        refuse(Refusal::Damaged, "announces " + std::to_string(chain.mipCount) +
+                                     " mip levels, where a " + sides(width, height) +
+                                     " image has at most " + std::to_string(fullChain) + ".");
+    }
+    chain.levels = CompressedLevelCount(chain.mipCount, mipSetting);
+    const int levels = chain.levels;
+    const std::uint64_t needed = dds::kHeaderBytes + chainBytes(width, height, levels);
+    if (dds.size() < needed) {
+        refuse(Refusal::PayloadTruncated, "is too short: its " + std::to_string(levels) +
+                                              " levels need " + ByteCount(needed) +
+                                              " but it has only " + ByteCount(dds.size()) + ".");
+    }
+    return chain;
+}
+
+void WriteCompressedPTX(ByteSource& dds, const DdsChain& chain, bool hasAlpha,
+                        const FadeColour& fade, ByteSink& sink) {
+    const int levels = chain.levels;
+    sink.writeU8(ptx::kBlockCompressed);
+    sink.writeU8(hasAlpha ? ptx::kDepthWithAlpha : ptx::kDepthOpaque);
+    sink.writeU16(0);
+    sink.writeU32(static_cast<std::uint32_t>(chain.width));
+    sink.writeU32(static_cast<std::uint32_t>(chain.height));
+    sink.writeU8(static_cast<std::uint8_t>(levels));
+    sink.writeU8(fade.blue);
+    sink.writeU8(fade.green);
+    sink.writeU8(fade.red);
+
+    dds.seek(dds::kHeaderBytes);
+    std::array<std::uint8_t, kDxt5Block * 256> blocks{};
+    int width = chain.width;
+    int height = chain.height;
+    for (int level = 0; level < levels; ++level) {
+        std::uint64_t remaining = blocksOf(width, height);
+        const std::size_t kept = hasAlpha ? kDxt5Block : kColourHalf;
+        sink.writeU32(static_cast<std::uint32_t>(remaining * kept));
+        sink.writeU32(0);
+        while (remaining > 0) {
+            const std::size_t count =
+                static_cast<std::size_t>(std::min<std::uint64_t>(remaining, 256));
+            const auto batch = std::span(blocks).first(count * kDxt5Block);
+            if (ReadAvailable(dds, batch) != batch.size()) {
+                refuse(Refusal::PayloadTruncated, "ended while its blocks were copied.");
+            }
+            for (std::size_t b = 0; b < count; ++b) {
+                const auto block = batch.subspan(b * kDxt5Block, kDxt5Block);
+                sink.write(hasAlpha ? block : block.subspan(kColourHalf));
+            }
+            remaining -= count;
+        }
+        width = half(width);
+        height = half(height);
+    }
+}
+
+}  // namespace texmill

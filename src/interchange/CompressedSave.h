@@ -1,0 +1,25 @@
+// The compressed PTX save, shared by the window and the command-line tool:
+// the image goes to a temporary 32-bit TGA (the grid's alpha bytes as they
+// are, also for an image without alpha) in a private temporary folder, the
+// compressor turns it into a DXT5 DDS there, the DDS is checked whole, and
+// its blocks are copied into the PTX file through the atomic writer. The
+// temporary folder is removed at the end whatever happens, and two saves
+// never share files.
+#pragma once
+
+#include <string>
+
+#include "codecs/ImageStore.h"
+#include "codecs/PtxWriter.h"
+#include "interchange/Compressor.h"
+
+namespace texmill {
+
+// The compressor's file names, inside the private folder.
+inline constexpr const char* kCompressorInput = "~123456~.tga";
+inline constexpr const char* kCompressorOutput = "~123456~.dds";
+
+void SaveCompressedPtxFile(const ImageStore& store, const PtxWriteSettings& settings,
+                           Compressor& compressor, const std::string& path);
+
+}  // namespace texmill

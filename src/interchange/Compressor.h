@@ -1,0 +1,51 @@
+// The seam between the compressed save and the DXT compressor program. The
+// program is started with an absolute path and an argument list, never
+// through a shell, in a folder of the save's own: "-file NAME.tga -dxt5"
+// asks it to leave NAME.dds there. The save waits for the program to end
+// (not for the file to appear: a compressor may create its output long
+// before it has written it), with a time limit, and what went wrong is
+// told in a clear sentence: the program missing or not startable, a crash,
+// a non-zero exit, the time limit, or a cancel. Tests put a scripted
+// compressor in its place.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace texmill {
+
+class Compressor {
+public:
+    virtual ~Compressor() = default;
+    // Runs the compressor on `tgaName` inside `folder` until it ends;
+    // throws CommandError when it did not end well.
+    virtual void compress(const QString& folder, const QString& tgaName) = 0;
+};
+
+// Shown while the compressor runs, so the window stays painted and the user
+// can give up; `cancel` stops the wait and kills the program.
+class WaitIndicator {
+public:
+    virtual ~WaitIndicator() = default;
+    virtual void show(const std::function<void()>& cancel) = 0;
+    virtual void hide() = 0;
+};
+
+class ProcessCompressor final : public Compressor {
+public:
+    static constexpr int kDefaultTimeLimitSeconds = 300;
+
+    // `program` is made absolute against the current folder. `indicator`
+    // may be null (the command line waits without one).
+    ProcessCompressor(const QString& program, int timeLimitSeconds,
+                      WaitIndicator* indicator = nullptr);
+
+    void compress(const QString& folder, const QString& tgaName) override;
+
+private:
+    QString program_;
+    int timeLimitSeconds_;
+    WaitIndicator* indicator_;
+};
+
+}  // namespace texmill

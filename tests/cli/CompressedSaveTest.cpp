@@ -1,0 +1,197 @@
+// The compressed save from the command line with stand-in compressors that
+// the test writes: one that delivers a DDS built here (also slowly, in
+// pieces), and one for every way a compressor can fail. Each failure gives
+// its clear message and leaves the target as it was, no temporary folder
+// behind and no child process running.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "cli/CliCommands.h"
+#include "codecs/PtxRepack.h"
+#include "codecs/TextureBuilder.h"
+#include "util/ByteSink.h"
+#include "util/ByteSource.h"
+#include "workspace/FileNames.h"
+
+namespace texmill {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A 64 x 64 uncompressed PTX without alpha whose alpha bytes are not 0, so
+// the temporary TGA shows whether it carries the grid's A bytes.
+Bytes sourcePtx() {
+    test::PtxDescription d;
+    d.type = 0;
+    d.depth = 24;
+    d.width = 64;
+    d.height = 64;
+    Bytes bgra;
+    for (int i = 0; i < 64 * 64; ++i) {
+        bgra.insert(bgra.end(), {std::uint8_t(i), std::uint8_t(i >> 4), 9, 77});
+    }
+    return test::BuildPtx(d, bgra);
+}
+
+// A whole DXT5 chain for `side` x `side`, blocks numbered.
+Bytes chainDds(int side) {
+    Bytes blocks;
+    int levels = 0;
+    for (int s = side; s >= 1; s /= 2, ++levels) {
+        for (int b = 0; b < ((s + 3) / 4) * ((s + 3) / 4); ++b) {
+            for (int i = 0; i < 16; ++i) {
+                blocks.push_back(std::uint8_t(b * 3 + i + s));
+            }
+        }
+    }
+    return test::BuildDds({std::uint32_t(side), std::uint32_t(side), std::uint32_t(levels), "DXT5"},
+                          blocks);
+}
+
+class CompressedSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(QDir(dir_.path()).mkpath("tmp"));
+        previousTmp_ = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(path("tmp")));
+        write("source.ptx", sourcePtx());
+        write("good.dds", chainDds(64));
+        write("other-size.dds", chainDds(128));
+        write("target.ptx", {1, 2, 3});
+    }
+    void TearDown() override { qputenv("TMPDIR", previousTmp_); }
+
+    QString path(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+    void write(const QString& name, const Bytes& bytes) const {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    }
+    QByteArray read(const QString& name) const {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // A stand-in compressor: a shell script run as `NAME -file X.tga -dxt5`
+    // in the save's folder; $OUT is the DDS it is expected to leave.
+    QString standIn(const QString& name, const QString& body, bool executable = true) const {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("#!/bin/sh\nOUT=\"${2%.tga}.dds\"\n%1\n").arg(body).toUtf8());
+        file.close();
+        ::chmod(QFile::encodeName(path(name)).constData(), executable ? 0755 : 0644);
+        return path(name);
+    }
+    int run(const QStringList& extra, std::string& err) const {
+        std::vector<std::string> arguments = {"convert", encodePath(path("source.ptx")),
+                                              encodePath(path("target.ptx")), "--compressed"};
+        for (const QString& argument : extra) {
+            arguments.push_back(encodePath(argument));
+        }
+        std::ostringstream out;
+        std::ostringstream errors;
+        const int status = runCli(arguments, out, errors);
+        err = errors.str();
+        return status;
+    }
+    QStringList leftInTmp() const {
+        return QDir(path("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    QTemporaryDir dir_;
+    QByteArray previousTmp_;
+};
+
+TEST_F(CompressedSaveTest, TheCompressorsBlocksBecomeThePtxFile) {
+    const QString good =
+        standIn("good.sh", QStringLiteral("cp \"%1\" \"$OUT\"").arg(path("good.dds")));
+    std::string err;
+    ASSERT_EQ(run({"--compressor", good, "--fade", "1,2,3"}, err), 0) << err;
+
+    const QByteArray dds = read("good.dds");
+    MemorySource source(
+        std::span(reinterpret_cast<const std::uint8_t*>(dds.constData()), std::size_t(dds.size())));
+    const DdsChain chain = CheckCompressorOutput(source, 64, 64, 0);
+    MemorySink expected;
+    WriteCompressedPTX(source, chain, false, FadeColour{1, 2, 3}, expected);
+    const QByteArray saved = read("target.ptx");
+    EXPECT_EQ(Bytes(saved.begin(), saved.end()), expected.bytes());
+    EXPECT_EQ(saved.at(1), 24) << "an image without alpha";
+    EXPECT_EQ(saved.at(12), 4) << "7 DDS levels give 4";
+    EXPECT_TRUE(leftInTmp().isEmpty()) << leftInTmp().join(' ').toStdString();
+}
+
+TEST_F(CompressedSaveTest, TheCompressorGetsA32BitTgaWithTheGridsAlphaBytes) {
+    const QString keep = standIn("keep.sh", QStringLiteral("cp \"$2\" \"%1\"\ncp \"%2\" \"$OUT\"")
+                                                .arg(path("seen.tga"), path("good.dds")));
+    std::string err;
+    ASSERT_EQ(run({"--compressor", keep}, err), 0) << err;
+    const QByteArray tga = read("seen.tga");
+    ASSERT_EQ(tga.size(), 18 + 64 * 64 * 4);
+    EXPECT_EQ(tga.at(16), 32);
+    EXPECT_EQ(tga.at(18 + 3), 77) << "the alpha byte of the grid, though the image has none";
+}
+
+TEST_F(CompressedSaveTest, AnOutputWrittenSlowlyInPiecesIsReadOnlyOnceTheCompressorEnds) {
+    const QString slow = standIn(
+        "slow.sh", QStringLiteral("head -c 1000 \"%1\" > \"$OUT\"\nsleep 1\ncat \"%1\" > \"$OUT\"")
+                       .arg(path("good.dds")));
+    std::string err;
+    ASSERT_EQ(run({"--compressor", slow}, err), 0) << err;
+    EXPECT_EQ(read("target.ptx").size(), 16 + (8 + 2048) + (8 + 512) + (8 + 128) + (8 + 32));
+}
+
+TEST_F(CompressedSaveTest, EveryFailingCompressorLeavesTheTargetAndNothingElse) {
+    struct Case {
+        const char* name;
+        QString program;
+        QStringList options;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {"missing", path("no-such-compressor"), {}, "you need \"nvdxt.exe\""},
+        {"not executable", standIn("plain.sh", "exit 0", false), {}, "could not be started"},
+        {"exits 1",
+         standIn("fails.sh", "echo 'cannot read the picture' >&2\nexit 1"),
+         {},
+         "failed with exit status 1: cannot read the picture"},
+        {"crashes", standIn("crash.sh", "kill -SEGV $$"), {}, "crashed"},
+        {"sleeps past the limit",
+         standIn("sleeps.sh", QStringLiteral("echo $$ > \"%1\"\nexec sleep 30").arg(path("pid"))),
+         {"--timeout", "1"},
+         "did not finish within 1 seconds"},
+        {"leaves no DDS", standIn("nothing.sh", "exit 0"), {}, "without writing ~123456~.dds"},
+        {"short DDS",
+         standIn("short.sh", QStringLiteral("head -c 500 \"%1\" > \"$OUT\"").arg(path("good.dds"))),
+         {},
+         "is too short"},
+        {"another size",
+         standIn("size.sh", QStringLiteral("cp \"%1\" \"$OUT\"").arg(path("other-size.dds"))),
+         {},
+         "is 128 \u00d7 128 pixels, not 64 \u00d7 64"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string err;
+        EXPECT_EQ(run(QStringList{"--compressor", c.program} + c.options, err), 1);
+        EXPECT_NE(err.find(c.says), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
+        EXPECT_EQ(read("target.ptx"), QByteArray("\x01\x02\x03", 3));
+        EXPECT_TRUE(leftInTmp().isEmpty()) << leftInTmp().join(' ').toStdString();
+    }
+    // The stand-in that slept past the limit was killed, not left running.
+    const pid_t sleeper = read("pid").trimmed().toInt();
+    ASSERT_GT(sleeper, 0);
+    EXPECT_NE(::kill(sleeper, 0), 0) << "the compressor still runs";
+}
+
+}  // namespace
+}  // namespace texmill
