@@ -3,7 +3,10 @@
 #include <exception>
 #include <memory>
 
+#include "cli/CliBatch.h"
+#include "cli/CliCheck.h"
 #include "cli/CliConvert.h"
+#include "cli/CliThumbnail.h"
 #include "cli/CliText.h"
 #include "codecs/ReadTexture.h"
 #include "workspace/FadeMeasure.h"
@@ -85,6 +88,15 @@ int runCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
     if (command == "info") {
         return runInfo(rest, out, err);
+    }
+    if (command == "check") {
+        return runCheck(rest, out, err);
+    }
+    if (command == "thumbnail") {
+        return runThumbnail(rest, out, err);
+    }
+    if (command == "convert" && IsBatchConvert(rest)) {
+        return runBatch(rest, out, err);
     }
     if (command == "convert") {
         const int status = runConvert(rest, err);

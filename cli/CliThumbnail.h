@@ -1,0 +1,12 @@
+// texmill-cli thumbnail: being written.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace texmill {
+
+int runThumbnail(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+}  // namespace texmill
