@@ -1,0 +1,213 @@
+// The colour blocks the encoder writes. The endpoint order is checked on
+// hand-made blocks with exact bytes, on random blocks against a four-colour
+// decoder (the reordering must not change what it reads), and over every
+// block of every level of real pictures, where the viewer must see c0 > c1
+// or equal endpoints with index 0. The flat-colour table is checked through
+// the viewer's own palette code and through the bit-repeating widening for
+// every channel value.
+#include "nvdxt/BlockEncoder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ToolsTestSupport.h"
+#include "codecs/BlockDecoding.h"
+#include "codecs/CellWord.h"
+#include "nvdxt/LevelEncoder.h"
+#include "nvdxt/MipChain.h"
+
+namespace texmill::dxt {
+namespace {
+
+using Colour = std::array<std::uint8_t, 8>;
+
+struct OrderCase {
+    const char* name;
+    Colour before;
+    Colour after;
+};
+
+TEST(EndpointOrder, ExactBytes) {
+    const std::vector<OrderCase> cases = {
+        {"c0 > c1 is kept",
+         {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0x1B, 0x00, 0xFF},
+         {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0x1B, 0x00, 0xFF}},
+        // Indices 0,1,2,3 become 1,0,3,2: E4 (3210) -> B1 (2301).
+        {"c0 < c1 swaps and remaps",
+         {0x1F, 0x00, 0x00, 0xF8, 0xE4, 0x1B, 0x00, 0xFF},
+         {0x00, 0xF8, 0x1F, 0x00, 0xB1, 0x4E, 0x55, 0xAA}},
+        {"c0 < c1 in the low byte only",
+         {0x01, 0x00, 0x02, 0x00, 0xAA, 0xAA, 0xAA, 0xAA},
+         {0x02, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"c0 == c1 clears the indices",
+         {0x34, 0x92, 0x34, 0x92, 0xE4, 0xFF, 0xAA, 0x55},
+         {0x34, 0x92, 0x34, 0x92, 0, 0, 0, 0}},
+    };
+    for (const OrderCase& c : cases) {
+        Colour block = c.before;
+        OrderColourEndpoints(block.data());
+        EXPECT_EQ(block, c.after) << c.name;
+    }
+}
+
+TEST(EndpointOrder, FourColourDecoderReadsTheSame) {
+    std::mt19937 random(5);
+    for (int trial = 0; trial < 20000; ++trial) {
+        Colour block;
+        for (auto& byte : block) {
+            byte = static_cast<std::uint8_t>(random());
+        }
+        if (trial % 4 == 0) {
+            block[2] = block[0];  // equal endpoints, often
+            block[3] = block[1];
+        }
+        Colour ordered = block;
+        OrderColourEndpoints(ordered.data());
+        int before[4][3], after[4][3];
+        test::FourColourPalette(block.data(), before);
+        test::FourColourPalette(ordered.data(), after);
+        for (int k = 0; k < 16; ++k) {
+            const int i = block[4 + k / 4] >> (2 * (k % 4)) & 3;
+            const int j = ordered[4 + k / 4] >> (2 * (k % 4)) & 3;
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_EQ(before[i][c], after[j][c]) << "trial " << trial << " texel " << k;
+            }
+        }
+    }
+}
+
+std::array<int, 3> viewerRgb(const Colour& block, int texel) {
+    const ColourPalette palette(block.data());
+    const std::uint32_t word = palette.texel(texel);
+    return {CellChannel(word, 0), CellChannel(word, 1), CellChannel(word, 2)};
+}
+
+// Every channel value as grey and as each channel alone, decoded by the
+// viewer's palette code and by bit repetition. The two widenings part by up
+// to 7 levels near full intensity, so no pair is exact for both there; the
+// table must keep bit repetition within 2 levels and bring the viewer well
+// closer than stb_dxt's own flat blocks, which serve bit repetition alone.
+TEST(FlatColour, EveryValueLandsCloseUnderBothWidenings) {
+    int worstRepeating = 0;
+    long shiftedSquares[2] = {0, 0};  // the table's, stb_dxt's
+    EncodeOptions stbAlone;
+    stbAlone.flatTable = false;
+    stbAlone.refine = false;
+    for (int v = 0; v < 256; ++v) {
+        const auto u = static_cast<std::uint8_t>(v);
+        const std::array<std::array<std::uint8_t, 3>, 4> colours = {
+            {{u, u, u}, {u, 0, 0}, {0, u, 0}, {0, 0, u}}};
+        for (const auto& rgb : colours) {
+            std::uint8_t texels[64];
+            for (int k = 0; k < 16; ++k) {
+                std::copy(rgb.begin(), rgb.end(), texels + 4 * k);
+                texels[4 * k + 3] = 255;
+            }
+            for (int which = 0; which < 2; ++which) {
+                std::uint8_t full[16];
+                EncodeDxt5Block(texels, which == 0 ? EncodeOptions{} : stbAlone, full);
+                Colour block;
+                std::copy(full + 8, full + 16, block.begin());
+                const unsigned c0 = block[0] | block[1] << 8;
+                const unsigned c1 = block[2] | block[3] << 8;
+                ASSERT_TRUE(c0 > c1 || (c0 == c1 && block[4] == 0)) << "value " << v;
+                int repeating[4][3];
+                test::FourColourPalette(block.data(), repeating);
+                for (int k = 0; k < 16; ++k) {
+                    const auto viewer = viewerRgb(block, k);
+                    const int index = block[4 + k / 4] >> (2 * (k % 4)) & 3;
+                    for (int c = 0; c < 3; ++c) {
+                        const int shifted = viewer[c] - rgb[c];
+                        shiftedSquares[which] += shifted * shifted;
+                        if (which == 0) {
+                            worstRepeating =
+                                std::max(worstRepeating, std::abs(repeating[index][c] - rgb[c]));
+                        }
+                    }
+                }
+            }
+        }
+    }
+    std::cout << "flat colours: worst miss " << worstRepeating
+              << " repeating; summed squared misses in the viewer " << shiftedSquares[0]
+              << " with the table, " << shiftedSquares[1] << " with stb_dxt alone\n";
+    EXPECT_LE(worstRepeating, 2);
+    EXPECT_LT(shiftedSquares[0], shiftedSquares[1] * 3 / 4);
+}
+
+struct NamedPicture {
+    std::string name;
+    test::RgbaImage picture;
+};
+
+// Every colour block of every level in the form the viewer reads with four
+// colours: c0 > c1, or c0 == c1 with every index 0. Both fits.
+TEST(EndpointOrder, EveryBlockOfRealPictures) {
+    std::vector<NamedPicture> pictures = {
+        {"rose", test::MagickPicture({"rose:"}, 256, 256)},
+        {"wizard", test::MagickPicture({"wizard:"}, 256, 256)},
+        {"logo", test::MagickPicture({"logo:"}, 256, 128)},
+        {"granite", test::MagickPicture({"granite:"}, 128, 128)},
+        {"flat artwork", test::FlatArtwork(256, 256)},
+        {"gradient", test::Gradient(64, 256)},
+        {"noise", test::Noise(128, 128, 3)},
+        {"soft alpha", test::SoftAlpha(128, 128)},
+    };
+    for (const ColourFit fit : {ColourFit::Fast, ColourFit::Cluster}) {
+        for (NamedPicture& named : pictures) {
+            ASSERT_FALSE(named.picture.rgba.empty()) << named.name;
+            const auto chain = BuildMipChain(named.picture);
+            EncodeOptions options;
+            options.fit = fit;
+            const auto levels = EncodeChain(chain, options, 2);
+            std::size_t blocks = 0, equal = 0;
+            for (const auto& level : levels) {
+                for (std::size_t at = 8; at < level.size(); at += 16) {
+                    const unsigned c0 = level[at] | level[at + 1] << 8;
+                    const unsigned c1 = level[at + 2] | level[at + 3] << 8;
+                    const bool cleared = level[at + 4] == 0 && level[at + 5] == 0 &&
+                                         level[at + 6] == 0 && level[at + 7] == 0;
+                    ASSERT_TRUE(c0 > c1 || (c0 == c1 && cleared))
+                        << named.name << " block at byte " << at - 8 << ": c0 " << c0 << " c1 "
+                        << c1;
+                    ++blocks;
+                    equal += c0 == c1;
+                }
+            }
+            std::cout << named.name << (fit == ColourFit::Fast ? " (fast)" : " (best)") << ": "
+                      << blocks << " blocks, " << equal << " with equal endpoints\n";
+        }
+    }
+}
+
+TEST(LevelEncoder, ThreadCountDoesNotChangeTheBlocks) {
+    const auto chain = BuildMipChain(test::Noise(64, 32, 9));
+    const auto one = EncodeChain(chain, {}, 1);
+    EXPECT_EQ(EncodeChain(chain, {}, 2), one);
+    EXPECT_EQ(EncodeChain(chain, {}, 5), one);
+}
+
+TEST(LevelEncoder, BlockOverTheEdgeRepeatsEdgePixels) {
+    // A 2 x 1 level: columns 2 and 3 repeat column 1, rows 1..3 repeat row 0.
+    test::RgbaImage level(2, 1);
+    const std::uint8_t a[4] = {10, 20, 30, 40}, b[4] = {50, 60, 70, 80};
+    std::copy(a, a + 4, level.pixel(0, 0));
+    std::copy(b, b + 4, level.pixel(1, 0));
+    std::uint8_t texels[64];
+    LoadBlock(level, 0, 0, texels);
+    for (int k = 0; k < 16; ++k) {
+        const std::uint8_t* expected = k % 4 == 0 ? a : b;
+        EXPECT_TRUE(std::equal(expected, expected + 4, texels + 4 * k)) << "texel " << k;
+    }
+}
+
+}  // namespace
+}  // namespace texmill::dxt

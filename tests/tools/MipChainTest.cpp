@@ -1,0 +1,82 @@
+// The mip chain: the rounded 2 x 2 mean worked out by hand, sides that halve
+// to 1 and stay there on a non-square picture, and a side of 1 averaging two
+// cells instead of four.
+#include "nvdxt/MipChain.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace texmill::dxt {
+namespace {
+
+std::vector<int> cellOf(const RgbaImage& level, int x, int y) {
+    const std::uint8_t* p = level.pixel(x, y);
+    return {p[0], p[1], p[2], p[3]};
+}
+
+TEST(MipChain, TwoByTwoMeanRoundedToNearest) {
+    RgbaImage level(4, 2);
+    // Left 2 x 2: per channel sums 6 (1.5 -> 2), 2 (0.5 -> 1), 1 (0.25 -> 0), 1020 (255).
+    const std::vector<std::vector<std::uint8_t>> left = {
+        {0, 0, 0, 255}, {2, 1, 0, 255}, {2, 0, 0, 255}, {2, 1, 1, 255}};
+    // Right 2 x 2: sums 7 (1.75 -> 2), 203 (50.75 -> 51), 400 (100), 0.
+    const std::vector<std::vector<std::uint8_t>> right = {
+        {1, 50, 100, 0}, {2, 51, 100, 0}, {2, 51, 100, 0}, {2, 51, 100, 0}};
+    for (int k = 0; k < 4; ++k) {
+        std::copy(left[k].begin(), left[k].end(), level.pixel(k % 2, k / 2));
+        std::copy(right[k].begin(), right[k].end(), level.pixel(2 + k % 2, k / 2));
+    }
+    const RgbaImage half = HalveLevel(level);
+    ASSERT_EQ(half.width, 2);
+    ASSERT_EQ(half.height, 1);
+    EXPECT_EQ(cellOf(half, 0, 0), (std::vector<int>{2, 1, 0, 255}));
+    EXPECT_EQ(cellOf(half, 1, 0), (std::vector<int>{2, 51, 100, 0}));
+}
+
+TEST(MipChain, NonSquareChainReachesOneByOne) {
+    // Column x holds 16 * x in red; the rows of a column are alike, so each
+    // level keeps the column means and the last levels average across a row.
+    RgbaImage top(16, 4);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            std::uint8_t* p = top.pixel(x, y);
+            p[0] = static_cast<std::uint8_t>(16 * x);
+            p[1] = static_cast<std::uint8_t>(y);  // rows 0..3 -> 0.5, 2.5 -> 1, 3
+            p[2] = 77;
+            p[3] = 255;
+        }
+    }
+    const std::vector<RgbaImage> chain = BuildMipChain(std::move(top));
+    std::vector<std::pair<int, int>> sides;
+    for (const RgbaImage& level : chain) {
+        sides.emplace_back(level.width, level.height);
+    }
+    EXPECT_EQ(sides, (std::vector<std::pair<int, int>>{{16, 4}, {8, 2}, {4, 1}, {2, 1}, {1, 1}}));
+    ASSERT_EQ(chain.size(), 5u);
+    // 8 x 2: red (16 * 2x + 16 * (2x + 1)) / 2 = 32x + 8; green 1 and 3 (0.5 and 2.5 rounded up).
+    EXPECT_EQ(cellOf(chain[1], 3, 0), (std::vector<int>{104, 1, 77, 255}));
+    EXPECT_EQ(cellOf(chain[1], 3, 1), (std::vector<int>{104, 3, 77, 255}));
+    // 4 x 1: red 64x + 24, green mean of 1 and 3.
+    EXPECT_EQ(cellOf(chain[2], 1, 0), (std::vector<int>{88, 2, 77, 255}));
+    // 2 x 1 and 1 x 1 average two cells of a single row.
+    EXPECT_EQ(cellOf(chain[3], 0, 0), (std::vector<int>{56, 2, 77, 255}));
+    EXPECT_EQ(cellOf(chain[3], 1, 0), (std::vector<int>{184, 2, 77, 255}));
+    EXPECT_EQ(cellOf(chain[4], 0, 0), (std::vector<int>{120, 2, 77, 255}));
+}
+
+TEST(MipChain, TallPictureHalvesWidthToOneFirst) {
+    RgbaImage top(8, 32);
+    std::fill(top.rgba.begin(), top.rgba.end(), std::uint8_t{9});
+    const std::vector<RgbaImage> chain = BuildMipChain(std::move(top));
+    ASSERT_EQ(chain.size(), 6u);
+    EXPECT_EQ(chain[3].width, 1);
+    EXPECT_EQ(chain[3].height, 4);
+    EXPECT_EQ(chain[5].width, 1);
+    EXPECT_EQ(chain[5].height, 1);
+    EXPECT_EQ(cellOf(chain[5], 0, 0), (std::vector<int>{9, 9, 9, 9}));
+}
+
+}  // namespace
+}  // namespace texmill::dxt

@@ -1,0 +1,216 @@
+// The built program run as the viewer runs it: in the TGA's folder with
+// "-file NAME.tga -dxt5". A good run leaves exactly NAME.tga and NAME.dds
+// there, and the DDS has the header fields, the size of the whole chain
+// down to 1 x 1 and a first level that the project's reader reads back close
+// to the picture. Failures end with a non-zero status, a message on stderr
+// and no NAME.dds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ToolsTestSupport.h"
+#include "codecs/ReadTexture.h"
+
+#ifndef TEXMILL_NVDXT
+#error "TEXMILL_NVDXT must name the built nvdxt.exe"
+#endif
+
+namespace texmill {
+namespace {
+
+using test::RunProgram;
+using test::ScratchFolder;
+using Strings = std::vector<std::string>;
+
+const std::string kProgram = TEXMILL_NVDXT;
+
+std::uint32_t u32At(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+    return bytes[offset] | bytes[offset + 1] << 8 | bytes[offset + 2] << 16 |
+           static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
+}
+
+std::uint64_t chainBytes(int width, int height) {
+    std::uint64_t bytes = 0;
+    for (;;) {
+        bytes += 16ull * ((width + 3) / 4) * ((height + 3) / 4);
+        if (width == 1 && height == 1) {
+            return bytes;
+        }
+        width = std::max(1, width / 2);
+        height = std::max(1, height / 2);
+    }
+}
+
+int levelCount(int width, int height) {
+    int count = 1;
+    while (width > 1 || height > 1) {
+        width = std::max(1, width / 2);
+        height = std::max(1, height / 2);
+        ++count;
+    }
+    return count;
+}
+
+struct GoodRun {
+    int width;
+    int height;
+    bool withAlpha;
+    std::string tga;
+    std::string dds;
+    Strings arguments;  // with NAME standing for the TGA's name
+};
+
+TEST(NvdxtProgram, WritesTheWholeChain) {
+    const std::vector<GoodRun> runs = {
+        {8, 8, false, "a.tga", "a.dds", {"-file", "NAME", "-dxt5"}},
+        {256, 256, true, "big.tga", "big.dds", {"-dxt5", "-file", "NAME"}},
+        {64, 16, false, "My Picture.TGA", "My Picture.dds", {"-file", "NAME", "-dxt5"}},
+        {16, 512, true, "tall.tga", "tall.dds", {"-dxt5", "-file", "NAME", "-quality", "best"}},
+    };
+    auto store = std::make_unique<ImageStore>();
+    for (const GoodRun& run : runs) {
+        SCOPED_TRACE(run.tga);
+        ScratchFolder folder;
+        // One ramp, steeper down than across, along a line of colours (as a
+        // DXT block can show it), and an alpha ramp down the picture that only a 32-bit TGA carries
+        // alpha: a flipped or mirrored level would read far off.
+        test::RgbaImage picture(run.width, run.height);
+        for (int y = 0; y < run.height; ++y) {
+            for (int x = 0; x < run.width; ++x) {
+                const int v = 255 * (x + 2 * y) / (run.width - 1 + 2 * (run.height - 1));
+                const int a = 255 * y / (run.height - 1);
+                const std::uint8_t cell[4] = {std::uint8_t(v), std::uint8_t(v / 2),
+                                              std::uint8_t(255 - v), std::uint8_t(a)};
+                std::copy(cell, cell + 4, picture.pixel(x, y));
+            }
+        }
+        test::WriteTgaFile(picture, run.withAlpha, folder.path() / run.tga);
+        Strings arguments = run.arguments;
+        for (std::string& word : arguments) {
+            word = word == "NAME" ? run.tga : word;
+        }
+        const test::ProgramRun result = RunProgram(kProgram, arguments, folder.path());
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        Strings expected = {run.dds, run.tga};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(folder.entries(), expected);
+
+        const auto dds = test::ReadBytes(folder.path() / run.dds);
+        const std::uint64_t level1 = 16ull * ((run.width + 3) / 4) * ((run.height + 3) / 4);
+        ASSERT_EQ(dds.size(), 128 + chainBytes(run.width, run.height));
+        EXPECT_EQ(std::string(dds.begin(), dds.begin() + 4), "DDS ");
+        EXPECT_EQ(u32At(dds, 4), 124u);
+        EXPECT_EQ(u32At(dds, 8), 0x000A1007u);  // caps, height, width, pixel format, mips, size
+        EXPECT_EQ(u32At(dds, 12), std::uint32_t(run.height));
+        EXPECT_EQ(u32At(dds, 16), std::uint32_t(run.width));
+        EXPECT_EQ(u32At(dds, 20), level1);
+        EXPECT_EQ(u32At(dds, 28), std::uint32_t(levelCount(run.width, run.height)));
+        EXPECT_EQ(u32At(dds, 76), 32u);
+        EXPECT_EQ(u32At(dds, 80), 0x4u);  // four-character code
+        EXPECT_EQ(std::string(dds.begin() + 84, dds.begin() + 88), "DXT5");
+        EXPECT_EQ(u32At(dds, 108), 0x00401008u);  // texture, mip-map, complex
+
+        const TextureRead read = ReadTextureFile((folder.path() / run.dds).string(), *store);
+        EXPECT_EQ(read.format, TextureFormat::Dds);
+        EXPECT_EQ(store->ImageWidth, run.width);
+        EXPECT_EQ(store->ImageHeight, run.height);
+        const test::RgbaImage decoded = test::FromStore(*store, run.width, run.height);
+        EXPECT_GT(test::RgbPsnr(picture, decoded), 26.0);
+        // The alpha ramp survives, and a 24-bit TGA reads opaque.
+        int worstAlpha = 0;
+        for (std::size_t i = 3; i < picture.rgba.size(); i += 4) {
+            const int expected = run.withAlpha ? picture.rgba[i] : 255;
+            worstAlpha = std::max(worstAlpha, std::abs(expected - decoded.rgba[i]));
+        }
+        EXPECT_LE(worstAlpha, 8);
+    }
+}
+
+struct FailedRun {
+    const char* name;
+    std::vector<std::uint8_t> tga;  // empty: no TGA in the folder
+    Strings arguments;
+    int status;
+    std::string errStart;
+};
+
+std::vector<std::uint8_t> tgaHeader(int width, int height, int bits) {
+    std::vector<std::uint8_t> header(18, 0);
+    header[2] = 2;
+    header[12] = static_cast<std::uint8_t>(width);
+    header[13] = static_cast<std::uint8_t>(width >> 8);
+    header[14] = static_cast<std::uint8_t>(height);
+    header[15] = static_cast<std::uint8_t>(height >> 8);
+    header[16] = static_cast<std::uint8_t>(bits);
+    return header;
+}
+
+TEST(NvdxtProgram, FailuresLeaveNoDds) {
+    std::vector<std::uint8_t> sideOf12 = tgaHeader(12, 12, 24);
+    sideOf12.resize(18 + 12 * 12 * 3);
+    const std::vector<std::uint8_t> truncated = tgaHeader(8, 8, 32);
+    const Strings good = {"-file", "x.tga", "-dxt5"};
+    const std::vector<FailedRun> runs = {
+        {"missing TGA", {}, good, 1, "nvdxt.exe: Cannot open x.tga: "},
+        {"sides the reader refuses", sideOf12, good, 1,
+         "nvdxt.exe: x.tga: Image size must be 8,16,32...2048 x 24/32 bit"},
+        {"pixels missing", truncated, good, 1, "nvdxt.exe: x.tga: "},
+        {"no arguments", sideOf12, {}, 2, "nvdxt.exe: -file NAME.tga is missing\nusage: "},
+        {"no -dxt5", sideOf12, {"-file", "x.tga"}, 2, "nvdxt.exe: -dxt5 is missing\nusage: "},
+        {"-file without a name", sideOf12, {"-dxt5", "-file"}, 2, "nvdxt.exe: -file needs"},
+        {"another format",
+         sideOf12,
+         {"-file", "x.tga", "-dxt1"},
+         2,
+         "nvdxt.exe: unexpected argument \"-dxt1\"\nusage: "},
+        {"a second file", sideOf12, {"-file", "x.tga", "-dxt5", "y.tga"}, 2, "nvdxt.exe: unexp"},
+        {"-file twice",
+         sideOf12,
+         {"-file", "x.tga", "-dxt5", "-file", "y.tga"},
+         2,
+         "nvdxt.exe: unexp"},
+        {"unknown quality",
+         sideOf12,
+         {"-file", "x.tga", "-dxt5", "-quality", "fast"},
+         2,
+         "nvdxt.exe: unknown quality \"fast\"\nusage: "},
+    };
+    for (const FailedRun& run : runs) {
+        SCOPED_TRACE(run.name);
+        ScratchFolder folder;
+        Strings expected;
+        if (!run.tga.empty()) {
+            test::WriteBytes(folder.path() / "x.tga", run.tga);
+            expected.push_back("x.tga");
+        }
+        const test::ProgramRun result = RunProgram(kProgram, run.arguments, folder.path());
+        EXPECT_EQ(result.status, run.status) << result.err;
+        EXPECT_EQ(result.err.substr(0, run.errStart.size()), run.errStart) << result.err;
+        ASSERT_FALSE(result.err.empty());
+        EXPECT_EQ(result.err.back(), '\n');
+        if (run.status == 1) {
+            // One line only.
+            EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+        }
+        EXPECT_EQ(folder.entries(), expected);
+    }
+}
+
+TEST(NvdxtProgram, RefusedTgaKeepsAnOlderDds) {
+    ScratchFolder folder;
+    test::WriteBytes(folder.path() / "x.tga", tgaHeader(8, 8, 16));
+    test::WriteBytes(folder.path() / "x.dds", {1, 2, 3});
+    const test::ProgramRun result =
+        RunProgram(kProgram, {"-file", "x.tga", "-dxt5"}, folder.path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(test::ReadBytes(folder.path() / "x.dds"), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(folder.entries(), (Strings{"x.dds", "x.tga"}));
+}
+
+}  // namespace
+}  // namespace texmill

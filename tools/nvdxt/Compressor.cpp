@@ -1,0 +1,52 @@
+#include "nvdxt/Compressor.h"
+
+#include <memory>
+#include <utility>
+
+#include "codecs/TgaLayout.h"
+#include "nvdxt/DdsWriter.h"
+#include "nvdxt/LevelEncoder.h"
+#include "nvdxt/MipChain.h"
+#include "util/AtomicFileSink.h"
+#include "util/InputFile.h"
+
+namespace texmill::dxt {
+
+RgbaImage PictureFromStore(const ImageStore& store) {
+    RgbaImage picture(store.ImageWidth, store.ImageHeight);
+    for (int y = 0; y < picture.height; ++y) {
+        const auto row = store.PixelGrid.cells(y + 1, 1, picture.width);
+        std::copy(row.begin(), row.end(), picture.pixel(0, y));
+        if (!store.HasAlpha) {
+            for (int x = 0; x < picture.width; ++x) {
+                picture.pixel(x, y)[3] = 255;
+            }
+        }
+    }
+    return picture;
+}
+
+void CompressPicture(RgbaImage picture, const EncodeOptions& options, int threads, ByteSink& sink) {
+    const int width = picture.width;
+    const int height = picture.height;
+    const std::vector<RgbaImage> chain = BuildMipChain(std::move(picture));
+    const std::vector<LevelBlocks> levels = EncodeChain(chain, options, threads);
+    WriteDxt5Dds(width, height, levels, sink);
+}
+
+void CompressTgaFile(const std::string& tgaPath, const std::string& ddsPath,
+                     const EncodeOptions& options) {
+    // The store holds a 2049 x 2049 grid: on the heap, not the stack.
+    auto store = std::make_unique<ImageStore>();
+    {
+        InputFile file(tgaPath);
+        ImportTGA(file, *store);
+    }
+    RgbaImage picture = PictureFromStore(*store);
+    store.reset();
+    AtomicFileSink sink(ddsPath);
+    CompressPicture(std::move(picture), options, kEncodeThreads, sink);
+    sink.commit();
+}
+
+}  // namespace texmill::dxt

@@ -1,0 +1,35 @@
+// Colour blocks whose sixteen texels share one colour. A 5- or 6-bit
+// endpoint is widened in two ways by the decoders our files meet: by
+// shifting alone (the viewer's arithmetic, where 31 reads 248) and by
+// shifting and repeating the top bits (where 31 reads 255). An endpoint
+// pair chosen for one way can miss by several levels in the other, which
+// shows on flat artwork, so each channel value gets the pair whose
+// two-thirds point (2 e0 + e1) / 3 lands closest under both ways together:
+// least squared miss, one under the repeating way counting four times one
+// under the viewer's, then the pair closest together, which also keeps
+// decoders with other rounding near the value. Flat areas show every level
+// of a miss, so the table leans further toward the viewer than the general
+// refinement does; on flat artwork it gains the viewer about 3 dB and costs
+// the repeating way a few tenths.
+#pragma once
+
+#include <cstdint>
+
+namespace texmill::dxt {
+
+struct EndpointPair {
+    std::uint8_t first;   // e0, weighted two thirds in palette entry 2
+    std::uint8_t second;  // e1
+};
+
+// The pair for an 8-bit channel value, for a 5-bit (red, blue) or a 6-bit
+// (green) channel.
+EndpointPair FlatPair5(std::uint8_t value);
+EndpointPair FlatPair6(std::uint8_t value);
+
+// The 8-byte colour half of a block showing (r, g, b) everywhere: entry 2 of
+// the table's pairs, written with c0 > c1 (entry 3 after swapping the
+// endpoints), or index 0 when both endpoints pack to the same word.
+void EncodeFlatColour(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t* colour);
+
+}  // namespace texmill::dxt

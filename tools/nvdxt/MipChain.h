@@ -1,0 +1,20 @@
+// The mip-map chain below a picture: each level halves both sides, rounding
+// down and stopping at 1, and each of its pixels is the rounded mean of the
+// 2 x 2 pixels it covers (2 x 1 or 1 x 2 once a side has reached 1). All four
+// channels are averaged alike, without weighting colour by alpha, so that a
+// level looks like the picture seen from further away whatever its alpha.
+#pragma once
+
+#include <vector>
+
+#include "nvdxt/RgbaImage.h"
+
+namespace texmill::dxt {
+
+// The next smaller level of `level`; `level` must be larger than 1 x 1.
+RgbaImage HalveLevel(const RgbaImage& level);
+
+// `top` followed by every smaller level down to 1 x 1.
+std::vector<RgbaImage> BuildMipChain(RgbaImage top);
+
+}  // namespace texmill::dxt
