@@ -1,10 +1,112 @@
+// Presents the findings of CheckTexture: in plain text one line per finding,
+// "FILE: error level-size-mismatch: sentence", or "FILE: ok"; with --json one
+// object per file, findings in the order found, "level" null for findings
+// about the file as a whole. A file that cannot be read is reported on
+// stderr (and as an "error" object in JSON) and counts as failed. The name
+// only helps where the content does not say which format a file is.
 #include "cli/CliCheck.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+
+#include "cli/CliText.h"
+#include "codecs/TextureCheck.h"
+#include "util/InputFile.h"
 
 namespace texmill {
 
-int runCheck(const std::vector<std::string>&, std::ostream&, std::ostream& err) {
-    err << "texmill-cli: check is not available yet\n";
-    return 2;
+namespace {
+
+const char* const kUsage = "usage: texmill-cli check [--json] FILE...\n";
+
+NamedAs namedAs(const std::string& path) {
+    const auto dot = path.rfind('.');
+    if (dot == std::string::npos) {
+        return NamedAs::Unknown;
+    }
+    std::string extension = path.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == "ptx") {
+        return NamedAs::Ptx;
+    }
+    return extension == "dds" ? NamedAs::Dds : NamedAs::Unknown;
+}
+
+void printPlain(const std::string& file, const std::vector<Finding>& findings, std::ostream& out) {
+    const std::string name = plainText(file);
+    if (findings.empty()) {
+        out << name << ": ok\n";
+    }
+    for (const Finding& finding : findings) {
+        out << name << ": " << SeverityName(finding.severity) << ' ' << FindingName(finding.kind)
+            << ": " << finding.text << '\n';
+    }
+}
+
+void printJson(const std::string& file, const std::vector<Finding>& findings, std::ostream& out) {
+    out << "{\"file\": " << jsonString(file) << ", \"findings\": [";
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        const Finding& finding = findings[i];
+        out << (i == 0 ? "" : ", ") << "{\"severity\": \"" << SeverityName(finding.severity)
+            << "\", \"id\": \"" << FindingName(finding.kind) << "\", \"level\": ";
+        if (finding.level > 0) {
+            out << finding.level;
+        } else {
+            out << "null";
+        }
+        out << ", \"text\": " << jsonString(finding.text) << '}';
+    }
+    out << "]}\n";
+}
+
+}  // namespace
+
+int runCheck(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    bool json = false;
+    bool optionsEnd = false;
+    std::vector<std::string> files;
+    for (const std::string& argument : arguments) {
+        if (!optionsEnd && argument == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && argument == "--json") {
+            json = true;
+        } else if (!optionsEnd && argument.size() > 1 && argument.front() == '-') {
+            err << "texmill-cli: check: unknown option " << plainText(argument) << '\n' << kUsage;
+            return 2;
+        } else {
+            files.push_back(argument);
+        }
+    }
+    if (files.empty()) {
+        err << kUsage;
+        return 2;
+    }
+    int status = 0;
+    for (const std::string& file : files) {
+        try {
+            InputFile input(file);
+            const std::vector<Finding> findings = CheckTexture(input, namedAs(file));
+            if (json) {
+                printJson(file, findings, out);
+            } else {
+                printPlain(file, findings, out);
+            }
+            if (HasError(findings)) {
+                status = 1;
+            }
+        } catch (const std::exception& error) {
+            status = 1;
+            const std::string message = failureText(file, error);
+            err << plainText(message) << '\n';
+            if (json) {
+                out << "{\"file\": " << jsonString(file) << ", \"error\": " << jsonString(message)
+                    << "}\n";
+            }
+        }
+    }
+    return status;
 }
 
 }  // namespace texmill

@@ -19,6 +19,7 @@ case "$target" in
     fuzz_dds) kind=dds; max_len=262144 ;;
     fuzz_tga) kind=tga; max_len=65536 ;;
     fuzz_bmp) kind=bmp; max_len=65536 ;;
+    fuzz_check) kind=ptx; max_len=65536 ;;
     *) echo "unknown target '$target' (fuzz_ptx, fuzz_dds, fuzz_tga or fuzz_bmp)" >&2; exit 2 ;;
 esac
 

@@ -1,0 +1,787 @@
+// The file is taken as DDS when it starts with "DDS " or carries a DXT code
+// at offset 84 (as the open command decides), as PTX otherwise; a name that
+// says PTX keeps a file with a stray code at 84 a PTX and reports that the
+// program would open it as DDS.
+//
+// Choices made where the formats leave room:
+// - Levels are walked by the header's count. A count of 0 or beyond the
+//   chain down to 1 x 1 is reported, and then the levels that are there are
+//   walked up to the chain's end, a clean end of the file being no finding.
+// - A level's size is one block per started 4 x 4 area (as DDS files and our
+//   writer store it) or four bytes a pixel. A block level with a side below
+//   4 that states its area size (w·h, w·h/2) or the older whole-block count
+//   ((w·h div 16) blocks) is its own kind of finding.
+// - When a plain level's stated size and its expected size differ, the next
+//   level is looked for after whichever of the two leads to a believable
+//   next record (or to the end of the file after the last level), so one bad
+//   field does not turn every later level into noise.
+// - Colour blocks are judged by what the decoders show: in DXT3 and DXT5
+//   only c0 < c1 with a texel on a middle colour differs (c0 == c1 decodes
+//   alike in both modes); in DXT1 the three-colour mode is standard, and
+//   only index 3, transparent black elsewhere, differs.
+#include "codecs/TextureCheck.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "codecs/BlockLevel.h"
+#include "codecs/DdsHeader.h"
+#include "codecs/DecodeError.h"
+#include "codecs/ImageSides.h"
+#include "codecs/Lzss.h"
+#include "codecs/PtxHeader.h"
+#include "codecs/SourceReading.h"
+#include "codecs/TextureKind.h"
+
+namespace texmill {
+
+namespace {
+
+// The largest packed stream the readers take, and so the largest buffer the
+// check ever allocates.
+constexpr std::uint64_t kPackedLimit = 16u << 20;
+
+namespace ddsfield {
+enum Offset : std::size_t {
+    kMagic = 0,
+    kHeaderSize = 4,
+    kFlags = 8,
+    kPixelFormatSize = 76,
+    kPixelFormatFlags = 80,
+};
+constexpr std::uint32_t kHeaderSizeValue = 124;
+constexpr std::uint32_t kPixelFormatSizeValue = 32;
+// Caps, height, width and pixel format: what every reader expects set.
+constexpr std::uint32_t kRequiredFlags = 0x1 | 0x2 | 0x4 | 0x1000;
+constexpr std::uint32_t kMipMapCountFlag = 0x20000;
+constexpr std::uint32_t kFourCcFlag = 0x4;
+}  // namespace ddsfield
+
+std::uint32_t u32At(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return static_cast<std::uint32_t>(bytes[offset]) |
+           static_cast<std::uint32_t>(bytes[offset + 1]) << 8 |
+           static_cast<std::uint32_t>(bytes[offset + 2]) << 16 |
+           static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
+}
+
+std::string number(std::uint64_t value) {
+    return std::to_string(value);
+}
+
+std::string hex(std::uint32_t value) {
+    static const char* const kDigits = "0123456789ABCDEF";
+    std::string text;
+    do {
+        text.insert(text.begin(), kDigits[value & 15]);
+        value >>= 4;
+    } while (value != 0);
+    return "0x" + text;
+}
+
+// Four bytes of a code as users can read them: unprintable bytes as \xNN.
+std::string printableCode(std::span<const std::uint8_t> code) {
+    static const char* const kDigits = "0123456789ABCDEF";
+    std::string shown;
+    for (const std::uint8_t c : code) {
+        if (c >= 0x20 && c < 0x7F) {
+            shown += static_cast<char>(c);
+        } else {
+            shown += "\\x";
+            shown += kDigits[c >> 4];
+            shown += kDigits[c & 15];
+        }
+    }
+    return shown;
+}
+
+std::string sides(int width, int height) {
+    return number(width) + " \u00d7 " + number(height);
+}
+
+bool isPowerOfTwo(int side) {
+    return side > 0 && (side & (side - 1)) == 0;
+}
+
+// Levels from width x height down to 1 x 1.
+int chainLength(int width, int height) {
+    int levels = 1;
+    while (width > 1 || height > 1) {
+        width = std::max(1, width / 2);
+        height = std::max(1, height / 2);
+        ++levels;
+    }
+    return levels;
+}
+
+struct LevelSides {
+    int width;
+    int height;
+};
+
+LevelSides levelSides(int width, int height, int level) {
+    for (int i = 1; i < level; ++i) {
+        width = std::max(1, width / 2);
+        height = std::max(1, height / 2);
+    }
+    return {width, height};
+}
+
+std::string levelName(int level, LevelSides s) {
+    return "level " + number(level) + " (" + sides(s.width, s.height) + ")";
+}
+
+// The sizes a block level below 4 x 4 may state when its writer went by the
+// area rather than by whole blocks: 1 byte a texel for DXT5, half a byte
+// for DXT1, or (w·h div 16) whole blocks.
+bool isAreaSize(BlockLayout layout, LevelSides s, std::uint64_t stated) {
+    const std::uint64_t area = static_cast<std::uint64_t>(s.width) * s.height;
+    const std::uint64_t byArea = layout == BlockLayout::Dxt1 ? area / 2 : area;
+    const std::uint64_t byWholeBlocks = area / 16 * BlockBytes(layout);
+    return stated == byArea || stated == byWholeBlocks;
+}
+
+// Colour blocks on which this program's decoding and the usual one differ.
+struct ColourScan {
+    explicit ColourScan(BlockLayout layout) : layout(layout) {}
+
+    void add(std::span<const std::uint8_t> wholeBlocks) {
+        const std::size_t bytes = BlockBytes(layout);
+        const std::size_t colourAt = layout == BlockLayout::Dxt1 ? 0 : 8;
+        for (std::size_t at = 0; at + bytes <= wholeBlocks.size(); at += bytes) {
+            ++blocks;
+            if (disagrees(wholeBlocks.data() + at + colourAt)) {
+                ++disagreeing;
+            }
+        }
+    }
+
+    bool disagrees(const std::uint8_t* colour) const {
+        const unsigned c0 = colour[0] | colour[1] << 8;
+        const unsigned c1 = colour[2] | colour[3] << 8;
+        const std::uint32_t indices = u32At(std::span(colour, 8), 4);
+        if (layout == BlockLayout::Dxt1) {
+            // Index 3 of the three-colour mode: a pair of set bits.
+            return c0 <= c1 && (indices & (indices >> 1) & 0x55555555u) != 0;
+        }
+        // Indices 2 and 3, the middle colours: the high bit of a pair.
+        return c0 < c1 && (indices & 0xAAAAAAAAu) != 0;
+    }
+
+    BlockLayout layout;
+    std::uint64_t blocks = 0;
+    std::uint64_t disagreeing = 0;
+};
+
+class Checker {
+public:
+    explicit Checker(ByteSource& file) : file_(file), size_(file.size()) {}
+
+    std::vector<Finding> run(NamedAs named) {
+        const std::size_t headBytes = static_cast<std::size_t>(std::min<std::uint64_t>(size_, 128));
+        const std::vector<std::uint8_t> head = readAt(0, headBytes);
+        const bool ddsMagic = head.size() >= 4 && head[0] == 'D' && head[1] == 'D' &&
+                              head[2] == 'S' && head[3] == ' ';
+        const std::string kind = ClassifyTexture(head);
+        // The content decides as the open command decides; the name only
+        // where the content says nothing, and to keep a PTX file a PTX file
+        // when its pixels happen to spell a DDS code.
+        const bool asPtx =
+            !ddsMagic && (kind == "PTX" || (kind == "DXT" && named == NamedAs::Ptx) ||
+                          (kind.empty() && named == NamedAs::Ptx));
+        const bool asDds = !asPtx && (ddsMagic || kind == "DXT" || named == NamedAs::Dds);
+        if (asDds) {
+            checkDds();
+        } else if (asPtx) {
+            if (kind == "DXT") {
+                add(FindingKind::PtxOpensAsDds, 0,
+                    "Bytes 84 to 87 spell \"" + DdsCode(head) +
+                        "\", so this program opens the file as a DDS image, not as PTX.");
+            }
+            checkPtx();
+        } else {
+            add(FindingKind::UnknownFormat, 0,
+                size_ < 2 ? "The file has " + ByteCount(size_) + "; it is neither PTX nor DDS."
+                          : "The file starts with " + number(head[0]) + ", " + number(head[1]) +
+                                " and has no DDS magic; it is neither PTX nor DDS.");
+        }
+        return std::move(findings_);
+    }
+
+private:
+    void add(FindingKind kind, int level, std::string text) {
+        findings_.push_back({kind, DefaultSeverity(kind), level, std::move(text)});
+    }
+
+    // Up to `count` bytes at `offset`; the caller keeps `count` within the
+    // file and within kPackedLimit.
+    std::vector<std::uint8_t> readAt(std::uint64_t offset, std::size_t count) {
+        std::vector<std::uint8_t> bytes(count);
+        file_.seek(offset);
+        bytes.resize(ReadAvailable(file_, bytes));
+        return bytes;
+    }
+
+    std::uint64_t remainingAt(std::uint64_t offset) const {
+        return offset < size_ ? size_ - offset : 0;
+    }
+
+    // Sides as the readers take them (the low 16 bits); false when the
+    // levels cannot be judged against them.
+    bool checkSides(std::uint32_t widthField, std::uint32_t heightField) {
+        const std::array<std::pair<const char*, std::uint32_t>, 2> fields = {
+            {{"width", widthField}, {"height", heightField}}};
+        for (const auto& [name, field] : fields) {
+            if (field > 0xFFFF) {
+                add(FindingKind::SideHighBytes, 0,
+                    std::string("The ") + name + " field holds " + number(field) +
+                        "; this program reads its low 16 bits, " + number(field & 0xFFFF) +
+                        ", while a reader of the whole field sees " + number(field) + ".");
+            }
+        }
+        width_ = static_cast<int>(widthField & 0xFFFF);
+        height_ = static_cast<int>(heightField & 0xFFFF);
+        if (width_ == 0 || height_ == 0) {
+            add(FindingKind::ZeroSide, 0,
+                "The image is " + sides(width_, height_) + ": it has no pixels.");
+            return false;
+        }
+        if (width_ > kLargestSide || height_ > kLargestSide) {
+            add(FindingKind::SideTooLarge, 0,
+                "The image is " + sides(width_, height_) + "; sides above " + number(kLargestSide) +
+                    " are refused.");
+            return false;
+        }
+        if (!isPowerOfTwo(width_) || !isPowerOfTwo(height_)) {
+            add(FindingKind::SideNotPowerOfTwo, 0,
+                "The image is " + sides(width_, height_) +
+                    "; the games need sides that are powers of two.");
+        }
+        return true;
+    }
+
+    // How many levels to walk, after reporting a count the size cannot have.
+    void takeLevelCount(std::uint64_t stated, const char* zeroText) {
+        const int chain = chainLength(width_, height_);
+        if (stated == 0 && zeroText != nullptr) {
+            add(FindingKind::LevelCountZero, 0, zeroText);
+            levels_ = chain;
+            countTrusted_ = false;
+        } else if (stated > static_cast<std::uint64_t>(chain)) {
+            add(FindingKind::LevelCountImpossible, 0,
+                "The header states " + number(stated) + " levels; a " + sides(width_, height_) +
+                    " image has at most " + number(chain) + ".");
+            levels_ = chain;
+            countTrusted_ = false;
+        } else {
+            levels_ = static_cast<int>(std::max<std::uint64_t>(stated, 1));
+            countTrusted_ = true;
+        }
+    }
+
+    // True when the walk ends quietly at `offset`: an untrusted count met
+    // the end of the file after a whole level.
+    bool endsCleanly(std::uint64_t offset, int level) const {
+        return !countTrusted_ && level > 1 && offset == size_;
+    }
+
+    // A level the file does not hold in full: missing altogether after a
+    // whole level, or cut inside its record or data.
+    void reportEnd(int level, LevelSides s, std::uint64_t start, std::uint64_t needed) {
+        if (start >= size_ && level > 1) {
+            add(FindingKind::FileEndsEarly, level,
+                "The file ends after level " + number(level - 1) + " of " + number(levels_) + "; " +
+                    levelName(level, s) + " is missing.");
+        } else {
+            add(FindingKind::FileEndsEarly, level,
+                "The file ends inside " + levelName(level, s) + ": it needs " + ByteCount(needed) +
+                    " from offset " + number(start) + " and has " + number(remainingAt(start)) +
+                    ".");
+        }
+    }
+
+    void reportTrailing(std::uint64_t end) {
+        if (end < size_) {
+            add(FindingKind::TrailingBytes, 0,
+                ByteCount(size_ - end) + " follow the last level, which ends at offset " +
+                    number(end) + ".");
+        }
+    }
+
+    void reportColours(const ColourScan& scan, int level, LevelSides s) {
+        if (scan.disagreeing == 0) {
+            return;
+        }
+        const std::string counted =
+            number(scan.disagreeing) + " of its " + number(scan.blocks) + " colour blocks";
+        if (scan.layout == BlockLayout::Dxt1) {
+            add(FindingKind::TransparentTexels, level,
+                levelName(level, s) + ": " + counted +
+                    " with c0 \u2264 c1 use index 3, which standard DXT1 decoders show as "
+                    "transparent black and this program as the middle colour.");
+        } else {
+            add(FindingKind::ThreeColourBlocks, level,
+                levelName(level, s) + ": " + counted +
+                    " with c0 < c1 use the middle colours, which this program decodes in "
+                    "three-colour mode and standard decoders in four-colour mode.");
+        }
+    }
+
+    // Scans the whole blocks among `count` bytes at `offset`, a chunk at a time.
+    void scanStored(ColourScan& scan, std::uint64_t offset, std::uint64_t count) {
+        const std::size_t chunk = 4096 * BlockBytes(scan.layout);
+        count = std::min(count, remainingAt(offset));
+        count -= count % BlockBytes(scan.layout);
+        while (count > 0) {
+            const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(count, chunk));
+            const std::vector<std::uint8_t> bytes = readAt(offset, take);
+            scan.add(bytes);
+            if (bytes.size() < take) {
+                return;
+            }
+            offset += take;
+            count -= take;
+        }
+    }
+
+    // ---- PTX ----
+
+    void checkPtx() {
+        if (size_ < ptx::kHeaderBytes) {
+            add(FindingKind::HeaderTruncated, 0,
+                "The file has " + ByteCount(size_) +
+                    "; a PTX header and its first level record take 24.");
+            return;
+        }
+        const std::vector<std::uint8_t> header = readAt(0, ptx::kTextureHeaderBytes);
+        const std::uint8_t type = header[ptx::kType];
+        const std::uint8_t depth = header[ptx::kDepth];
+        bool known = true;
+        if (type != ptx::kUncompressed && type != ptx::kBlockCompressed) {
+            add(FindingKind::PtxBadType, 0,
+                "The type byte is " + number(type) +
+                    "; a PTX texture has 0 (uncompressed) or 1 (DXT blocks).");
+            known = false;
+        }
+        if (depth != ptx::kDepthOpaque && depth != ptx::kDepthWithAlpha) {
+            add(FindingKind::PtxBadDepth, 0,
+                "The depth byte is " + number(depth) + "; a PTX texture has 24 or 32.");
+            known = false;
+        }
+        if (!known) {
+            return;
+        }
+        if (header[2] != 0 || header[3] != 0) {
+            add(FindingKind::PtxReservedNotZero, 0,
+                "The reserved bytes 2 and 3 hold " + number(header[2]) + " and " +
+                    number(header[3]) + "; writers store 0.");
+        }
+        if (!checkSides(u32At(header, ptx::kWidth), u32At(header, ptx::kHeight))) {
+            return;
+        }
+        blockCompressed_ = type == ptx::kBlockCompressed;
+        layout_ = depth == ptx::kDepthWithAlpha ? BlockLayout::Dxt5 : BlockLayout::Dxt1;
+        takeLevelCount(header[ptx::kLevelCount],
+                       "The header states 0 levels; the file holds at least the first.");
+
+        std::uint64_t offset = ptx::kTextureHeaderBytes;
+        for (int level = 1; level <= levels_; ++level) {
+            const std::optional<std::uint64_t> next = checkPtxLevel(level, offset);
+            if (!next) {
+                return;
+            }
+            offset = *next;
+            if (level < levels_ && endsCleanly(offset, level + 1)) {
+                return;
+            }
+        }
+        reportTrailing(offset);
+    }
+
+    std::uint64_t ptxLevelSize(LevelSides s) const {
+        if (blockCompressed_) {
+            return BlockLevelSize(layout_, s.width, s.height);
+        }
+        return static_cast<std::uint64_t>(s.width) * s.height * 4;
+    }
+
+    // True when a level record at `offset` could be the given level's.
+    bool believableRecord(std::uint64_t offset, int level) {
+        if (remainingAt(offset) < 8) {
+            return false;
+        }
+        const std::vector<std::uint8_t> record = readAt(offset, 8);
+        const LevelSides s = levelSides(width_, height_, level);
+        const std::uint32_t stated = u32At(record, 0);
+        return stated == ptxLevelSize(s) || (blockCompressed_ && (s.width < 4 || s.height < 4) &&
+                                             isAreaSize(layout_, s, stated));
+    }
+
+    // Of the stated and the expected size, the one after which the file
+    // goes on as a PTX file should.
+    std::uint64_t storedSize(int level, std::uint64_t dataStart, std::uint64_t stated,
+                             std::uint64_t expected) {
+        const std::uint64_t rest = remainingAt(dataStart);
+        for (const std::uint64_t candidate : {stated, expected}) {
+            if (candidate > rest) {
+                continue;
+            }
+            const std::uint64_t end = dataStart + candidate;
+            const bool last = level == levels_;
+            if ((last && end == size_) || (!last && believableRecord(end, level + 1)) ||
+                (!last && !countTrusted_ && end == size_)) {
+                return candidate;
+            }
+        }
+        return stated <= rest ? stated : expected;
+    }
+
+    std::optional<std::uint64_t> checkPtxLevel(int level, std::uint64_t offset) {
+        const LevelSides s = levelSides(width_, height_, level);
+        const std::uint64_t expected = ptxLevelSize(s);
+        if (remainingAt(offset) < 8) {
+            reportEnd(level, s, offset, 8 + expected);
+            return std::nullopt;
+        }
+        const std::vector<std::uint8_t> record = readAt(offset, 8);
+        const std::uint32_t stated = u32At(record, 0);
+        const auto packed = static_cast<std::int32_t>(u32At(record, 4));
+        const std::uint64_t dataStart = offset + 8;
+
+        const bool small = blockCompressed_ && (s.width < 4 || s.height < 4);
+        const bool areaSized = small && stated != expected && isAreaSize(layout_, s, stated);
+        if (areaSized) {
+            add(FindingKind::SmallLevelAreaSize, level,
+                levelName(level, s) + " states " + ByteCount(stated) +
+                    ", sized by its area; one block per started 4 \u00d7 4 area takes " +
+                    number(expected) + ".");
+            // The readers decode level 1 and need its whole block.
+            if (level == 1) {
+                findings_.back().severity = Severity::Error;
+            }
+        } else if (stated != expected) {
+            add(FindingKind::LevelSizeMismatch, level,
+                levelName(level, s) + " states " + ByteCount(stated) + "; its " +
+                    (blockCompressed_ ? "blocks" : "pixels") + " need " + number(expected) + ".");
+        }
+
+        ColourScan scan(layout_);
+        const bool scanBlocks = blockCompressed_ && !areaSized;
+        std::uint64_t next = 0;
+        if (packed != 0) {
+            if (!blockCompressed_) {
+                add(FindingKind::PackedUncompressedLevel, level,
+                    levelName(level, s) +
+                        " is uncompressed and packed; readers that take its rows from the "
+                        "file rather than from the unpacked data show other pixels.");
+            }
+            if (packed < 0) {
+                add(FindingKind::PackedSizeNegative, level,
+                    levelName(level, s) + " gives a packed size of " + std::to_string(packed) +
+                        ".");
+                return std::nullopt;
+            }
+            const auto packedSize = static_cast<std::uint64_t>(packed);
+            if (packedSize > kPackedLimit) {
+                add(FindingKind::PackedSizeOverLimit, level,
+                    levelName(level, s) + " gives a packed size of " + number(packedSize) +
+                        "; the readers take at most " + number(kPackedLimit) + ".");
+                return std::nullopt;
+            }
+            if (packedSize > remainingAt(dataStart)) {
+                add(FindingKind::PackedSizeBeyondFile, level,
+                    levelName(level, s) + " gives a packed size of " + number(packedSize) +
+                        "; the file has " + number(remainingAt(dataStart)) + " after its record.");
+                return std::nullopt;
+            }
+            // An area-sized level is judged by the size it states.
+            checkPacked(level, s, dataStart, static_cast<std::size_t>(packedSize),
+                        areaSized ? stated : expected, scanBlocks ? &scan : nullptr);
+            next = dataStart + packedSize;
+        } else {
+            const std::uint64_t stored = storedSize(level, dataStart, stated, expected);
+            if (stored > remainingAt(dataStart)) {
+                reportEnd(level, s, dataStart, stored);
+                if (scanBlocks) {
+                    scanStored(scan, dataStart, expected);
+                    reportColours(scan, level, s);
+                }
+                return std::nullopt;
+            }
+            if (scanBlocks) {
+                scanStored(scan, dataStart, std::min(stored, expected));
+            }
+            next = dataStart + stored;
+        }
+        reportColours(scan, level, s);
+        return next;
+    }
+
+    void checkPacked(int level, LevelSides s, std::uint64_t dataStart, std::size_t packedSize,
+                     std::uint64_t expected, ColourScan* scan) {
+        const std::vector<std::uint8_t> stream = readAt(dataStart, packedSize);
+        const StreamShape shape = measure(stream);
+        if (shape.leftover != 0) {
+            add(FindingKind::PackedLeftover, level,
+                levelName(level, s) + ": the packed stream ends with " + ByteCount(shape.leftover) +
+                    " outside any whole token.");
+        }
+        if (shape.produced < expected) {
+            add(FindingKind::UnpacksShort, level,
+                levelName(level, s) + ": the packed stream unpacks to " +
+                    ByteCount(shape.produced) + "; the level needs " + number(expected) + ".");
+        } else if (shape.produced > expected) {
+            add(FindingKind::UnpacksLong, level,
+                levelName(level, s) + ": the packed stream unpacks to " +
+                    ByteCount(shape.produced) + ", " + number(shape.produced - expected) +
+                    " more than the level's " + number(expected) +
+                    "; readers stop at the level's end.");
+        }
+        if (scan != nullptr) {
+            // Never more than the level, which is at most 16 MiB for sides up to 2048.
+            std::vector<std::uint8_t> payload(
+                static_cast<std::size_t>(std::min(expected, shape.produced)));
+            payload.resize(UnpackLzss(stream, payload));
+            scan->add(payload);
+        }
+    }
+
+    struct StreamShape {
+        std::uint64_t produced = 0;
+        // Bytes after the last whole token: a flag byte with no token behind
+        // it, a reference missing its second byte.
+        std::size_t leftover = 0;
+    };
+
+    // Walks the tokens as the unpacker does, counting what they would
+    // produce without producing it.
+    static StreamShape measure(std::span<const std::uint8_t> stream) {
+        StreamShape shape;
+        std::size_t r = 0;
+        std::size_t lastTokenEnd = 0;
+        while (r < stream.size()) {
+            const unsigned flags = stream[r++];
+            for (unsigned bit = 0; bit < 8 && r < stream.size(); ++bit) {
+                if (flags & (1u << bit)) {
+                    ++r;
+                    ++shape.produced;
+                } else if (stream.size() - r < 2) {
+                    r = stream.size();
+                    break;
+                } else {
+                    shape.produced += (stream[r + 1] & 15u) + 3;
+                    r += 2;
+                }
+                lastTokenEnd = r;
+            }
+        }
+        shape.leftover = stream.size() - lastTokenEnd;
+        return shape;
+    }
+
+    // ---- DDS ----
+
+    void checkDds() {
+        if (size_ < dds::kHeaderBytes) {
+            add(FindingKind::HeaderTruncated, 0,
+                "The file has " + ByteCount(size_) + "; a DDS magic and header take 128.");
+            return;
+        }
+        const std::vector<std::uint8_t> header = readAt(0, dds::kHeaderBytes);
+        if (header[0] != 'D' || header[1] != 'D' || header[2] != 'S' || header[3] != ' ') {
+            add(FindingKind::DdsBadMagic, 0,
+                "The file starts with \"" + printableCode(std::span(header).first(4)) +
+                    "\" where a DDS file has \"DDS \".");
+        }
+        const std::uint32_t headerSize = u32At(header, ddsfield::kHeaderSize);
+        if (headerSize != ddsfield::kHeaderSizeValue) {
+            add(FindingKind::DdsBadHeaderSize, 0,
+                "The header size field holds " + number(headerSize) + " where it must be 124.");
+        }
+        const std::uint32_t flags = u32At(header, ddsfield::kFlags);
+        if ((flags & ddsfield::kRequiredFlags) != ddsfield::kRequiredFlags) {
+            add(FindingKind::DdsMissingFlags, 0,
+                "The header flags are " + hex(flags) + "; caps, height, width and pixel format (" +
+                    hex(ddsfield::kRequiredFlags) + ") should all be set.");
+        }
+        const std::uint32_t formatSize = u32At(header, ddsfield::kPixelFormatSize);
+        if (formatSize != ddsfield::kPixelFormatSizeValue) {
+            add(FindingKind::DdsBadPixelFormatSize, 0,
+                "The pixel format size field holds " + number(formatSize) +
+                    " where it must be 32.");
+        }
+        const std::uint32_t formatFlags = u32At(header, ddsfield::kPixelFormatFlags);
+        const bool fourCcFlag = (formatFlags & ddsfield::kFourCcFlag) != 0;
+        const std::string code = DdsCode(header);
+        if (code == "DXT1") {
+            layout_ = BlockLayout::Dxt1;
+        } else if (code == "DXT3") {
+            layout_ = BlockLayout::Dxt3;
+        } else if (code == "DXT5") {
+            layout_ = BlockLayout::Dxt5;
+        } else {
+            add(FindingKind::DdsUnsupportedFormat, 0,
+                fourCcFlag ? "The four-character code is \"" +
+                                 printableCode(std::span(header).subspan(dds::kFourCC, 4)) +
+                                 "\"; only DXT1, DXT3 and DXT5 are read."
+                           : "The pixel format flags are " + hex(formatFlags) +
+                                 ": pixels without a four-character code; only DXT1, DXT3 "
+                                 "and DXT5 are read.");
+            return;
+        }
+        if (!fourCcFlag) {
+            add(FindingKind::DdsNoFourCcFlag, 0,
+                "The pixel format flags are " + hex(formatFlags) + " without the " +
+                    "four-character-code flag (0x4); readers that honour them ignore \"" + code +
+                    "\" and take the file for uncompressed pixels.");
+        }
+        if (!checkSides(u32At(header, dds::kWidth), u32At(header, dds::kHeight))) {
+            return;
+        }
+        const std::uint32_t mipCount = u32At(header, dds::kMipMapCount);
+        const bool mipFlag = (flags & ddsfield::kMipMapCountFlag) != 0;
+        if (mipFlag && mipCount == 0) {
+            add(FindingKind::DdsMipCountFlag, 0,
+                "The mip-map count flag is set but the count is 0; readers take one level.");
+        } else if (!mipFlag && mipCount > 1) {
+            add(FindingKind::DdsMipCountFlag, 0,
+                "The mip-map count is " + number(mipCount) +
+                    " but its flag is not set; readers that honour the flag read one level.");
+        }
+        takeLevelCount(mipCount, nullptr);
+
+        std::uint64_t offset = dds::kHeaderBytes;
+        for (int level = 1; level <= levels_; ++level) {
+            if (endsCleanly(offset, level)) {
+                return;
+            }
+            const LevelSides s = levelSides(width_, height_, level);
+            const std::uint64_t needed = BlockLevelSize(layout_, s.width, s.height);
+            ColourScan scan(layout_);
+            scanStored(scan, offset, needed);
+            if (remainingAt(offset) < needed) {
+                reportEnd(level, s, offset, needed);
+                reportColours(scan, level, s);
+                return;
+            }
+            reportColours(scan, level, s);
+            offset += needed;
+        }
+        reportTrailing(offset);
+    }
+
+    ByteSource& file_;
+    const std::uint64_t size_;
+    std::vector<Finding> findings_;
+    int width_ = 0;
+    int height_ = 0;
+    int levels_ = 1;
+    bool countTrusted_ = true;
+    bool blockCompressed_ = true;
+    BlockLayout layout_ = BlockLayout::Dxt5;
+};
+
+struct KindInfo {
+    const char* name;
+    Severity severity;
+};
+
+KindInfo info(FindingKind kind) {
+    using enum FindingKind;
+    constexpr Severity E = Severity::Error;
+    constexpr Severity W = Severity::Warning;
+    switch (kind) {
+        case HeaderTruncated:
+            return {"header-truncated", E};
+        case UnknownFormat:
+            return {"unknown-format", E};
+        case SideHighBytes:
+            return {"side-high-bytes", E};
+        case ZeroSide:
+            return {"zero-side", E};
+        case SideTooLarge:
+            return {"side-too-large", E};
+        case SideNotPowerOfTwo:
+            return {"side-not-power-of-two", W};
+        case LevelCountZero:
+            return {"level-count-zero", E};
+        case LevelCountImpossible:
+            return {"level-count-impossible", E};
+        case LevelSizeMismatch:
+            return {"level-size-mismatch", E};
+        case SmallLevelAreaSize:
+            return {"small-level-area-size", W};
+        case FileEndsEarly:
+            return {"file-ends-early", E};
+        case TrailingBytes:
+            return {"trailing-bytes", W};
+        case ThreeColourBlocks:
+            return {"three-colour-blocks", W};
+        case TransparentTexels:
+            return {"transparent-texels", W};
+        case PtxBadType:
+            return {"ptx-bad-type", E};
+        case PtxBadDepth:
+            return {"ptx-bad-depth", E};
+        case PtxReservedNotZero:
+            return {"ptx-reserved-not-zero", W};
+        case PtxOpensAsDds:
+            return {"ptx-opens-as-dds", E};
+        case PackedSizeNegative:
+            return {"packed-size-negative", E};
+        case PackedSizeOverLimit:
+            return {"packed-size-over-limit", E};
+        case PackedSizeBeyondFile:
+            return {"packed-size-beyond-file", E};
+        case UnpacksShort:
+            return {"unpacks-short", E};
+        case UnpacksLong:
+            return {"unpacks-long", W};
+        case PackedLeftover:
+            return {"packed-leftover", W};
+        case PackedUncompressedLevel:
+            return {"packed-uncompressed-level", W};
+        case DdsBadMagic:
+            return {"dds-bad-magic", E};
+        case DdsBadHeaderSize:
+            return {"dds-bad-header-size", E};
+        case DdsMissingFlags:
+            return {"dds-missing-flags", W};
+        case DdsBadPixelFormatSize:
+            return {"dds-bad-pixel-format-size", E};
+        case DdsNoFourCcFlag:
+            return {"dds-no-fourcc-flag", E};
+        case DdsUnsupportedFormat:
+            return {"dds-unsupported-format", E};
+        case DdsMipCountFlag:
+            return {"dds-mip-count-flag", W};
+    }
+    return {"unknown", E};
+}
+
+}  // namespace
+
+const char* FindingName(FindingKind kind) {
+    return info(kind).name;
+}
+
+Severity DefaultSeverity(FindingKind kind) {
+    return info(kind).severity;
+}
+
+const char* SeverityName(Severity severity) {
+    return severity == Severity::Error ? "error" : "warning";
+}
+
+std::vector<Finding> CheckTexture(ByteSource& file, NamedAs named) {
+    return Checker(file).run(named);
+}
+
+bool HasError(const std::vector<Finding>& findings) {
+    return std::any_of(findings.begin(), findings.end(),
+                       [](const Finding& f) { return f.severity == Severity::Error; });
+}
+
+}  // namespace texmill
