@@ -18,12 +18,22 @@ namespace {
 const char* const kUsage =
     "usage: texmill-cli info [--json] FILE...\n"
     "       texmill-cli convert IN OUT [--mask MASK.bmp] [--mask-out] [--invert-alpha]\n"
-    "                   [--clear-alpha] [--mips N] [--fade R,G,B]\n"
+    "                   [--clear-alpha] [--mips N] [--fade R,G,B] [--reencode]\n"
     "                   [--compressed [--compressor PROGRAM] [--timeout SECONDS]]\n"
+    "       texmill-cli convert --all-levels IN OUT.ext [--mips N]\n"
+    "       texmill-cli convert --to png|tga|bmp|ptx|dds [--recursive] [--out DIR] [-j N]\n"
+    "                   [--force] [convert options] INPUT...\n"
     "  IN:  .ptx, .dds, .tga, .bmp or .png\n"
-    "  OUT: .png, .rgba (raw R, G, B, A bytes), .tga, .bmp or .ptx (uncompressed,\n"
-    "       or with --compressed DXT blocks made by PROGRAM, by default nvdxt.exe\n"
-    "       beside texmill-cli)\n";
+    "  OUT: .png, .rgba (raw R, G, B, A bytes), .tga, .bmp, .ptx (uncompressed, or\n"
+    "       with --compressed DXT blocks made by PROGRAM, by default nvdxt.exe beside\n"
+    "       texmill-cli) or .dds\n"
+    "  DXT1 and DXT5 blocks are copied, not decoded: a DDS to .ptx, and a compressed\n"
+    "  PTX or a DDS to .dds. Any other .dds output, and --reencode, need the compressor.\n"
+    "  --all-levels writes level n of IN (0 the largest) to OUT_n.ext.\n"
+    "  --to converts each INPUT (folders with --recursive: every .ptx .dds .tga .bmp\n"
+    "  .png below them) to the same name with the new extension, beside it or below\n"
+    "  DIR with the folder tree kept; existing outputs are skipped unless --force;\n"
+    "  -j N files at once (default: one per core).\n";
 
 std::string fadeList(const FadeColour& fade, const char* separator) {
     return std::to_string(fade.red) + separator + std::to_string(fade.green) + separator +
