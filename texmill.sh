@@ -15,12 +15,16 @@ case "$action" in
     ;;
 esac
 
+# dpkg-dev: dpkg-shlibdeps, with which scripts/package.sh finds the package's
+# dependencies.
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev libgtest-dev libbenchmark-dev libsquish-dev libstb-dev
-  fonts-dejavu-core fonts-dejavu-extra)
+  fonts-dejavu-core fonts-dejavu-extra dpkg-dev)
 if [ "$action" = test ]; then
   # The smoke test drives the real program on an X server and checks a
-  # screenshot; the interchange tests compare against a second opinion.
-  packages+=(xvfb imagemagick xdotool x11-utils python3 python3-pil)
+  # screenshot; the interchange tests compare against a second opinion; the
+  # install test validates the desktop entry and the MIME type as a desktop
+  # would.
+  packages+=(xvfb imagemagick xdotool x11-utils python3 python3-pil desktop-file-utils libxml2-utils)
 fi
 
 missing=()

@@ -6,18 +6,27 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <algorithm>
 
 #include "app/AboutIcon.h"
 #include "app/UserGuide.h"
+#include "app/Version.h"
 
 namespace texmill {
 
 namespace {
 
+// A label one line high for any text it is given later: the font's height,
+// grown at both ends (the text is centred) by however far accents and
+// descenders reach beyond the font's ascent and descent, so none is cut off.
 QLabel* label(QWidget* parent, const char* name, int left, int top, int width) {
     auto* created = new QLabel(parent);
     created->setObjectName(QLatin1String(name));
-    created->setGeometry(left, top, width, created->sizeHint().height());
+    const QFontMetrics metrics = created->fontMetrics();
+    const QRect strokes = metrics.tightBoundingRect(QStringLiteral("\u00c9\u00c5\u00d6_gjpqy()|"));
+    const int overhang =
+        std::max({0, -strokes.top() - metrics.ascent(), strokes.bottom() + 1 - metrics.descent()});
+    created->setGeometry(left, top, width, metrics.height() + 2 * overhang);
     return created;
 }
 
@@ -69,7 +78,7 @@ TAboutForm::TAboutForm(QWidget* parent)
 
 void TAboutForm::showAbout() {
     LTitle->setText(QStringLiteral("Texmill"));
-    LVersi->setText(QStringLiteral("Version 1.1c (11 Jan 2008)"));
+    LVersi->setText(QStringLiteral("Version ") + QLatin1String(kVersion));
     LDescr->setText(QStringLiteral(
         "Views PTX image files (Zentra1/Zentra2) and standard DDS images (DXT1/DXT3/DXT5). "
         "Right-click on images to open actions menu, which includes import/export of BMP and "

@@ -6,6 +6,7 @@
 #include "app/AboutIcon.h"
 #include "app/ProgramFont.h"
 #include "app/TAboutForm.h"
+#include "app/Version.h"
 #include "ui/QtDialogs.h"
 #include "ui/TForm1.h"
 #include "workspace/TextureWorkspace.h"
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
     // The title the desktop shows for the program; the display name is left
     // alone because Qt would append it to every window caption.
     QApplication::setApplicationName(QStringLiteral("Zentra1/Zentra2 Texmill"));
+    QApplication::setApplicationVersion(QLatin1String(texmill::kVersion));
+    // Lets the desktop match the window with the installed texmill.desktop.
+    QGuiApplication::setDesktopFileName(QStringLiteral("texmill"));
     QApplication::setFont(texmill::programFont());
     QApplication::setWindowIcon(texmill::aboutIcon());
 

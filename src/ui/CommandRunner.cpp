@@ -15,8 +15,13 @@ bool CommandRunner::run(const std::function<void()>& command) const {
         command();
         return true;
     } catch (const DecodeError& e) {
-        dialogs_.error(owner_, QString::fromStdString(e.title()),
-                       QString::fromUtf8(e.textAfterName()));
+        const QString title = QString::fromStdString(e.title());
+        const QString text = QString::fromUtf8(e.textAfterName());
+        if (e.reason() == Refusal::TooBig) {
+            dialogs_.message(nullptr, title, text);
+        } else {
+            dialogs_.error(owner_, title, text);
+        }
     } catch (const CommandError& e) {
         dialogs_.error(owner_, QString::fromStdString(e.title()), QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {

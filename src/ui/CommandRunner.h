@@ -1,8 +1,14 @@
 // Runs one command of the window to its end. This is the only place where a
-// command's failure is caught: a CommandError shows its own title and text
-// (a refused file's text after the file's name),
-// any other exception shows its text under "Error", and in every case the
-// event loop goes on with whatever the command had changed up to then.
+// command's failure is caught, and it decides how each is shown:
+// - the size limit ("Big images (2048+) are not supported") is no failure of
+//   the program or the file: the file is sound and the program declines a
+//   size it does not handle. It is told plainly, as a message box with no
+//   icon and no owner window, under the usual "Error" title;
+// - every other CommandError is an error box owned by the window, with its
+//   own title and text (a refused file's text after the file's name);
+// - any other exception shows its text under "Error".
+// In every case the event loop goes on with whatever the command had changed
+// up to then.
 #pragma once
 
 #include <functional>

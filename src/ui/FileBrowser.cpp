@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QPainter>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <algorithm>
 #include <cerrno>
 #include <string>
@@ -23,17 +25,18 @@ namespace texmill {
 
 namespace {
 
-const QString kParentFolder = QStringLiteral("..");
+// What each folder-list entry carries besides its name.
+constexpr int kFolderPathRole = Qt::UserRole;
+constexpr int kFolderLevelRole = Qt::UserRole + 1;
+constexpr int kFolderIndentRole = Qt::UserRole + 2;
+
+constexpr int kIndentStep = 8;
+constexpr int kNameRoom = 96;
 
 struct FolderEntries {
     QStringList folders;
     QStringList files;
 };
-
-bool hasTextureExtension(const QString& name) {
-    return name.endsWith(QLatin1String(".ptx"), Qt::CaseInsensitive) ||
-           name.endsWith(QLatin1String(".dds"), Qt::CaseInsensitive);
-}
 
 void sortIgnoringCase(QStringList& names) {
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
@@ -65,7 +68,7 @@ FolderEntries listFolder(const QString& folder) {
         const QString shown = decodePath(name);
         if (S_ISDIR(info.st_mode)) {
             entries.folders << shown;
-        } else if (S_ISREG(info.st_mode) && hasTextureExtension(shown)) {
+        } else if (S_ISREG(info.st_mode) && isTextureName(shown)) {
             entries.files << shown;
         }
     }
@@ -99,6 +102,21 @@ QString currentFolder() {
     throw CommandError(text.toStdString());
 }
 
+// "/", "/a", "/a/b" for "/a/b".
+QStringList foldersFromRoot(const QString& folder) {
+    QStringList path{QStringLiteral("/")};
+    QString prefix;
+    for (const QString& name : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        prefix += QLatin1Char('/') + name;
+        path << prefix;
+    }
+    return path;
+}
+
+QString nameOf(const QString& folder) {
+    return folder == QLatin1String("/") ? folder : folder.mid(folder.lastIndexOf('/') + 1);
+}
+
 bool contains(const QString& root, const QString& folder) {
     if (root == QLatin1String("/")) {
         return true;
@@ -107,6 +125,32 @@ bool contains(const QString& root, const QString& folder) {
 }
 
 }  // namespace
+
+bool isTextureName(const QString& name) {
+    return name.endsWith(QLatin1String(".ptx"), Qt::CaseInsensitive) ||
+           name.endsWith(QLatin1String(".dds"), Qt::CaseInsensitive);
+}
+
+int folderIndent(int level, int deepest, int width) {
+    if (deepest <= 0) {
+        return 0;
+    }
+    const int step = std::clamp((width - kNameRoom) / deepest, 0, kIndentStep);
+    return level * step;
+}
+
+void FolderListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
+    QStyleOptionViewItem shifted(option);
+    shifted.rect.setLeft(option.rect.left() + index.data(kFolderIndentRole).toInt());
+    RowHeightDelegate::paint(painter, shifted, index);
+}
+
+QSize FolderListDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
+    const QSize size = RowHeightDelegate::sizeHint(option, index);
+    return {size.width() + index.data(kFolderIndentRole).toInt(), size.height()};
+}
 
 QStringList driveRoots(const QList<QStorageInfo>& volumes) {
     QStringList roots;
@@ -137,7 +181,7 @@ FileBrowser::FileBrowser(QComboBox* drives, QListWidget* folders, QListWidget* f
         showVolumeOf(folder_);
     });
     connect(folders_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        const QString target = QDir(folder_).absoluteFilePath(item->text());
+        const QString target = folderOf(item);
         runner_.run([&] { showFolder(target); });
     });
     connect(files_, &QListWidget::itemSelectionChanged, this, &FileBrowser::onUserSelection);
@@ -152,16 +196,52 @@ void FileBrowser::showFolder(const QString& folder) {
         refuse(QStringLiteral("Cannot enter folder ") + clean);
     }
     folder_ = clean;
-
-    QStringList entries = listFolder(folder_).folders;
-    if (clean != QLatin1String("/")) {
-        entries.prepend(kParentFolder);
-    }
-    folders_->clear();
-    folders_->addItems(entries);
-    folders_->setToolTip(folder_);
+    fillFolders();
     fillFiles({});
     showVolumeOf(folder_);
+}
+
+QString FileBrowser::folderOf(const QListWidgetItem* entry) {
+    return entry->data(kFolderPathRole).toString();
+}
+
+int FileBrowser::levelOf(const QListWidgetItem* entry) {
+    return entry->data(kFolderLevelRole).toInt();
+}
+
+void FileBrowser::fillFolders() {
+    const QStringList path = foldersFromRoot(folder_);
+    const QStringList subfolders = listFolder(folder_).folders;
+    const int deepest = int(path.size()) - (subfolders.isEmpty() ? 1 : 0);
+    // The list's inner width less a scroll bar, whether or not one shows:
+    // known before the list is first laid out.
+    const int width = folders_->contentsRect().width() -
+                      folders_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const QIcon open = folders_->style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = folders_->style()->standardIcon(QStyle::SP_DirClosedIcon);
+
+    const QSignalBlocker blocker(folders_);
+    folders_->clear();
+    const auto add = [&](const QString& folder, int level, const QIcon& glyph) {
+        auto* entry = new QListWidgetItem(glyph, nameOf(folder), folders_);
+        entry->setData(kFolderPathRole, folder);
+        entry->setData(kFolderLevelRole, level);
+        entry->setData(kFolderIndentRole, folderIndent(level, deepest, width));
+        entry->setToolTip(folder);
+        return entry;
+    };
+    QListWidgetItem* current = nullptr;
+    for (int level = 0; level < path.size(); ++level) {
+        current = add(path[level], level, open);
+    }
+    const QString base = folder_ == QLatin1String("/") ? QString() : folder_;
+    for (const QString& name : subfolders) {
+        add(base + QLatin1Char('/') + name, int(path.size()), closed);
+    }
+    folders_->setToolTip(folder_);
+    folders_->setCurrentItem(current);
+    // Centred, so a deep folder shows some of the way up and its sub-folders.
+    folders_->scrollToItem(current, QAbstractItemView::PositionAtCenter);
 }
 
 void FileBrowser::selectFile(const QString& path) {

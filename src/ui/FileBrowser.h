@@ -1,9 +1,16 @@
 // The window's file browser: a volume box, a folder list and a file list that
 // follow each other. The folder shown is always the process's current folder,
-// so file dialogs open where the user is browsing. The file list shows the
-// files named *.ptx or *.dds in any letter case, sorted ignoring case; FIFOs,
-// devices and hidden files are never listed. Only a selection the user makes
-// (mouse or keys) is reported; lists filled or selected from code stay silent.
+// so file dialogs open where the user is browsing. The folder list shows where
+// the user is: one entry per level from "/" down to the current folder, each
+// indented one step further under an open-folder glyph, then the current
+// folder's sub-folders one step further under a closed one; the current
+// folder is the list's current row, and activating any entry (double click,
+// Enter) goes there. The file list shows the files named *.ptx or *.dds in any
+// letter case, sorted ignoring case. Links are followed, so only what they
+// point to counts: FIFOs, devices (a link to /dev/zero named z.dds too) and
+// hidden entries are never listed in either list. Names are kept as the
+// system's bytes (see FileNames.h). Only a selection the user makes (mouse or
+// keys) is reported; lists filled or selected from code stay silent.
 #pragma once
 
 #include <QList>
@@ -12,8 +19,11 @@
 #include <QString>
 #include <QStringList>
 
+#include "ui/RowHeightDelegate.h"
+
 class QComboBox;
 class QListWidget;
+class QListWidgetItem;
 
 namespace texmill {
 
@@ -47,6 +57,10 @@ public:
     void refreshFilesKeepingRow();
 
     QString folder() const { return folder_; }
+    // The folder an entry of the folder list stands for.
+    static QString folderOf(const QListWidgetItem* entry);
+    // An entry's indentation step: 0 for "/", one more per level.
+    static int levelOf(const QListWidgetItem* entry);
     // Absolute path of the selected file; empty when none is selected.
     QString selectedPath() const;
 
@@ -55,6 +69,7 @@ signals:
     void fileChosen(const QString& path);
 
 private:
+    void fillFolders();
     void fillFiles(const QString& keepSelected);
     void showVolumeOf(const QString& folder);
     void onUserSelection();
@@ -65,6 +80,27 @@ private:
     const CommandRunner& runner_;
     QString folder_;
 };
+
+// Draws the folder list's entries shifted right by their indentation, at a
+// fixed row height.
+class FolderListDelegate : public RowHeightDelegate {
+public:
+    using RowHeightDelegate::RowHeightDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// The indentation in pixels of a folder-list entry at `level` when the
+// deepest entry is at `deepest` and the list is `width` pixels wide: 8 per
+// level, less for a tree so deep that the deepest entry would keep fewer than
+// 96 pixels for its glyph and name.
+int folderIndent(int level, int deepest, int width);
+
+// Whether the file list would show a file of this name's kind: *.ptx or
+// *.dds in any letter case.
+bool isTextureName(const QString& name);
 
 // Root paths of the volumes to offer, sorted; "/" when none is usable.
 QStringList driveRoots(const QList<QStorageInfo>& volumes);

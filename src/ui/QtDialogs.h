@@ -1,7 +1,10 @@
-// The real dialogs behind the seam: Qt's own file dialogs and message boxes,
-// all modal to the window that asks. The save dialog appends the extension of
-// the chosen filter to a name typed without one (the first "*.ext" pattern of
-// that filter, "bmp" for a filter without such a pattern).
+// The real dialogs behind the seam: Qt's own file dialogs and message boxes.
+// An error is a box with the critical icon, modal to the window that asks; a
+// message is a plain box with no icon, modal to its owner, or with no owner
+// (a window of its own, centred on the screen and modal to the whole
+// program). The save dialog appends the extension of the chosen filter to a
+// name typed without one (the first "*.ext" pattern of that filter, "bmp" for
+// a filter without such a pattern).
 #pragma once
 
 #include "ui/Dialogs.h"

@@ -1,16 +1,19 @@
 #include "ui/TForm1.h"
 
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 
 #include "ui/FileBrowser.h"
 #include "ui/PreviewCanvas.h"
+#include "util/CommandError.h"
 #include "util/InputFile.h"
 #include "workspace/FileNames.h"
 #include "workspace/TextureWorkspace.h"
@@ -25,6 +28,17 @@ QString extensionOf(const QString& path) {
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot < 0 ? QString() : name.mid(dot);
+}
+
+// The local path a link names, with the bytes of its percent-encoding kept
+// as the system's bytes, so a name that is not UTF-8 is found again; empty
+// for a link that is not a local file.
+QString localPathOf(const QUrl& url) {
+    if (!url.isLocalFile() || !url.host().isEmpty()) {
+        return {};
+    }
+    return decodePath(
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString());
 }
 
 }  // namespace
@@ -45,6 +59,7 @@ TForm1::TForm1(TextureWorkspace& workspace, Dialogs& dialogs, QWidget* parent)
     buildMenus();
     setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     move(screen()->availableGeometry().center() - rect().center());
+    setAcceptDrops(true);
 
     browser_ = new FileBrowser(DriveComboBox1, DirectoryListBox1, FileListBox1, runner_, this);
     connect(browser_, &FileBrowser::fileChosen, this,
@@ -60,9 +75,11 @@ TForm1::TForm1(TextureWorkspace& workspace, Dialogs& dialogs, QWidget* parent)
 TForm1::~TForm1() = default;
 
 void TForm1::Form1Init(const QString& firstArgument) {
-    // Only PTX files are taken from the command line, and only with the
-    // extension in lower case.
-    if (extensionOf(firstArgument) == QLatin1String(".ptx")) {
+    // PTX and DDS files are taken from the command line (a file manager
+    // passes the file it opens), only with the extension in lower case as
+    // the program always took them.
+    const QString extension = extensionOf(firstArgument);
+    if (extension == QLatin1String(".ptx") || extension == QLatin1String(".dds")) {
         runCommand([&] { browser_->selectFile(firstArgument); });
     }
     workspace_.ProgramFolder = QCoreApplication::applicationDirPath();
@@ -77,6 +94,45 @@ void TForm1::Form1Init(const QString& firstArgument) {
     if (!selected.isEmpty() && isRegularFile(encodePath(selected))) {
         runCommand([&] { OpenFile(selected); });
     }
+}
+
+void TForm1::DropFiles(const QList<QUrl>& urls) {
+    if (urls.size() != 1) {
+        throw CommandError("Drop one PTX or DDS file at a time");
+    }
+    const QString path = localPathOf(urls.front());
+    if (path.isEmpty()) {
+        throw CommandError(
+            ("Only files on this computer can be opened - " + urls.front().toDisplayString())
+                .toStdString());
+    }
+    if (!isTextureName(path)) {
+        throw CommandError(("Not a PTX or DDS file - " + path).toStdString());
+    }
+    browser_->selectFile(path);
+    OpenFile(browser_->selectedPath());
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    if (!event->mimeData()->hasUrls()) {
+        return;
+    }
+    event->acceptProposedAction();
+    QMetaObject::invokeMethod(
+        this, [this, urls = event->mimeData()->urls()] { runCommand([&] { DropFiles(urls); }); },
+        Qt::QueuedConnection);
 }
 
 bool TForm1::runCommand(const std::function<void()>& command) const {

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <QUrl>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -77,7 +78,7 @@ public:
     ~TForm1() override;
 
     // Start-up, once, before the window is first shown. A `firstArgument`
-    // whose extension is exactly ".ptx" is selected in the browser (a
+    // whose extension is exactly ".ptx" or ".dds" is selected in the browser (a
     // refusal is shown and start-up goes on); then the workspace gets its
     // program folder, the full preview rectangle and two empty previews, and
     // a selected file is opened.
@@ -89,6 +90,13 @@ public:
     // The open command for the file at `path`; runs whenever the user
     // selects another file in the list.
     virtual void OpenFile(const QString& path);
+    // Files dropped on the window: one PTX or DDS file (any letter case, as
+    // the file list shows them) is opened as a click in the file list opens
+    // it: the browser moves to its folder and selects it, then it opens.
+    // Anything else (several files, a file of another kind, a link that is
+    // not a local file, a file the list would not show) throws CommandError
+    // and changes nothing.
+    void DropFiles(const QList<QUrl>& urls);
     // The presenting half of the open and the imports: refits and refills
     // the previews, then shows what `view` names. The size label ends in
     // "RGBA" when the alpha preview is shown, else "RGB".
@@ -190,6 +198,15 @@ public:
 signals:
     // The About command asks the About box to show itself.
     void aboutRequested();
+
+protected:
+    // A drag that carries links is taken, so that a drop of the wrong kind
+    // of file is told rather than silently refused; the drop itself is
+    // handled after the event returns, so the dragging program is never left
+    // waiting behind a message box.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildControls(QWidget* client);

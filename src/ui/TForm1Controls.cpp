@@ -12,7 +12,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <algorithm>
 
+#include "ui/FileBrowser.h"
 #include "ui/PreviewCanvas.h"
 #include "ui/RowHeightDelegate.h"
 #include "ui/TForm1.h"
@@ -61,6 +63,8 @@ QLineEdit* fadeEdit(QWidget* parent, const char* name, int left, int top) {
     auto* edit = place(new QLineEdit(parent), name, left, top, 33, 21);
     edit->setMaxLength(3);
     edit->setEnabled(false);
+    // A file dragged over the edit is meant for the window, not as text.
+    edit->setAcceptDrops(false);
     return edit;
 }
 
@@ -76,24 +80,39 @@ QFrame* bevel(QWidget* parent, const char* name, int left, int top) {
     return frame;
 }
 
+// How far strokes reach beyond the font's ascent or descent, in pixels:
+// accents on capitals ("É") rise above the ascent and the underscore
+// sits below the descent, so a box of the font's height clips them and
+// "a_b" reads "a b". The caption is centred in its box, so the box grows by
+// this much at both ends.
+int strokeOverhang(const QFontMetrics& metrics) {
+    const QRect strokes = metrics.tightBoundingRect(QStringLiteral("\u00c9\u00c5\u00d6_gjpqy()|"));
+    return std::max(
+        {0, -strokes.top() - metrics.ascent(), strokes.bottom() + 1 - metrics.descent()});
+}
+
 // A group box whose frame line runs through the middle of its caption, with
 // the caption's blanks keeping the line clear of the text; the children sit
-// inside that frame at their designed positions.
+// inside that frame at their designed positions. The caption box is tall
+// enough for every stroke of a file name.
 QGroupBox* groupBox(QWidget* parent, const char* name, const QString& caption, int left,
                     int width) {
     auto* box = place(new QGroupBox(caption, parent), name, left, 0, width, 89);
-    const int middle = box->fontMetrics().height() / 2;
+    const QFontMetrics metrics = box->fontMetrics();
+    const int captionHeight = metrics.height() + 2 * strokeOverhang(metrics);
     box->setStyleSheet(
         QStringLiteral("QGroupBox { border: 2px groove palette(mid); margin-top: %1px; }"
                        "QGroupBox::title { subcontrol-origin: margin; left: 6px; "
-                       "background-color: palette(window); }")
-            .arg(middle));
+                       "min-height: %2px; background-color: palette(window); }")
+            .arg(captionHeight / 2)
+            .arg(captionHeight));
     return box;
 }
 
+template <typename Delegate>
 QListWidget* browserList(QWidget* parent, const char* name, int top, int height, int rowHeight) {
     auto* list = place(new QListWidget(parent), name, 3, top, 169, height);
-    list->setItemDelegate(new RowHeightDelegate(rowHeight, list));
+    list->setItemDelegate(new Delegate(rowHeight, list));
     list->setUniformItemSizes(true);
     return list;
 }
@@ -102,8 +121,8 @@ QListWidget* browserList(QWidget* parent, const char* name, int top, int height,
 
 void TForm1::buildControls(QWidget* client) {
     DriveComboBox1 = place(new QComboBox(client), "DriveComboBox1", 3, 1, 129, 19);
-    DirectoryListBox1 = browserList(client, "DirectoryListBox1", 23, 140, 16);
-    FileListBox1 = browserList(client, "FileListBox1", 166, 214, 13);
+    DirectoryListBox1 = browserList<FolderListDelegate>(client, "DirectoryListBox1", 23, 140, 16);
+    FileListBox1 = browserList<RowHeightDelegate>(client, "FileListBox1", 166, 214, 13);
 
     GroupBox1 = groupBox(client, "GroupBox1", QStringLiteral("  File Name  "), 176, 127);
     Label1 = labelToEdge(GroupBox1, "Label1", QStringLiteral("Size - ___x___ RGBA"), 8, 20);

@@ -22,7 +22,8 @@ PreviewRect fitPreviewRect(int width, int height) {
     }
     const int quotient = width / height;
     if (quotient > 1) {
-        rect.bottom = PreviewRect::kSide / quotient;
+        // A line of a texture stays a line: 2048 x 1 is 256 x 1, not nothing.
+        rect.bottom = std::max(1, PreviewRect::kSide / quotient);
         return rect;
     }
     const int inverse = height / width;
@@ -30,7 +31,7 @@ PreviewRect fitPreviewRect(int width, int height) {
         rect.bottom = scaledSide(height, width);
         return rect;
     }
-    rect.right = PreviewRect::kSide / inverse;
+    rect.right = std::max(1, PreviewRect::kSide / inverse);
     return rect;
 }
 

@@ -20,10 +20,12 @@ struct PreviewRect {
 
 // Power-of-two ratios keep the historical integer rule: a picture twice or
 // more as wide as high keeps the full width and a height of 256 divided by the
-// ratio, otherwise the full height and a width of 256 divided by height/width.
-// Where that rule would divide by zero (width between the height and twice the
-// height) the picture is fitted keeping its aspect, each side at least 1; an
-// image with a side of 0 has nothing to fit and gets the whole area.
+// ratio, otherwise the full height and a width of 256 divided by height/width;
+// a side that rule would make 0 (ratios over 256, such as 2048 x 1) is 1, so
+// every image shows. Where that rule would divide by zero (width between the
+// height and twice the height) the picture is fitted keeping its aspect, each
+// side at least 1; an image with a side of 0 has nothing to fit and gets the
+// whole area.
 PreviewRect fitPreviewRect(int width, int height);
 
 }  // namespace texmill

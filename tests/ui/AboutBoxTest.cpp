@@ -7,6 +7,7 @@
 #include "FormFixture.h"
 #include "app/TAboutForm.h"
 #include "app/UserGuide.h"
+#include "app/Version.h"
 
 namespace texmill::test {
 namespace {
@@ -66,7 +67,7 @@ TEST_F(AboutBox, EveryAboutSetsTheTextsAndShowsTheOneBox) {
         form->About1->trigger();
         EXPECT_TRUE(about->isVisible());
         EXPECT_EQ(about->LTitle->text(), "Texmill");
-        EXPECT_EQ(about->LVersi->text(), "Version 1.1c (11 Jan 2008)");
+        EXPECT_EQ(about->LVersi->text(), QStringLiteral("Version ") + kVersion);
         EXPECT_EQ(about->LDescr->text(), kDescription);
         EXPECT_EQ(aboutBoxes(), 1);
         EXPECT_TRUE(QTest::qWaitForWindowActive(about.get())) << "not brought forward";
@@ -130,6 +131,14 @@ TEST_F(AboutBox, TheLinkOpensTheUserGuideOnALeftClickOnly) {
     EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_TRUE(link->font().underline());
     EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+}
+
+TEST(UserGuide, IsLookedForBesideTheProgramThenInItsInstalledPlaceThenInTheSources) {
+    const QStringList places = userGuideCandidates(QStringLiteral("/opt/tm/bin"));
+    ASSERT_EQ(places.size(), 3);
+    EXPECT_EQ(places[0], "/opt/tm/bin/README.md");
+    EXPECT_EQ(places[1], "/opt/tm/share/doc/texmill/README.md");
+    EXPECT_TRUE(QFileInfo(places[2]).isFile()) << "the source tree's guide is missing";
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 // With the program's font every caption fits its control: the start texts
 // and the longest texts the commands later write, on labels, buttons, group
-// boxes, edits, the spin box, the browser rows and the About box.
+// boxes, edits, the spin box, the browser rows and the About box; in width
+// and in height, measured on what the controls draw, so underscores,
+// descenders and underlines are seen whole.
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyleOption>
+#include <QTest>
 
 #include "FormFixture.h"
 #include "app/TAboutForm.h"
@@ -37,6 +41,51 @@ int textRoom(const QLineEdit* edit) {
         edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
     constexpr int kLineEditMargin = 2;  // each side, inside the contents
     return contents.marginsRemoved(edit->textMargins()).width() - 2 * kLineEditMargin;
+}
+
+// The rows of `area` holding ink: pixels clearly unlike `background`.
+struct InkRows {
+    int top = -1;
+    int bottom = -1;
+    int height() const { return top < 0 ? 0 : bottom - top + 1; }
+};
+
+InkRows inkRows(const QImage& image, const QRect& area, QColor background) {
+    InkRows rows;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const int difference = std::abs(pixel.red() - background.red()) +
+                                   std::abs(pixel.green() - background.green()) +
+                                   std::abs(pixel.blue() - background.blue());
+            if (difference > 96) {
+                rows.top = rows.top < 0 ? y : rows.top;
+                rows.bottom = y;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// How many rows `text` inks in `font` with nothing to clip it, underline
+// and the underscore's stroke below the baseline included.
+int unclippedInkHeight(const QFont& font, const QString& text) {
+    const QFontMetrics metrics(font);
+    QImage canvas(metrics.horizontalAdvance(text) + 20, metrics.height() * 3, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(10, metrics.height() + metrics.ascent(), text);
+    painter.end();
+    return inkRows(canvas, canvas.rect(), Qt::white).height();
+}
+
+// What `widget` shows, as an image one pixel per device pixel.
+QImage shown(QWidget* widget) {
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // Fits inside its parent, clear of a group box's frame line on the right.
@@ -116,6 +165,31 @@ TEST_F(CaptionFit, GroupBoxCaptionsFitAndStayAboveTheirContents) {
     }
 }
 
+TEST_F(CaptionFit, FileNameCaptionsShowEveryStrokeUnderscoresIncluded) {
+    // The open writes " name " as the caption; names run from the
+    // underscore's stroke below the baseline to capitals and accents above.
+    const QStringList names = {" a_b ", " wall_01_gy ", " \u00c9T\u00c9_j ", " Q_ "};
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QGroupBox* box = form->GroupBox1;
+    for (const QString& title : names) {
+        SCOPED_TRACE(title.toStdString());
+        box->setTitle(title);
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.rect = box->rect();
+        option.text = title;
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        const QRect caption = box->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                           QStyle::SC_GroupBoxLabel, box);
+        // The caption's columns down to the first control: only the caption
+        // draws there.
+        const QRect area(caption.left(), 0, caption.width(), form->Label1->y());
+        EXPECT_EQ(inkRows(shown(box), area, box->palette().color(QPalette::Window)).height(),
+                  unclippedInkHeight(box->font(), title));
+    }
+}
+
 TEST_F(CaptionFit, EditsAndTheSpinBoxShowTheirWidestValues) {
     for (const QLineEdit* edit : {form->EditR, form->EditG, form->EditB}) {
         EXPECT_LE(edit->fontMetrics().horizontalAdvance(QStringLiteral("255")), textRoom(edit))
@@ -144,11 +218,15 @@ TEST_F(CaptionFit, BrowserRowsAreTallEnoughForTheFont) {
 TEST_F(CaptionFit, AboutBoxTextsFitTheirPlaces) {
     TAboutForm about;
     about.showAbout();
-    for (const QLabel* label : {about.LTitle, about.LVersi, about.Label3, about.About_Link}) {
+    for (QLabel* label : {about.LTitle, about.LVersi, about.Label3, about.About_Link}) {
         SCOPED_TRACE(label->objectName().toStdString());
         const QFontMetrics metrics = label->fontMetrics();
         EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width());
         EXPECT_GE(label->height(), metrics.height());
+        // Descenders ("g", "y", "p") and the link's underline are not cut off.
+        EXPECT_EQ(
+            inkRows(shown(label), label->rect(), label->palette().color(QPalette::Window)).height(),
+            unclippedInkHeight(label->font(), label->text()));
         expectInsideParent(label, 0);
     }
     // The description wraps within its width, above the dividing line.

@@ -27,6 +27,28 @@ QString canonical(const QString& path) {
     return QFileInfo(path).canonicalFilePath();
 }
 
+// The folder list's entries as "level:name", with "*" after the current one.
+QStringList entriesOf(const QListWidget* list) {
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i) {
+        const QListWidgetItem* entry = list->item(i);
+        entries << QString::number(FileBrowser::levelOf(entry)) + ':' + entry->text() +
+                       (entry == list->currentItem() ? "*" : "");
+    }
+    return entries;
+}
+
+// The entries from "/" down to `folder`, the last one current.
+QStringList pathEntries(const QString& folder) {
+    QStringList entries{"0:/"};
+    const QStringList names = folder.split('/', Qt::SkipEmptyParts);
+    for (int i = 0; i < names.size(); ++i) {
+        entries << QString::number(i + 1) + ':' + names[i];
+    }
+    entries.last() += '*';
+    return entries;
+}
+
 class FileBrowserTest : public FormTest {
 protected:
     void SetUp() override {
@@ -34,6 +56,10 @@ protected:
         create({"a.ptx", "B.PTX", "c.Dds", "g.dds", "readme.txt", "notes.ptx.txt", ".h.ptx",
                 "sub.ptx/", "sub.ptx/inner.dds", "Other/"});
         ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.ptx")).constData(), 0600), 0);
+        // Links count as what they point to: devices never show, a folder does.
+        ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(path("z.dds")).constData()), 0);
+        ASSERT_EQ(::symlink("/dev/null", QFile::encodeName(path("null")).constData()), 0);
+        ASSERT_EQ(::symlink("Other", QFile::encodeName(path("linked")).constData()), 0);
     }
 
     void clickRow(QListWidget* list, int row) {
@@ -52,7 +78,10 @@ protected:
 TEST_F(FileBrowserTest, ListsOnlyPtxAndDdsFilesInAnyCaseSortedIgnoringCase) {
     form->browser().showFolder(folder.path());
     EXPECT_EQ(itemsOf(form->FileListBox1), QStringList({"a.ptx", "B.PTX", "c.Dds", "g.dds"}));
-    EXPECT_EQ(itemsOf(form->DirectoryListBox1), QStringList({"..", "Other", "sub.ptx"}));
+    const QString level = QString::number(folder.path().count('/') + 1) + ':';
+    EXPECT_EQ(entriesOf(form->DirectoryListBox1),
+              pathEntries(folder.path()) +
+                  QStringList({level + "linked", level + "Other", level + "sub.ptx"}));
     EXPECT_EQ(canonical(QDir::currentPath()), canonical(folder.path()));
     EXPECT_TRUE(form->opened.isEmpty());
 }
@@ -136,10 +165,11 @@ TEST_F(FileBrowserTest, DoubleClickOrEnterOnAFolderEntersIt) {
 
     doubleClickRow(folders, itemsOf(folders).indexOf("sub.ptx"));
     EXPECT_EQ(canonical(QDir::currentPath()), canonical(path("sub.ptx")));
-    EXPECT_EQ(itemsOf(folders), QStringList({".."}));
+    EXPECT_EQ(entriesOf(folders), pathEntries(path("sub.ptx")));
     EXPECT_EQ(itemsOf(form->FileListBox1), QStringList({"inner.dds"}));
 
-    doubleClickRow(folders, 0);
+    // The entry above the current folder is its parent.
+    doubleClickRow(folders, folders->count() - 2);
     EXPECT_EQ(canonical(QDir::currentPath()), canonical(folder.path()));
 
     folders->setCurrentRow(itemsOf(folders).indexOf("Other"));
@@ -147,6 +177,67 @@ TEST_F(FileBrowserTest, DoubleClickOrEnterOnAFolderEntersIt) {
     EXPECT_EQ(canonical(QDir::currentPath()), canonical(path("Other")));
     EXPECT_TRUE(form->opened.isEmpty());
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST_F(FileBrowserTest, DeepInATreeTheListShowsTheWayFromTheRootAndGoesAnywhereOnIt) {
+    create({"d1/d2/d3/d4/d5/d6/d7/d8/x/", "d1/d2/d3/d4/d5/d6/d7/d8/y/"});
+    const QString deep = path("d1/d2/d3/d4/d5/d6/d7/d8");
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->browser().showFolder(deep);
+    QListWidget* folders = form->DirectoryListBox1;
+
+    const QString below = QString::number(deep.count('/') + 1) + ':';
+    EXPECT_EQ(entriesOf(folders), pathEntries(deep) + QStringList({below + "x", below + "y"}));
+    // Each level one step further in, and the current folder in sight.
+    for (int i = 1; i < folders->count(); ++i) {
+        EXPECT_GE(folders->visualItemRect(folders->item(i)).left(),
+                  folders->visualItemRect(folders->item(i - 1)).left());
+    }
+    EXPECT_TRUE(
+        folders->viewport()->rect().contains(folders->visualItemRect(folders->currentItem())));
+    EXPECT_TRUE(form->opened.isEmpty());
+
+    struct Step {
+        const char* label;
+        QString entry;  // the folder of the entry double-clicked
+    };
+    const Step steps[] = {
+        {"a sub-folder", deep + "/y"},
+        {"an ancestor several levels up", path("d1/d2/d3")},
+        {"the root", "/"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.label);
+        int row = -1;
+        for (int i = 0; i < folders->count(); ++i) {
+            if (FileBrowser::folderOf(folders->item(i)) == step.entry) {
+                row = i;
+            }
+        }
+        ASSERT_GE(row, 0) << "no entry for " << step.entry.toStdString();
+        folders->scrollToItem(folders->item(row));
+        doubleClickRow(folders, row);
+        EXPECT_EQ(canonical(QDir::currentPath()), canonical(step.entry));
+        EXPECT_EQ(form->browser().folder(), step.entry);
+    }
+    EXPECT_EQ(entriesOf(folders).first(), "0:/*");
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+TEST(FolderIndent, StepsEightPixelsUnlessTheDeepestNameWouldLoseItsRoom) {
+    struct Case {
+        int level, deepest, width, indent;
+    };
+    const Case cases[] = {
+        {0, 3, 150, 0},  {1, 3, 150, 8},    {3, 3, 150, 24},
+        {0, 0, 150, 0},  {12, 12, 150, 48},  // (150 - 96) / 12 = 4 per level
+        {5, 40, 150, 5}, {1, 3, 90, 0},      // no room at all: no indentation
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(folderIndent(c.level, c.deepest, c.width), c.indent)
+            << c.level << " of " << c.deepest << " in " << c.width;
+    }
 }
 
 TEST_F(FileBrowserTest, AFolderGoneSinceListingIsReportedAndNothingMoves) {
@@ -176,6 +267,7 @@ TEST_F(FileBrowserTest, RefusedSelectionsFromCodeChangeNothing) {
     const Refusal refusals[] = {
         {"missing file", path("missing.ptx"), "Invalid file name - " + path("missing.ptx")},
         {"FIFO", path("pipe.ptx"), "Invalid file name - " + path("pipe.ptx")},
+        {"link to a device", path("z.dds"), "Invalid file name - " + path("z.dds")},
         {"folder", path("Other"), "Invalid file name - " + path("Other")},
         {"name outside the mask", path("readme.txt"), "Invalid file name - " + path("readme.txt")},
         {"hidden file", path(".h.ptx"), "Invalid file name - " + path(".h.ptx")},

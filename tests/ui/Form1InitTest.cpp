@@ -24,7 +24,8 @@ const InitRow kArguments[] = {
     {"relative path", "../stone.ptx", "stone.ptx", ""},
     {"extension in capitals", "%T/GRASS.PTX", "", ""},
     {"mixed-case extension", "%T/wood.Ptx", "", ""},
-    {"DDS file", "%T/sky.dds", "", ""},
+    {"existing .dds", "%T/sky.dds", "sky.dds", ""},
+    {"DDS extension in capitals", "%T/CLOUD.DDS", "", ""},
     {"no argument", "", "", ""},
     {".ptx only in the folder's name", "%T/maps.ptx/readme", "", ""},
     {"missing file", "%T/missing.ptx", "", "Invalid file name - %A"},
@@ -40,8 +41,8 @@ class Form1Init : public FormTest, public ::testing::WithParamInterface<InitRow>
 protected:
     void SetUp() override {
         FormTest::SetUp();
-        create({"stone.ptx", "GRASS.PTX", "wood.Ptx", "sky.dds", "maps.ptx/", "maps.ptx/readme",
-                "start/"});
+        create({"stone.ptx", "GRASS.PTX", "wood.Ptx", "sky.dds", "CLOUD.DDS", "maps.ptx/",
+                "maps.ptx/readme", "start/"});
         ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.ptx")).constData(), 0600), 0);
         // Start somewhere else than the files, as a user launching from a
         // neighbouring folder would.
@@ -55,7 +56,7 @@ protected:
     }
 };
 
-TEST_P(Form1Init, TakesOnlyAnExistingLowerCasePtxFileAndAlwaysFinishes) {
+TEST_P(Form1Init, TakesOnlyAnExistingLowerCasePtxOrDdsFileAndAlwaysFinishes) {
     const InitRow& row = GetParam();
     const QString argument = expand(row.argument);
     workspace.PreviewRect = {0, 0, 7, 9};

@@ -172,6 +172,24 @@ TEST_F(OpenFileTest, PreviewsClearThePreviousAreaAndDrawIntoTheRefittedOne) {
     EXPECT_EQ(colourAt(255, 255), qRgb(0, 255, 0));
     EXPECT_EQ(alphaAt(10, 10), grey);
     EXPECT_EQ(alphaAt(255, 255), grey);
+
+    // A texture 2048 times as wide as high is a line one pixel high, and
+    // one as tall as wide a column one pixel wide.
+    struct Line {
+        int width, height;
+        QPoint first, last, beyond;
+    };
+    for (const Line& line :
+         {Line{2048, 1, {0, 0}, {255, 0}, {0, 1}}, Line{1, 2048, {0, 0}, {0, 255}, {1, 0}}}) {
+        SCOPED_TRACE(line.width);
+        open(write("line.ptx", uncompressedPtx(line.width, line.height, qRgb(9, 99, 199), 77)));
+        ASSERT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text.toStdString();
+        EXPECT_EQ(colourAt(line.first.x(), line.first.y()), qRgb(9, 99, 199));
+        EXPECT_EQ(colourAt(line.last.x(), line.last.y()), qRgb(9, 99, 199));
+        EXPECT_EQ(alphaAt(line.last.x(), line.last.y()), qRgb(77, 77, 77));
+        EXPECT_EQ(colourAt(line.beyond.x(), line.beyond.y()), grey);
+        EXPECT_EQ(colourAt(255, 255), grey);
+    }
 }
 
 TEST_F(OpenFileTest, EachOpenAppendsOneTimingLine) {
@@ -191,7 +209,7 @@ struct RefusalCase {
     const char* file;
     std::vector<std::uint8_t> bytes;
     const char* message;  // the exact text, or the start of it after the file name
-    bool exact;
+    bool exact;           // and then shown as a plain message, not an error box
 };
 
 TEST_F(OpenFileTest, ARefusedFileLeavesTheWindowAndTheWorkspaceAsTheyWere) {
@@ -222,8 +240,13 @@ TEST_F(OpenFileTest, ARefusedFileLeavesTheWindowAndTheWorkspaceAsTheyWere) {
 
         open(write(c.file, c.bytes));
 
-        const auto errors = dialogs.errors();
+        // The size limit is a plain message; a damaged file or one of
+        // another kind is an error.
+        const auto errors = dialogs.shown;
         ASSERT_EQ(errors.size(), 1u) << c.name;
+        EXPECT_EQ(errors[0].kind,
+                  c.exact ? ScriptedDialogs::Kind::Message : ScriptedDialogs::Kind::Error)
+            << c.name;
         EXPECT_EQ(errors[0].title, "Error") << c.name;
         if (c.exact) {
             EXPECT_EQ(errors[0].text, c.message) << c.name;

@@ -7,7 +7,7 @@
 namespace texmill {
 namespace {
 
-TEST(FitPreviewRect, FollowsTheRatioRuleAndNeverDividesByZero) {
+TEST(FitPreviewRect, FollowsTheRatioRuleNeverDividesByZeroAndShowsEveryImage) {
     struct Case {
         int width, height, right, bottom;
     };
@@ -21,8 +21,11 @@ TEST(FitPreviewRect, FollowsTheRatioRuleAndNeverDividesByZero) {
         {8, 2048, 1, 256},
         {2048, 2048, 256, 256},
         {1, 1, 256, 256},
-        {2048, 1, 256, 0},
-        {1, 2048, 0, 256},
+        // a ratio over 256: a line one pixel thick, never nothing
+        {2048, 1, 256, 1},
+        {1, 2048, 1, 256},
+        {1024, 2, 256, 1},
+        {512, 1, 256, 1},
         {5, 2, 256, 128},
         // width between the height and twice the height: fitted keeping the aspect
         {3, 2, 256, 171},

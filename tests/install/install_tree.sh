@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix, as a package would, and checks the
+# tree: the viewer with its compressor beside it and its user guide where it
+# looks, the command-line tool, and the desktop files (desktop entry, icon,
+# MIME type, thumbnailer), each run or validated by the tools a desktop uses.
+#   install_tree.sh BUILD_DIR WORK_DIR
+set -euo pipefail
+build="$1"
+work="$2"
+
+fail() {
+  echo "install_tree: $*" >&2
+  exit 1
+}
+for tool in cmake desktop-file-validate:desktop-file-utils xmllint:libxml2-utils \
+  /usr/bin/python3:python3; do
+  command -v "${tool%%:*}" >/dev/null || fail "${tool%%:*} is missing (package ${tool##*:})"
+done
+/usr/bin/python3 -c 'import PIL' 2>/dev/null || fail "Pillow is missing (package python3-pil)"
+
+rm -rf "$work"
+mkdir -p "$work"
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {
+  cat "$work/install.log" >&2
+  fail "cmake --install failed"
+}
+
+# Exactly these files, so a test or benchmark that starts installing itself
+# is noticed.
+expected="bin/nvdxt.exe
+bin/texmill
+bin/texmill-cli
+share/applications/texmill.desktop
+share/doc/texmill/README.md
+share/doc/texmill/docs/screenshot.png
+share/icons/hicolor/scalable/apps/texmill.svg
+share/mime/packages/texmill.xml
+share/thumbnailers/texmill.thumbnailer"
+actual="$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)"
+if [ "$actual" != "$expected" ]; then
+  diff <(echo "$expected") <(echo "$actual") >&2 || true
+  fail "the installed files differ from the expected ones (< expected, > installed)"
+fi
+for program in texmill texmill-cli nvdxt.exe; do
+  [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
+done
+
+# The viewer looks for the compressor beside itself and for the guide in
+# ../share/doc/texmill from its own folder.
+[ -f "$prefix/bin/../share/doc/texmill/README.md" ] || fail "the user guide is not where the viewer looks"
+cmp -s "$prefix/share/doc/texmill/README.md" "$(dirname "$0")/../../README.md" ||
+  fail "the installed user guide is not the project's README.md"
+
+# Test pictures: a 256 x 128 texture with alpha (left half red and opaque,
+# right half blue at alpha 64) and a name in capitals, as file managers see.
+/usr/bin/python3 - "$work/Card.PTX" <<'PY'
+import struct, sys
+width, height = 256, 128
+payload = bytearray()
+for y in range(height):
+    for x in range(width):
+        payload += bytes((0, 0, 255, 255)) if x < width // 2 else bytes((255, 0, 0, 64))
+header = struct.pack("<BBHIIBBBB", 0, 32, 0, width, height, 1, 30, 20, 10)
+open(sys.argv[1], "wb").write(header + struct.pack("<Ii", len(payload), 0) + payload)
+PY
+
+# The compressor beside the installed programs is found and runs: a
+# compressed save through the installed command-line tool.
+"$prefix/bin/texmill-cli" convert "$work/Card.PTX" "$work/compressed.ptx" --compressed \
+  >"$work/convert.log" 2>&1 || {
+  cat "$work/convert.log" >&2
+  fail "the installed texmill-cli could not save a compressed PTX with bin/nvdxt.exe"
+}
+"$prefix/bin/texmill-cli" info "$work/compressed.ptx" | grep -q "DXT5 compressed" ||
+  fail "the compressed save did not give a DXT5 texture"
+
+# The desktop entry and the thumbnailer entry.
+desktop="$prefix/share/applications/texmill.desktop"
+desktop-file-validate "$desktop" || fail "desktop-file-validate refused texmill.desktop"
+grep -qx 'Exec=texmill %f' "$desktop" || fail "the desktop entry does not run 'texmill %f'"
+grep -qx 'Icon=texmill' "$desktop" || fail "the desktop entry's icon is not texmill"
+for type in application/x-zentra-ptx image/x-dds; do
+  grep -q "^MimeType=.*$type;" "$desktop" || fail "the desktop entry does not take $type"
+done
+thumbnailer="$prefix/share/thumbnailers/texmill.thumbnailer"
+grep -qx 'TryExec=texmill-cli' "$thumbnailer" || fail "the thumbnailer's TryExec is not texmill-cli"
+grep -q '^MimeType=application/x-zentra-ptx;image/x-dds;$' "$thumbnailer" ||
+  fail "the thumbnailer does not take both types"
+
+# The MIME type: well-formed, and *.ptx in any letter case with no content
+# rule (PTX has no signature).
+mime="$prefix/share/mime/packages/texmill.xml"
+xmllint --noout "$mime" || fail "texmill.xml is not well-formed XML"
+/usr/bin/python3 - "$mime" <<'PY' || fail "texmill.xml does not declare the PTX type as it should"
+import sys
+import xml.etree.ElementTree as ET
+ns = "{http://www.freedesktop.org/standards/shared-mime-info}"
+root = ET.parse(sys.argv[1]).getroot()
+assert root.tag == ns + "mime-info", root.tag
+types = {t.get("type"): t for t in root.findall(ns + "mime-type")}
+ptx = types["application/x-zentra-ptx"]
+globs = [(g.get("pattern"), g.get("case-sensitive", "false")) for g in ptx.findall(ns + "glob")]
+assert globs == [("*.ptx", "false")], globs
+assert ptx.find(ns + "magic") is None, "PTX files have no signature"
+assert ptx.find(ns + "comment") is not None
+PY
+
+# Run the thumbnailer's command as a desktop does: %i the file, %o the PNG to
+# write, %s the size, with only the installed programs on the path.
+exec_line="$(sed -n 's/^Exec=//p' "$thumbnailer")"
+command_line="${exec_line//%i/$work/Card.PTX}"
+command_line="${command_line//%o/$work/thumb.png}"
+command_line="${command_line//%s/128}"
+# shellcheck disable=SC2086 # the entry's words, as the desktop splits them
+env PATH="$prefix/bin" $command_line || fail "the thumbnailer command failed: $command_line"
+/usr/bin/python3 - "$work/thumb.png" <<'PY' || fail "the thumbnail is not the texture scaled to 128"
+import sys
+from PIL import Image
+image = Image.open(sys.argv[1])
+assert image.format == "PNG", image.format
+assert image.size == (128, 64), image.size
+image = image.convert("RGBA")
+assert image.getpixel((10, 30)) == (255, 0, 0, 255), image.getpixel((10, 30))
+assert image.getpixel((120, 30)) == (0, 0, 255, 64), image.getpixel((120, 30))
+PY
+echo "install_tree: the installed tree is complete"
