@@ -3,7 +3,9 @@
 // the command's own code in this process; and `texmill-cli info` as a
 // program over twenty 2048 x 2048 DXT5 files beside /usr/bin/python3 with
 // Pillow loading the same files and taking the per-channel means, both as
-// whole processes (start-up included), timed by this benchmark.
+// whole processes (start-up included), timed by this benchmark. Pillow takes
+// the means of the loaded RGBA bands as they are: converting to RGB first
+// would only slow it down.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -191,14 +193,13 @@ void BM_InfoProgram(benchmark::State& state) {
 BENCHMARK(BM_InfoProgram)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PillowLoadAndMeans(benchmark::State& state) {
-    std::vector<std::string> command = {
-        "/usr/bin/python3", "-c",
-        "import sys\n"
-        "from PIL import Image, ImageStat\n"
-        "for name in sys.argv[1:]:\n"
-        "    image = Image.open(name)\n"
-        "    image.load()\n"
-        "    print(name, ImageStat.Stat(image.convert('RGB')).mean)\n"};
+    std::vector<std::string> command = {"/usr/bin/python3", "-c",
+                                        "import sys\n"
+                                        "from PIL import Image, ImageStat\n"
+                                        "for name in sys.argv[1:]:\n"
+                                        "    image = Image.open(name)\n"
+                                        "    image.load()\n"
+                                        "    print(name, ImageStat.Stat(image).mean)\n"};
     command.insert(command.end(), large().begin(), large().end());
     for (auto _ : state) {
         if (!runProgram(command)) {
