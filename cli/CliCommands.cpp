@@ -1,15 +1,11 @@
 #include "cli/CliCommands.h"
 
-#include <exception>
-#include <memory>
-
 #include "cli/CliBatch.h"
 #include "cli/CliCheck.h"
 #include "cli/CliConvert.h"
-#include "cli/CliThumbnail.h"
+#include "cli/CliInfo.h"
 #include "cli/CliText.h"
-#include "codecs/ReadTexture.h"
-#include "workspace/FadeMeasure.h"
+#include "cli/CliThumbnail.h"
 
 namespace texmill {
 
@@ -34,58 +30,6 @@ const char* const kUsage =
     "  .png below them) to the same name with the new extension, beside it or below\n"
     "  DIR with the folder tree kept; existing outputs are skipped unless --force;\n"
     "  -j N files at once (default: one per core).\n";
-
-std::string fadeList(const FadeColour& fade, const char* separator) {
-    return std::to_string(fade.red) + separator + std::to_string(fade.green) + separator +
-           std::to_string(fade.blue);
-}
-
-int runInfo(std::vector<std::string> files, std::ostream& out, std::ostream& err) {
-    const bool json = !files.empty() && files.front() == "--json";
-    if (json) {
-        files.erase(files.begin());
-    }
-    if (files.empty()) {
-        err << kUsage;
-        return 2;
-    }
-    // One store for the whole run: its storage is large and allocated once.
-    const auto store = std::make_unique<ImageStore>();
-    int status = 0;
-    for (const std::string& file : files) {
-        try {
-            const TextureRead read = ReadTextureFile(file, *store);
-            const ImageProperties& p = read.properties;
-            const std::string kind = FormatName(read.format);
-            const std::string compression = CompressionName(p);
-            const FadeColour measured = MeasureFadeColour(*store);
-            if (json) {
-                out << "{\"file\": " << jsonString(file) << ", \"kind\": " << jsonString(kind)
-                    << ", \"width\": " << p.ImageWidth << ", \"height\": " << p.ImageHeight
-                    << ", \"alpha\": " << (p.HasAlpha ? "true" : "false")
-                    << ", \"compression\": " << jsonString(compression)
-                    << ", \"mipLevels\": " << p.MipLevelCount << ", \"writtenFade\": ["
-                    << fadeList(read.writtenFade, ", ") << "], \"measuredFade\": ["
-                    << fadeList(measured, ", ") << "]}\n";
-            } else {
-                out << plainText(file) << ": " << kind << ", Size - " << p.ImageWidth << "x"
-                    << p.ImageHeight << (p.HasAlpha ? " RGBA" : " RGB") << ", " << compression
-                    << ", " << p.MipLevelCount << " MipMap levels, written fade "
-                    << fadeList(read.writtenFade, " ") << ", measured fade "
-                    << fadeList(measured, " ") << "\n";
-            }
-        } catch (const std::exception& error) {
-            status = 1;
-            const std::string message = failureText(file, error);
-            err << plainText(message) << "\n";
-            if (json) {
-                out << "{\"file\": " << jsonString(file) << ", \"error\": " << jsonString(message)
-                    << "}\n";
-            }
-        }
-    }
-    return status;
-}
 
 }  // namespace
 
