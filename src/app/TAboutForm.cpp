@@ -78,7 +78,8 @@ TAboutForm::TAboutForm(QWidget* parent)
 
 void TAboutForm::showAbout() {
     LTitle->setText(QStringLiteral("Texmill"));
-    LVersi->setText(QStringLiteral("Version ") + QLatin1String(kVersion));
+    LVersi->setText(QStringLiteral("Version %1 (%2)")
+                        .arg(QLatin1String(kVersion), QLatin1String(kReleaseDate)));
     LDescr->setText(QStringLiteral(
         "Views PTX image files (Zentra1/Zentra2) and standard DDS images (DXT1/DXT3/DXT5). "
         "Right-click on images to open actions menu, which includes import/export of BMP and "

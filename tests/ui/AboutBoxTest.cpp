@@ -7,7 +7,6 @@
 #include "FormFixture.h"
 #include "app/TAboutForm.h"
 #include "app/UserGuide.h"
-#include "app/Version.h"
 
 namespace texmill::test {
 namespace {
@@ -67,7 +66,7 @@ TEST_F(AboutBox, EveryAboutSetsTheTextsAndShowsTheOneBox) {
         form->About1->trigger();
         EXPECT_TRUE(about->isVisible());
         EXPECT_EQ(about->LTitle->text(), "Texmill");
-        EXPECT_EQ(about->LVersi->text(), QStringLiteral("Version ") + kVersion);
+        EXPECT_EQ(about->LVersi->text(), QStringLiteral("Version 1.1c (11 Jan 2008)"));
         EXPECT_EQ(about->LDescr->text(), kDescription);
         EXPECT_EQ(aboutBoxes(), 1);
         EXPECT_TRUE(QTest::qWaitForWindowActive(about.get())) << "not brought forward";
