@@ -13,6 +13,8 @@ namespace {
 
 const char* const kUsage =
     "usage: texmill-cli info [--json] FILE...\n"
+    "       texmill-cli check [--json] FILE...\n"
+    "       texmill-cli thumbnail IN OUT.png SIZE\n"
     "       texmill-cli convert IN OUT [--mask MASK.bmp] [--mask-out] [--invert-alpha]\n"
     "                   [--clear-alpha] [--mips N] [--fade R,G,B] [--reencode]\n"
     "                   [--compressed [--compressor PROGRAM] [--timeout SECONDS]]\n"
