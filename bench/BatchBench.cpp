@@ -116,7 +116,10 @@ const fs::path& textures256() {
         fs::create_directories(dir);
         std::mt19937 random(7);
         for (int i = 0; i < 200; ++i) {
-            writeFile(dir / ("t" + std::to_string(i) + ".ptx"), dxt5Ptx(256, random));
+            std::string name = "t";
+            name += std::to_string(i);
+            name += ".ptx";
+            writeFile(dir / name, dxt5Ptx(256, random));
         }
         return dir;
     }();

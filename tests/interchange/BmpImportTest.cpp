@@ -291,9 +291,10 @@ Bytes rle8(const Bytes& stream) {
 // Stored row r (bottom first) as one run of 8 pixels of index 10 + r, each
 // row closed by an end-of-row code.
 Bytes fullRows(int rows) {
-    Bytes stream;
-    for (int r = 0; r < rows; ++r) {
-        stream.insert(stream.end(), {8, static_cast<std::uint8_t>(10 + r), 0, 0});
+    Bytes stream(static_cast<std::size_t>(rows) * 4, 0);
+    for (std::size_t r = 0; r < stream.size() / 4; ++r) {
+        stream[4 * r] = 8;
+        stream[4 * r + 1] = static_cast<std::uint8_t>(10 + r);
     }
     return stream;
 }
