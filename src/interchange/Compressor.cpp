@@ -1,5 +1,8 @@
 #include "interchange/Compressor.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
@@ -38,6 +41,8 @@ void ProcessCompressor::compress(const QString& folder, const QString& tgaName) 
     process.setWorkingDirectory(folder);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
+    // Its own process group, so that giving up stops whatever it started too.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
 
     QEventLoop loop;
     QTimer limit;
@@ -64,6 +69,9 @@ void ProcessCompressor::compress(const QString& folder, const QString& tgaName) 
         indicator_->hide();
     }
     if (end == WaitEnd::TimedOut || end == WaitEnd::Cancelled) {
+        if (process.processId() > 0) {
+            ::kill(-static_cast<pid_t>(process.processId()), SIGKILL);
+        }
         process.kill();
         process.waitForFinished(5000);
         fail(end == WaitEnd::Cancelled

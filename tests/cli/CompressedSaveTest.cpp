@@ -56,6 +56,19 @@ Bytes chainDds(int side) {
                           blocks);
 }
 
+// Running, not merely a zombie waiting for a parent that may be slow to
+// reap it (inside containers the first process often is).
+bool isRunning(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    const QByteArray fields = stat.readAll();
+    const qsizetype close = fields.lastIndexOf(')');
+    return close >= 0 && close + 2 < fields.size() && fields.at(close + 2) != 'Z' &&
+           fields.at(close + 2) != 'X';
+}
+
 class CompressedSaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -165,7 +178,8 @@ TEST_F(CompressedSaveTest, EveryFailingCompressorLeavesTheTargetAndNothingElse) 
          "failed with exit status 1: cannot read the picture"},
         {"crashes", standIn("crash.sh", "kill -SEGV $$"), {}, "crashed"},
         {"sleeps past the limit",
-         standIn("sleeps.sh", QStringLiteral("echo $$ > \"%1\"\nexec sleep 30").arg(path("pid"))),
+         standIn("sleeps.sh",
+                 QStringLiteral("sleep 30 &\necho $! > \"%1\"\nwait").arg(path("pid"))),
          {"--timeout", "1"},
          "did not finish within 1 seconds"},
         {"leaves no DDS", standIn("nothing.sh", "exit 0"), {}, "without writing ~123456~.dds"},
@@ -187,10 +201,10 @@ TEST_F(CompressedSaveTest, EveryFailingCompressorLeavesTheTargetAndNothingElse) 
         EXPECT_EQ(read("target.ptx"), QByteArray("\x01\x02\x03", 3));
         EXPECT_TRUE(leftInTmp().isEmpty()) << leftInTmp().join(' ').toStdString();
     }
-    // The stand-in that slept past the limit was killed, not left running.
+    // What the stand-in started before the limit was killed with it.
     const pid_t sleeper = read("pid").trimmed().toInt();
     ASSERT_GT(sleeper, 0);
-    EXPECT_NE(::kill(sleeper, 0), 0) << "the compressor still runs";
+    EXPECT_FALSE(isRunning(sleeper)) << "the compressor still runs";
 }
 
 }  // namespace
