@@ -5,8 +5,9 @@
 // (not for the file to appear: a compressor may create its output long
 // before it has written it), with a time limit, and what went wrong is
 // told in a clear sentence: the program missing or not startable, a crash,
-// a non-zero exit, the time limit, or a cancel. Tests put a scripted
-// compressor in its place.
+// a non-zero exit, the time limit, or a cancel. Given up on, it is killed
+// with its whole process group, so nothing it started goes on running.
+// Tests put a scripted compressor in its place.
 #pragma once
 
 #include <QString>
