@@ -1,18 +1,14 @@
 #include "cli/CliThumbnail.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QImage>
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <exception>
 #include <memory>
 
 #include "cli/CliText.h"
 #include "codecs/ReadTexture.h"
-#include "util/AtomicFileSink.h"
-#include "util/CommandError.h"
+#include "interchange/ImageFiles.h"
 
 namespace texmill {
 
@@ -30,33 +26,10 @@ bool parseSize(const std::string& text, int& size) {
     return error == std::errc() && stop == end && size >= 1 && size <= kLargestSize;
 }
 
-QImage imageOf(const ImageStore& store) {
-    const int width = store.ImageWidth;
-    QImage image(width, store.ImageHeight,
-                 store.HasAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    if (image.isNull()) {
-        throw CommandError("Not enough memory for the thumbnail.");
-    }
-    for (int y = 1; y <= store.ImageHeight; ++y) {
-        const std::uint8_t* cell = store.PixelGrid.cells(y, 1, width).data();
-        uchar* line = image.scanLine(y - 1);
-        if (store.HasAlpha) {
-            std::memcpy(line, cell, static_cast<std::size_t>(width) * CellGrid::kCellBytes);
-            continue;
-        }
-        for (int x = 0; x < width; ++x, cell += CellGrid::kCellBytes, line += 3) {
-            line[0] = cell[CellGrid::kRed];
-            line[1] = cell[CellGrid::kGreen];
-            line[2] = cell[CellGrid::kBlue];
-        }
-    }
-    return image;
-}
-
 void writeThumbnail(const std::string& input, const std::string& output, int box) {
     const auto store = std::make_unique<ImageStore>();
     ReadTextureFile(input, *store);
-    const QImage image = imageOf(*store);
+    const QImage image = GridToImage(*store);
     const QSize size = thumbnailSize(image.width(), image.height(), box);
     // Premultiplied first, so the colour of transparent pixels does not
     // bleed into their neighbours while averaging.
@@ -66,16 +39,7 @@ void writeThumbnail(const std::string& input, const std::string& output, int box
         size == image.size() ? source
                              : source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 
-    QByteArray encoded;
-    QBuffer buffer(&encoded);
-    buffer.open(QIODevice::WriteOnly);
-    if (!scaled.save(&buffer, "PNG")) {
-        throw CommandError("Cannot write " + output + ": the PNG encoder failed.");
-    }
-    AtomicFileSink sink(output);
-    sink.write(std::span(reinterpret_cast<const std::uint8_t*>(encoded.constData()),
-                         static_cast<std::size_t>(encoded.size())));
-    sink.commit();
+    WritePngFile(scaled, output);
 }
 
 }  // namespace

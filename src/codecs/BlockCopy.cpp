@@ -36,10 +36,6 @@ constexpr std::uint32_t kCapsTexture = 0x1000;
 constexpr std::uint32_t kCapsChain = 0x8 | 0x400000;  // COMPLEX | MIPMAP
 }  // namespace ddsw
 
-std::string sides(int width, int height) {
-    return std::to_string(width) + " \u00d7 " + std::to_string(height);
-}
-
 std::string kindName(const std::optional<BlockLayout>& layout) {
     if (!layout) {
         return "uncompressed";
@@ -57,13 +53,13 @@ std::string kindName(const std::optional<BlockLayout>& layout) {
 
 std::string levelName(const LevelChain& chain, int level) {
     return "level " + std::to_string(level) + " (" +
-           sides(LevelSide(chain.width, level), LevelSide(chain.height, level)) + " " +
+           SidesText(LevelSide(chain.width, level), LevelSide(chain.height, level)) + " " +
            kindName(chain.layout) + ")";
 }
 
 // The whole 32-bit side, refused unless 1 to 2048.
 int checkedSide(std::span<const std::uint8_t> header, std::size_t offset) {
-    const auto side = static_cast<std::uint32_t>(readI32(header, offset));
+    const auto side = readU32(header, offset);
     if (side > static_cast<std::uint32_t>(kLargestSide)) {
         throw DecodeError(Refusal::TooBig, "Big images (2048+) are not supported");
     }
@@ -75,7 +71,7 @@ void checkLevelCount(LevelChain& chain, std::int64_t announced) {
     if (announced < 0 || announced > full) {
         throw DecodeError(Refusal::Damaged, "The file announces " + std::to_string(announced) +
                                                 " levels, where a " +
-                                                sides(chain.width, chain.height) +
+                                                SidesText(chain.width, chain.height) +
                                                 " image has at most " + std::to_string(full) + ".");
     }
     chain.levels = std::max<int>(1, static_cast<int>(announced));
@@ -127,7 +123,7 @@ LevelChain readDds(ByteSource& file, std::span<std::uint8_t> out) {
     chain.width = checkedSide(header, dds::kWidth);
     chain.height = checkedSide(header, dds::kHeight);
     CheckImageSides(chain.width, chain.height);
-    checkLevelCount(chain, static_cast<std::uint32_t>(readI32(header, dds::kMipMapCount)));
+    checkLevelCount(chain, readU32(header, dds::kMipMapCount));
 
     const auto bytes = reserve(chain, out);
     const std::uint64_t needed = dds::kHeaderBytes + bytes.size();
@@ -156,7 +152,7 @@ void readPtxLevel(ByteSource& file, const LevelChain& chain, int index,
         throw TruncatedFile(Refusal::PayloadTruncated, "the record of " + levelName(chain, index),
                             at + record.size(), at + got);
     }
-    const auto payloadSize = static_cast<std::uint32_t>(readI32(record, 0));
+    const auto payloadSize = readU32(record, 0);
     const std::int32_t packedSize = readI32(record, 4);
     if (payloadSize != level.size()) {
         throw DecodeError(Refusal::Damaged, "The record of " + levelName(chain, index) + " gives " +
@@ -245,18 +241,6 @@ void requireBlocks(const LevelChain& chain, int levels, const char* into) {
 
 }  // namespace
 
-int FullChainLength(int width, int height) {
-    int levels = 1;
-    for (int side = std::max(width, height); side > 1; side /= 2) {
-        ++levels;
-    }
-    return levels;
-}
-
-int LevelSide(int side, int level) {
-    return std::max(1, side >> level);
-}
-
 std::size_t ChainLevelSize(const std::optional<BlockLayout>& layout, int width, int height) {
     if (layout) {
         return BlockLevelSize(*layout, width, height);
@@ -323,15 +307,7 @@ void WritePtxBlocks(const LevelChain& chain, int levels, const FadeColour& fade,
                           "copied into a PTX file.");
     }
     const bool dxt5 = chain.layout == BlockLayout::Dxt5;
-    sink.writeU8(ptx::kBlockCompressed);
-    sink.writeU8(dxt5 ? ptx::kDepthWithAlpha : ptx::kDepthOpaque);
-    sink.writeU16(0);
-    sink.writeU32(static_cast<std::uint32_t>(chain.width));
-    sink.writeU32(static_cast<std::uint32_t>(chain.height));
-    sink.writeU8(static_cast<std::uint8_t>(levels));
-    sink.writeU8(fade.blue);
-    sink.writeU8(fade.green);
-    sink.writeU8(fade.red);
+    WritePtxHeader(ptx::kBlockCompressed, dxt5, chain.width, chain.height, levels, fade, sink);
     for (int level = 0; level < levels; ++level) {
         const auto bytes = ChainLevel(chain, level);
         sink.writeU32(static_cast<std::uint32_t>(bytes.size()));

@@ -22,6 +22,7 @@
 
 #include "codecs/BlockLevel.h"
 #include "codecs/FadeColour.h"
+#include "codecs/ImageSides.h"
 #include "util/ByteSink.h"
 #include "util/ByteSource.h"
 
@@ -44,10 +45,6 @@ struct LevelChain {
     std::span<const std::uint8_t> bytes;
 };
 
-// Levels from width x height down to 1 x 1.
-int FullChainLength(int width, int height);
-// The sides of level `level` of a width x height chain.
-int LevelSide(int side, int level);
 // Bytes of one level of the chain's kind.
 std::size_t ChainLevelSize(const std::optional<BlockLayout>& layout, int width, int height);
 // Where level `level` starts in LevelChain::bytes, and its bytes.

@@ -23,14 +23,6 @@ const char* const kMaskSizeText = "Mask height/width differs from RGB image heig
 const char* const kImportFormatText =
     "BitMap dimensions must be 8,16,32 ... 2048 pixels\n\rColor format must be 24bit";
 
-std::uint32_t readU32(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    return static_cast<std::uint32_t>(readI32(bytes, offset));
-}
-
-std::string sides(std::int64_t width, std::int64_t height) {
-    return std::to_string(width) + " \u00d7 " + std::to_string(height);
-}
-
 bool IsLoaderBitCount(int bitCount) {
     return bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
            bitCount == 32;
@@ -104,7 +96,7 @@ BmpHeader CheckBmpHeader(std::span<const std::uint8_t> head, std::uint64_t fileS
     if (fileSize > bmp::kLargestFile) {
         throw DecodeError(Refusal::Damaged,
                           "The file holds " + ByteCount(fileSize) + ", more than any BMP of " +
-                              sides(header.width, header.height) + " pixels can need.");
+                              SidesText(header.width, header.height) + " pixels can need.");
     }
     if (head[bmp::kSignature] != 'B' || head[bmp::kSignature + 1] != 'M') {
         throw DecodeError(Refusal::UnsupportedKind,
@@ -155,7 +147,7 @@ BmpHeader CheckBmpHeader(std::span<const std::uint8_t> head, std::uint64_t fileS
     header.pixelStart = std::max<std::uint64_t>(readU32(head, bmp::kPixelOffset), tableEnd);
     header.rowStride = (static_cast<std::uint64_t>(header.width) * header.bitCount + 31) / 32 * 4;
 
-    const std::string what = "its " + sides(header.width, header.height) + " " +
+    const std::string what = "its " + SidesText(header.width, header.height) + " " +
                              std::to_string(header.bitCount) + "-bit pixels";
     if (header.runLength()) {
         // The stream's length follows from its content; the import checks
@@ -226,7 +218,7 @@ void CheckRunLengthRows(std::span<const std::uint8_t> file, const BmpHeader& hea
         throw DecodeError(Refusal::Damaged, "The run-length pixel data " + what + " at pixel " +
                                                 std::to_string(x) + " of row " +
                                                 std::to_string(y + 1) + " of " +
-                                                sides(header.width, header.height) + ".");
+                                                SidesText(header.width, header.height) + ".");
     };
     std::uint64_t at = header.pixelStart;
     const auto next = [&]() -> std::uint8_t {

@@ -62,8 +62,8 @@ void DecodeDDS(ByteSource& file, const std::string& code, ImageStore& store) {
     CheckImageSides(header.width, header.height);
 
     const std::size_t needed = BlockLevelSize(*layout, header.width, header.height);
-    const std::string what = "its " + std::to_string(header.width) + " \u00d7 " +
-                             std::to_string(header.height) + " " + code + " image";
+    const std::string what =
+        "its " + SidesText(header.width, header.height) + " " + code + " image";
     if (file.remaining() < needed) {
         throw TruncatedFile(Refusal::PayloadTruncated, what, dds::kHeaderBytes + needed,
                             file.size());

@@ -3,6 +3,9 @@
 // the limit users know from the message.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 namespace texmill {
 
 constexpr int kLargestSide = 2048;
@@ -12,5 +15,14 @@ void CheckImageSides(int width, int height);
 
 // The sides the imports take: the powers of two from 8 to 2048.
 bool IsImportSide(int side);
+
+// "W × H", as messages write sizes ("WxH" reads as hexadecimal).
+std::string SidesText(std::int64_t width, std::int64_t height);
+
+// Levels of a mip chain from width x height down to 1 x 1; each level halves
+// both sides, rounding down, a side never below 1.
+int FullChainLength(int width, int height);
+// A side of level `level` (0 the largest) of such a chain.
+int LevelSide(int side, int level);
 
 }  // namespace texmill

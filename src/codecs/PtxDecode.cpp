@@ -25,8 +25,7 @@ std::string describe(const PtxHeader& header) {
     const std::string kind = !header.blockCompressed ? "uncompressed"
                              : header.hasAlpha       ? "DXT5"
                                                      : "DXT1";
-    return "its " + std::to_string(header.width) + " \u00d7 " + std::to_string(header.height) + " " +
-           kind + " image";
+    return "its " + SidesText(header.width, header.height) + " " + kind + " image";
 }
 
 // Reads the packed stream into PackedBuffer and unpacks exactly the level's

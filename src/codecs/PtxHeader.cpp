@@ -32,4 +32,17 @@ PtxHeader ParsePtxHeader(std::span<const std::uint8_t> first24) {
     return header;
 }
 
+void WritePtxHeader(ptx::Type type, bool hasAlpha, int width, int height, int levels,
+                    const FadeColour& fade, ByteSink& sink) {
+    sink.writeU8(type);
+    sink.writeU8(hasAlpha ? ptx::kDepthWithAlpha : ptx::kDepthOpaque);
+    sink.writeU16(0);
+    sink.writeU32(static_cast<std::uint32_t>(width));
+    sink.writeU32(static_cast<std::uint32_t>(height));
+    sink.writeU8(static_cast<std::uint8_t>(levels));
+    sink.writeU8(fade.blue);
+    sink.writeU8(fade.green);
+    sink.writeU8(fade.red);
+}
+
 }  // namespace texmill

@@ -12,6 +12,7 @@
 
 #include "codecs/BlockLevel.h"
 #include "codecs/FadeColour.h"
+#include "util/ByteSink.h"
 
 namespace texmill {
 
@@ -52,6 +53,12 @@ struct PtxHeader {
     // Bytes of the first level once unpacked.
     std::size_t payloadSize() const;
 };
+
+// Writes the 16-byte header the writers share: the type, depth 32 with alpha
+// or 24 without, two reserved 0 bytes, the sides as 32-bit numbers, the level
+// count (its low byte) and the fade colour as blue, green, red.
+void WritePtxHeader(ptx::Type type, bool hasAlpha, int width, int height, int levels,
+                    const FadeColour& fade, ByteSink& sink);
 
 // Reads the fields of `first24`, which must hold at least 24 bytes.
 PtxHeader ParsePtxHeader(std::span<const std::uint8_t> first24);

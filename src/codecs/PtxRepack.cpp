@@ -6,6 +6,7 @@
 
 #include "codecs/DdsHeader.h"
 #include "codecs/DecodeError.h"
+#include "codecs/ImageSides.h"
 #include "codecs/PtxHeader.h"
 #include "codecs/SourceReading.h"
 #include "codecs/TextureKind.h"
@@ -23,32 +24,15 @@ std::uint64_t blocksOf(int width, int height) {
            static_cast<std::uint64_t>((height + 3) / 4);
 }
 
-int half(int side) {
-    return std::max(1, side / 2);
-}
-
-std::string sides(int width, int height) {
-    return std::to_string(width) + " \u00d7 " + std::to_string(height);
-}
-
 // Bytes of the first `levels` levels of a width x height DXT5 chain.
 std::uint64_t chainBytes(int width, int height, int levels) {
     std::uint64_t bytes = 0;
     for (int level = 0; level < levels; ++level) {
         bytes += blocksOf(width, height) * kDxt5Block;
-        width = half(width);
-        height = half(height);
+        width = std::max(1, width / 2);
+        height = std::max(1, height / 2);
     }
     return bytes;
-}
-
-// Levels from width x height down to 1 x 1.
-int fullChainLength(int width, int height) {
-    int levels = 1;
-    for (int side = std::max(width, height); side > 1; side /= 2) {
-        ++levels;
-    }
-    return levels;
 }
 
 [[noreturn]] void refuse(Refusal reason, const std::string& text) {
@@ -82,18 +66,16 @@ DdsChain CheckCompressorOutput(ByteSource& dds, int width, int height, int mipSe
         refuse(Refusal::UnsupportedKind, "holds \"" + code + "\" blocks, not DXT5.");
     }
     const DdsHeader parsed = ParseDdsHeader(header);
-    if (static_cast<std::uint32_t>(readI32(header, dds::kWidth)) !=
-            static_cast<std::uint32_t>(width) ||
-        static_cast<std::uint32_t>(readI32(header, dds::kHeight)) !=
-            static_cast<std::uint32_t>(height)) {
-        refuse(Refusal::Damaged, "is " + sides(parsed.width, parsed.height) + " pixels, not " +
-                                     sides(width, height) + ".");
+    if (readU32(header, dds::kWidth) != static_cast<std::uint32_t>(width) ||
+        readU32(header, dds::kHeight) != static_cast<std::uint32_t>(height)) {
+        refuse(Refusal::Damaged, "is " + SidesText(parsed.width, parsed.height) + " pixels, not " +
+                                     SidesText(width, height) + ".");
     }
     DdsChain chain{width, height, readI32(header, dds::kMipMapCount), 0};
-    const int fullChain = fullChainLength(width, height);
+    const int fullChain = FullChainLength(width, height);
     if (chain.mipCount < 0 || chain.mipCount > fullChain) {
         refuse(Refusal::Damaged, "announces " + std::to_string(chain.mipCount) +
-                                     " mip levels, where a " + sides(width, height) +
+                                     " mip levels, where a " + SidesText(width, height) +
                                      " image has at most " + std::to_string(fullChain) + ".");
     }
     chain.levels = CompressedLevelCount(chain.mipCount, mipSetting);
@@ -110,15 +92,7 @@ DdsChain CheckCompressorOutput(ByteSource& dds, int width, int height, int mipSe
 void WriteCompressedPTX(ByteSource& dds, const DdsChain& chain, bool hasAlpha,
                         const FadeColour& fade, ByteSink& sink) {
     const int levels = chain.levels;
-    sink.writeU8(ptx::kBlockCompressed);
-    sink.writeU8(hasAlpha ? ptx::kDepthWithAlpha : ptx::kDepthOpaque);
-    sink.writeU16(0);
-    sink.writeU32(static_cast<std::uint32_t>(chain.width));
-    sink.writeU32(static_cast<std::uint32_t>(chain.height));
-    sink.writeU8(static_cast<std::uint8_t>(levels));
-    sink.writeU8(fade.blue);
-    sink.writeU8(fade.green);
-    sink.writeU8(fade.red);
+    WritePtxHeader(ptx::kBlockCompressed, hasAlpha, chain.width, chain.height, levels, fade, sink);
 
     dds.seek(dds::kHeaderBytes);
     std::array<std::uint8_t, kDxt5Block * 256> blocks{};
@@ -142,8 +116,8 @@ void WriteCompressedPTX(ByteSource& dds, const DdsChain& chain, bool hasAlpha,
             }
             remaining -= count;
         }
-        width = half(width);
-        height = half(height);
+        width = std::max(1, width / 2);
+        height = std::max(1, height / 2);
     }
 }
 

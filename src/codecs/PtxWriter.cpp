@@ -20,18 +20,6 @@ struct Level {
     int height;
 };
 
-void writeHeader(const ImageStore& store, int levels, const FadeColour& fade, ByteSink& sink) {
-    sink.writeU8(ptx::kUncompressed);
-    sink.writeU8(store.HasAlpha ? ptx::kDepthWithAlpha : ptx::kDepthOpaque);
-    sink.writeU16(0);
-    sink.writeU32(static_cast<std::uint32_t>(store.ImageWidth));
-    sink.writeU32(static_cast<std::uint32_t>(store.ImageHeight));
-    sink.writeU8(static_cast<std::uint8_t>(levels));
-    sink.writeU8(fade.blue);
-    sink.writeU8(fade.green);
-    sink.writeU8(fade.red);
-}
-
 void writeRecord(const Level& level, ByteSink& sink) {
     sink.writeU32(static_cast<std::uint32_t>(level.width) *
                   static_cast<std::uint32_t>(level.height) * 4u);
@@ -130,7 +118,8 @@ void WriteUncompressedPTX(ImageStore& store, const PtxWriteSettings& settings, B
     }
     const int levels =
         UncompressedLevelCount(store.ImageWidth, store.ImageHeight, settings.mipLevels);
-    writeHeader(store, levels, settings.fade, sink);
+    WritePtxHeader(ptx::kUncompressed, store.HasAlpha, store.ImageWidth, store.ImageHeight, levels,
+                   settings.fade, sink);
 
     // One row of output pixels, assembled before it goes to the sink.
     const auto out = store.ScratchBuffer.span(0, static_cast<std::size_t>(kLargestSide) * 4);

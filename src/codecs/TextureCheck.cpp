@@ -35,6 +35,7 @@
 #include "codecs/PtxHeader.h"
 #include "codecs/SourceReading.h"
 #include "codecs/TextureKind.h"
+#include "util/LittleEndian.h"
 
 namespace texmill {
 
@@ -59,13 +60,6 @@ constexpr std::uint32_t kRequiredFlags = 0x1 | 0x2 | 0x4 | 0x1000;
 constexpr std::uint32_t kMipMapCountFlag = 0x20000;
 constexpr std::uint32_t kFourCcFlag = 0x4;
 }  // namespace ddsfield
-
-std::uint32_t u32At(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    return static_cast<std::uint32_t>(bytes[offset]) |
-           static_cast<std::uint32_t>(bytes[offset + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes[offset + 2]) << 16 |
-           static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
-}
 
 std::string number(std::uint64_t value) {
     return std::to_string(value);
@@ -97,23 +91,8 @@ std::string printableCode(std::span<const std::uint8_t> code) {
     return shown;
 }
 
-std::string sides(int width, int height) {
-    return number(width) + " \u00d7 " + number(height);
-}
-
 bool isPowerOfTwo(int side) {
     return side > 0 && (side & (side - 1)) == 0;
-}
-
-// Levels from width x height down to 1 x 1.
-int chainLength(int width, int height) {
-    int levels = 1;
-    while (width > 1 || height > 1) {
-        width = std::max(1, width / 2);
-        height = std::max(1, height / 2);
-        ++levels;
-    }
-    return levels;
 }
 
 struct LevelSides {
@@ -121,16 +100,13 @@ struct LevelSides {
     int height;
 };
 
+// Levels are counted from 1 here.
 LevelSides levelSides(int width, int height, int level) {
-    for (int i = 1; i < level; ++i) {
-        width = std::max(1, width / 2);
-        height = std::max(1, height / 2);
-    }
-    return {width, height};
+    return {LevelSide(width, level - 1), LevelSide(height, level - 1)};
 }
 
 std::string levelName(int level, LevelSides s) {
-    return "level " + number(level) + " (" + sides(s.width, s.height) + ")";
+    return "level " + number(level) + " (" + SidesText(s.width, s.height) + ")";
 }
 
 // The sizes a block level below 4 x 4 may state when its writer went by the
@@ -161,7 +137,7 @@ struct ColourScan {
     bool disagrees(const std::uint8_t* colour) const {
         const unsigned c0 = colour[0] | colour[1] << 8;
         const unsigned c1 = colour[2] | colour[3] << 8;
-        const std::uint32_t indices = u32At(std::span(colour, 8), 4);
+        const std::uint32_t indices = readU32(std::span(colour, 8), 4);
         if (layout == BlockLayout::Dxt1) {
             // Index 3 of the three-colour mode: a pair of set bits.
             return c0 <= c1 && (indices & (indices >> 1) & 0x55555555u) != 0;
@@ -245,18 +221,18 @@ private:
         height_ = static_cast<int>(heightField & 0xFFFF);
         if (width_ == 0 || height_ == 0) {
             add(FindingKind::ZeroSide, 0,
-                "The image is " + sides(width_, height_) + ": it has no pixels.");
+                "The image is " + SidesText(width_, height_) + ": it has no pixels.");
             return false;
         }
         if (width_ > kLargestSide || height_ > kLargestSide) {
             add(FindingKind::SideTooLarge, 0,
-                "The image is " + sides(width_, height_) + "; sides above " + number(kLargestSide) +
-                    " are refused.");
+                "The image is " + SidesText(width_, height_) + "; sides above " +
+                    number(kLargestSide) + " are refused.");
             return false;
         }
         if (!isPowerOfTwo(width_) || !isPowerOfTwo(height_)) {
             add(FindingKind::SideNotPowerOfTwo, 0,
-                "The image is " + sides(width_, height_) +
+                "The image is " + SidesText(width_, height_) +
                     "; the games need sides that are powers of two.");
         }
         return true;
@@ -264,14 +240,14 @@ private:
 
     // How many levels to walk, after reporting a count the size cannot have.
     void takeLevelCount(std::uint64_t stated, const char* zeroText) {
-        const int chain = chainLength(width_, height_);
+        const int chain = FullChainLength(width_, height_);
         if (stated == 0 && zeroText != nullptr) {
             add(FindingKind::LevelCountZero, 0, zeroText);
             levels_ = chain;
             countTrusted_ = false;
         } else if (stated > static_cast<std::uint64_t>(chain)) {
             add(FindingKind::LevelCountImpossible, 0,
-                "The header states " + number(stated) + " levels; a " + sides(width_, height_) +
+                "The header states " + number(stated) + " levels; a " + SidesText(width_, height_) +
                     " image has at most " + number(chain) + ".");
             levels_ = chain;
             countTrusted_ = false;
@@ -378,7 +354,7 @@ private:
                 "The reserved bytes 2 and 3 hold " + number(header[2]) + " and " +
                     number(header[3]) + "; writers store 0.");
         }
-        if (!checkSides(u32At(header, ptx::kWidth), u32At(header, ptx::kHeight))) {
+        if (!checkSides(readU32(header, ptx::kWidth), readU32(header, ptx::kHeight))) {
             return;
         }
         blockCompressed_ = type == ptx::kBlockCompressed;
@@ -414,7 +390,7 @@ private:
         }
         const std::vector<std::uint8_t> record = readAt(offset, 8);
         const LevelSides s = levelSides(width_, height_, level);
-        const std::uint32_t stated = u32At(record, 0);
+        const std::uint32_t stated = readU32(record, 0);
         return stated == ptxLevelSize(s) || (blockCompressed_ && (s.width < 4 || s.height < 4) &&
                                              isAreaSize(layout_, s, stated));
     }
@@ -446,8 +422,8 @@ private:
             return std::nullopt;
         }
         const std::vector<std::uint8_t> record = readAt(offset, 8);
-        const std::uint32_t stated = u32At(record, 0);
-        const auto packed = static_cast<std::int32_t>(u32At(record, 4));
+        const std::uint32_t stated = readU32(record, 0);
+        const auto packed = static_cast<std::int32_t>(readU32(record, 4));
         const std::uint64_t dataStart = offset + 8;
 
         const bool small = blockCompressed_ && (s.width < 4 || s.height < 4);
@@ -595,24 +571,24 @@ private:
                 "The file starts with \"" + printableCode(std::span(header).first(4)) +
                     "\" where a DDS file has \"DDS \".");
         }
-        const std::uint32_t headerSize = u32At(header, ddsfield::kHeaderSize);
+        const std::uint32_t headerSize = readU32(header, ddsfield::kHeaderSize);
         if (headerSize != ddsfield::kHeaderSizeValue) {
             add(FindingKind::DdsBadHeaderSize, 0,
                 "The header size field holds " + number(headerSize) + " where it must be 124.");
         }
-        const std::uint32_t flags = u32At(header, ddsfield::kFlags);
+        const std::uint32_t flags = readU32(header, ddsfield::kFlags);
         if ((flags & ddsfield::kRequiredFlags) != ddsfield::kRequiredFlags) {
             add(FindingKind::DdsMissingFlags, 0,
                 "The header flags are " + hex(flags) + "; caps, height, width and pixel format (" +
                     hex(ddsfield::kRequiredFlags) + ") should all be set.");
         }
-        const std::uint32_t formatSize = u32At(header, ddsfield::kPixelFormatSize);
+        const std::uint32_t formatSize = readU32(header, ddsfield::kPixelFormatSize);
         if (formatSize != ddsfield::kPixelFormatSizeValue) {
             add(FindingKind::DdsBadPixelFormatSize, 0,
                 "The pixel format size field holds " + number(formatSize) +
                     " where it must be 32.");
         }
-        const std::uint32_t formatFlags = u32At(header, ddsfield::kPixelFormatFlags);
+        const std::uint32_t formatFlags = readU32(header, ddsfield::kPixelFormatFlags);
         const bool fourCcFlag = (formatFlags & ddsfield::kFourCcFlag) != 0;
         const std::string code = DdsCode(header);
         if (code == "DXT1") {
@@ -637,10 +613,10 @@ private:
                     "four-character-code flag (0x4); readers that honour them ignore \"" + code +
                     "\" and take the file for uncompressed pixels.");
         }
-        if (!checkSides(u32At(header, dds::kWidth), u32At(header, dds::kHeight))) {
+        if (!checkSides(readU32(header, dds::kWidth), readU32(header, dds::kHeight))) {
             return;
         }
-        const std::uint32_t mipCount = u32At(header, dds::kMipMapCount);
+        const std::uint32_t mipCount = readU32(header, dds::kMipMapCount);
         const bool mipFlag = (flags & ddsfield::kMipMapCountFlag) != 0;
         if (mipFlag && mipCount == 0) {
             add(FindingKind::DdsMipCountFlag, 0,

@@ -86,8 +86,8 @@ void checkImportable(const TgaHeader& header) {
 }
 
 std::string describe(const TgaHeader& header) {
-    return "its " + std::to_string(header.width) + " \u00d7 " + std::to_string(header.height) +
-           " " + std::to_string(header.bitsPerPixel) + "-bit" +
+    return "its " + SidesText(header.width, header.height) + " " +
+           std::to_string(header.bitsPerPixel) + "-bit" +
            (header.runLength() ? " run-length" : "") + " image";
 }
 
@@ -295,7 +295,7 @@ void WriteTGA(const ImageStore& store, bool withAlpha, ByteSink& sink) {
     const int height = store.ImageHeight;
     if (width < 1 || width > kLargestSide || height < 1 || height > kLargestSide) {
         throw CommandError("There is no image to export as TGA: its size is " +
-                           std::to_string(width) + " \u00d7 " + std::to_string(height) + ".");
+                           SidesText(width, height) + ".");
     }
     std::array<std::uint8_t, tga::kHeaderBytes> header{};
     header[tga::kImageType] = tga::kTrueColour;

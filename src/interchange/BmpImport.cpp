@@ -18,6 +18,7 @@
 
 #include "codecs/BmpLayout.h"
 #include "codecs/DecodeError.h"
+#include "codecs/ImageSides.h"
 #include "codecs/SourceReading.h"
 #include "interchange/ReaderLimit.h"
 #include "util/InputFile.h"
@@ -25,10 +26,6 @@
 namespace texmill {
 
 namespace {
-
-std::string sides(int width, int height) {
-    return std::to_string(width) + " \u00d7 " + std::to_string(height);
-}
 
 std::span<std::uint8_t> asBytes(QByteArray& bytes, qsizetype from, qsizetype count) {
     return {reinterpret_cast<std::uint8_t*>(bytes.data()) + from, static_cast<std::size_t>(count)};
@@ -86,9 +83,9 @@ QImage load(const QByteArray& bytes, const BmpHeader& header, BmpLayer layer) {
     const QImage loaded = loadPlain(bytes);
     if (loaded.width() != header.width || loaded.height() != header.height) {
         throw DecodeError(Refusal::Damaged, "The BMP file loads as " +
-                                                sides(loaded.width(), loaded.height()) +
+                                                SidesText(loaded.width(), loaded.height()) +
                                                 " pixels, where its header says " +
-                                                sides(header.width, header.height) + ".");
+                                                SidesText(header.width, header.height) + ".");
     }
     if (layer == BmpLayer::Image && loaded.format() != QImage::Format_RGB32 &&
         loaded.format() != QImage::Format_ARGB32) {
@@ -107,9 +104,9 @@ QImage toRgb888(QImage loaded) {
     }
     QImage rgb = loaded.convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull()) {
-        throw DecodeError(
-            Refusal::Damaged,
-            "There is no memory to convert " + sides(loaded.width(), loaded.height()) + " pixels.");
+        throw DecodeError(Refusal::Damaged, "There is no memory to convert " +
+                                                SidesText(loaded.width(), loaded.height()) +
+                                                " pixels.");
     }
     return rgb;
 }

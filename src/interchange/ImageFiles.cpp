@@ -29,7 +29,9 @@ void writeAtomically(const std::string& path, Write&& write) {
     sink.commit();
 }
 
-QImage gridToImage(const ImageStore& store) {
+}  // namespace
+
+QImage GridToImage(const ImageStore& store) {
     const int width = store.ImageWidth;
     QImage image(width, store.ImageHeight,
                  store.HasAlpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
@@ -53,8 +55,6 @@ QImage gridToImage(const ImageStore& store) {
     return image;
 }
 
-}  // namespace
-
 void SaveUncompressedPtxFile(ImageStore& store, const PtxWriteSettings& settings,
                              const std::string& path) {
     requireImage(store);
@@ -77,18 +77,22 @@ void ExportBmpFile(const ImageStore& store, BmpLayer layer, const std::string& p
     });
 }
 
-void ExportPngFile(const ImageStore& store, const std::string& path) {
-    requireImage(store);
+void WritePngFile(const QImage& image, const std::string& path) {
     QByteArray encoded;
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
-    if (!gridToImage(store).save(&buffer, "PNG")) {
+    if (!image.save(&buffer, "PNG")) {
         throw CommandError("Cannot write " + path + ": the PNG encoder failed.");
     }
     writeAtomically(path, [&](ByteSink& sink) {
         sink.write(std::span(reinterpret_cast<const std::uint8_t*>(encoded.constData()),
                              static_cast<std::size_t>(encoded.size())));
     });
+}
+
+void ExportPngFile(const ImageStore& store, const std::string& path) {
+    requireImage(store);
+    WritePngFile(GridToImage(store), path);
 }
 
 void ExportRawRgbaFile(const ImageStore& store, const std::string& path) {

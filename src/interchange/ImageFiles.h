@@ -7,6 +7,7 @@
 // refuse a file, and their refusals carry its path.
 #pragma once
 
+#include <QImage>
 #include <string>
 
 #include "codecs/BmpLayer.h"
@@ -22,6 +23,12 @@ void SaveUncompressedPtxFile(ImageStore& store, const PtxWriteSettings& settings
 void ExportTgaFile(const ImageStore& store, const std::string& path);
 // A 24-bit BMP of the image's colours, or of its alpha as grey.
 void ExportBmpFile(const ImageStore& store, BmpLayer layer, const std::string& path);
+// The image as a picture: RGBA8888 with its alpha, or RGB888 for an image
+// without alpha.
+QImage GridToImage(const ImageStore& store);
+
+// `image` encoded as PNG, written atomically.
+void WritePngFile(const QImage& image, const std::string& path);
 // RGBA with the image's alpha, or RGB for an image without alpha.
 void ExportPngFile(const ImageStore& store, const std::string& path);
 // Rows top to bottom of R, G, B, A bytes; A is 255 for an image without

@@ -27,10 +27,6 @@ namespace {
 // little more, and the loader's limit guards the decoded side.
 constexpr std::uint64_t kLargestFile = 64ull * 1024 * 1024;
 
-std::string sides(int width, int height) {
-    return std::to_string(width) + " \u00d7 " + std::to_string(height);
-}
-
 QByteArray readFile(const std::string& path) {
     InputFile file(path);
     const std::uint64_t size = file.size();
@@ -67,7 +63,7 @@ QImage load(const QByteArray& bytes) {
     if (!IsImportSide(size.width()) || !IsImportSide(size.height())) {
         throw DecodeError(Refusal::ImportFormat,
                           "PNG dimensions must be 8,16,32 ... 2048 pixels; this image is " +
-                              sides(size.width(), size.height()) + " pixels.");
+                              SidesText(size.width(), size.height()) + " pixels.");
     }
     const ScopedReaderLimit limit;
     QImage image;
@@ -77,9 +73,9 @@ QImage load(const QByteArray& bytes) {
     }
     if (image.size() != size) {
         throw DecodeError(Refusal::Damaged, "The PNG file loads as " +
-                                                sides(image.width(), image.height()) +
+                                                SidesText(image.width(), image.height()) +
                                                 " pixels, where its header says " +
-                                                sides(size.width(), size.height()) + ".");
+                                                SidesText(size.width(), size.height()) + ".");
     }
     return image;
 }
@@ -90,7 +86,8 @@ void importPng(const std::string& path, ImageStore& store) {
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
     if (rgba.isNull()) {
         throw DecodeError(Refusal::Damaged, "There is no memory to convert " +
-                                                sides(image.width(), image.height()) + " pixels.");
+                                                SidesText(image.width(), image.height()) +
+                                                " pixels.");
     }
     const int width = rgba.width();
     for (int y = 0; y < rgba.height(); ++y) {

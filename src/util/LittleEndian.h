@@ -36,6 +36,10 @@ inline std::int32_t readI32(std::span<const std::uint8_t> bytes, std::size_t off
     return BytesToInt(bytes[offset], bytes[offset + 1], bytes[offset + 2], bytes[offset + 3]);
 }
 
+inline std::uint32_t readU32(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return static_cast<std::uint32_t>(readI32(bytes, offset));
+}
+
 inline void writeU32(std::span<std::uint8_t> bytes, std::size_t offset, std::uint32_t value) {
     requireBytes(bytes, offset, 4);
     for (std::size_t i = 0; i < 4; ++i) {
