@@ -248,24 +248,19 @@ TEST(BmpHeaderCheck, AcceptsAndLocatesThePixels) {
 TEST(BmpHeaderCheck, EveryMutatedHeaderByteEndsInRefusalOrPixelsInsideTheFile) {
     const std::vector<Bytes> originals = {rgb24(), pal8Mask()};
     for (const Bytes& original : originals) {
-        for (std::size_t at = 0; at < bmp::kHeaderBytes; ++at) {
-            std::vector<std::uint8_t> values = {static_cast<std::uint8_t>(~original[at]), 0, 255};
-            for (int bit = 0; bit < 8; ++bit) {
-                values.push_back(static_cast<std::uint8_t>(original[at] ^ (1 << bit)));
-            }
-            for (const std::uint8_t value : values) {
-                Bytes file = original;
-                file[at] = value;
-                for (const BmpLayer layer : {BmpLayer::Image, BmpLayer::Mask}) {
-                    try {
-                        const BmpHeader h = check(file, layer);
-                        EXPECT_EQ(h.width, 8) << "byte " << at;
-                        EXPECT_EQ(h.height, 8) << "byte " << at;
-                        if (!h.runLength()) {
-                            EXPECT_LE(h.pixelStart + h.rowStride * 8, file.size()) << "byte " << at;
-                        }
-                    } catch (const DecodeError&) {
+        const std::vector<Bytes> mutants = test::MutationsOf(original, bmp::kHeaderBytes);
+        for (std::size_t m = 0; m < mutants.size(); ++m) {
+            const Bytes& file = mutants[m];
+            const std::size_t at = m / 11;
+            for (const BmpLayer layer : {BmpLayer::Image, BmpLayer::Mask}) {
+                try {
+                    const BmpHeader h = check(file, layer);
+                    EXPECT_EQ(h.width, 8) << "byte " << at;
+                    EXPECT_EQ(h.height, 8) << "byte " << at;
+                    if (!h.runLength()) {
+                        EXPECT_LE(h.pixelStart + h.rowStride * 8, file.size()) << "byte " << at;
                     }
+                } catch (const DecodeError&) {
                 }
             }
         }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -65,6 +66,23 @@ void DecodeDdsBytes(std::span<const std::uint8_t> bytes, const std::string& code
     DecodeDDS(file, code, store);
     sink.last = FadeColour{};
     ++sink.calls;
+}
+
+std::vector<std::vector<std::uint8_t>> MutationsOf(const std::vector<std::uint8_t>& file,
+                                                   std::size_t firstBytes) {
+    std::vector<std::vector<std::uint8_t>> mutants;
+    for (std::size_t at = 0; at < std::min(firstBytes, file.size()); ++at) {
+        std::vector<std::uint8_t> values = {static_cast<std::uint8_t>(~file[at]), 0x00, 0xFF};
+        for (int bit = 0; bit < 8; ++bit) {
+            values.push_back(static_cast<std::uint8_t>(file[at] ^ (1u << bit)));
+        }
+        for (const std::uint8_t value : values) {
+            std::vector<std::uint8_t> mutant = file;
+            mutant[at] = value;
+            mutants.push_back(std::move(mutant));
+        }
+    }
+    return mutants;
 }
 
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path) {

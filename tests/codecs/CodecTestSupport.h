@@ -4,6 +4,7 @@
 // corpus and the fuzz regressions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -60,6 +61,11 @@ std::optional<DecodeError> RefusalOf(Decode&& decode) {
     }
     return std::nullopt;
 }
+
+// Every byte of `file` (or of its first `firstBytes`) inverted, zeroed, set
+// to 255 and with each bit flipped, one change per copy.
+std::vector<std::vector<std::uint8_t>> MutationsOf(const std::vector<std::uint8_t>& file,
+                                                   std::size_t firstBytes = SIZE_MAX);
 
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
 

@@ -21,22 +21,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::vector<Bytes> mutationsOf(const Bytes& file) {
-    std::vector<Bytes> mutants;
-    for (std::size_t at = 0; at < file.size(); ++at) {
-        std::vector<std::uint8_t> values = {static_cast<std::uint8_t>(~file[at]), 0x00, 0xFF};
-        for (int bit = 0; bit < 8; ++bit) {
-            values.push_back(static_cast<std::uint8_t>(file[at] ^ (1u << bit)));
-        }
-        for (const std::uint8_t value : values) {
-            Bytes mutant = file;
-            mutant[at] = value;
-            mutants.push_back(std::move(mutant));
-        }
-    }
-    return mutants;
-}
-
 // A payload with runs, so the packed stream holds references as well as literals.
 Bytes dxt5Payload8x8() {
     Bytes payload = test::FourFlatBlocks(true);
@@ -79,7 +63,7 @@ TEST(Mutations, EveryByteMutatedEndsInAnImageOrACleanRefusal) {
     for (const auto& base : baseFiles()) {
         int accepted = 0;
         int refused = 0;
-        for (const Bytes& mutant : mutationsOf(base.file)) {
+        for (const Bytes& mutant : test::MutationsOf(base.file)) {
             const auto before = test::Snapshot(*store);
             test::RecordingSink sink;
             const auto refusal = test::RefusalOf([&] {

@@ -512,16 +512,9 @@ TEST(TextureCheckTest, MutatedAndFuzzedFilesNeverThrow) {
         BuildDds({8, 4, 3, "DXT1"}, repeat(kFourColour1, 4)),
     };
     for (const Bytes& original : files) {
-        for (std::size_t at = 0; at < original.size(); ++at) {
-            std::vector<std::uint8_t> values = {static_cast<std::uint8_t>(~original[at]), 0, 255};
-            for (int bit = 0; bit < 8; ++bit) {
-                values.push_back(static_cast<std::uint8_t>(original[at] ^ (1u << bit)));
-            }
-            for (const std::uint8_t value : values) {
-                Bytes mutated = original;
-                mutated[at] = value;
-                EXPECT_NO_THROW(check(mutated)) << "byte " << at << " = " << int(value);
-            }
+        const std::vector<Bytes> mutants = test::MutationsOf(original);
+        for (std::size_t m = 0; m < mutants.size(); ++m) {
+            EXPECT_NO_THROW(check(mutants[m])) << "byte " << m / 11 << ", change " << m % 11;
         }
     }
     for (const char* kind : {"ptx", "dds"}) {

@@ -723,22 +723,6 @@ TEST(TgaFuzzRegressions, EveryInputEndsInAnImageOrARefusal) {
 // ---------------------------------------------------------------------------
 // Mutations
 
-std::vector<Bytes> mutationsOf(const Bytes& file) {
-    std::vector<Bytes> mutants;
-    for (std::size_t at = 0; at < file.size(); ++at) {
-        std::vector<std::uint8_t> values = {static_cast<std::uint8_t>(~file[at]), 0x00, 0xFF};
-        for (int bit = 0; bit < 8; ++bit) {
-            values.push_back(static_cast<std::uint8_t>(file[at] ^ (1u << bit)));
-        }
-        for (const std::uint8_t value : values) {
-            Bytes mutant = file;
-            mutant[at] = value;
-            mutants.push_back(std::move(mutant));
-        }
-    }
-    return mutants;
-}
-
 TEST(TgaMutations, EveryByteMutatedEndsInAnImageOrACleanRefusal) {
     Header plain;
     plain.id = Bytes(3, 'i');
@@ -764,7 +748,7 @@ TEST(TgaMutations, EveryByteMutatedEndsInAnImageOrACleanRefusal) {
         test::ShowPreviousImage(*store);
         int acceptedCount = 0;
         int refusedCount = 0;
-        for (const Bytes& mutant : mutationsOf(base.file)) {
+        for (const Bytes& mutant : test::MutationsOf(base.file)) {
             const auto before = test::Snapshot(*store);
             TgaImage image;
             const auto refusal = test::RefusalOf([&] { image = importBytes(mutant, *store); });

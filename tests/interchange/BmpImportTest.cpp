@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "BmpFileBuilder.h"
+#include "ImportFixture.h"
 #include "codecs/BmpLayout.h"
 #include "codecs/CodecTestSupport.h"
 #include "interchange/BmpImport.h"
@@ -32,24 +32,7 @@ using test::BuildBmp;
 using test::Bytes;
 using test::Rgb;
 
-class BmpImportTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()) << "no temporary folder"; }
-
-    std::string write(const std::string& name, const Bytes& bytes) {
-        const std::string path = dir_.filePath(QString::fromStdString(name)).toStdString();
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        EXPECT_TRUE(out.good()) << "cannot write " << path;
-        return path;
-    }
-
-    std::unique_ptr<ImageStore> store_ = test::StoreWithPreviousImage();
-
-private:
-    QTemporaryDir dir_;
-};
+class BmpImportTest : public test::ImportFixture {};
 
 // A store showing a width x height image whose cells follow `cell`.
 std::unique_ptr<ImageStore> storeWith(int width, int height, bool hasAlpha,

@@ -5,12 +5,11 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QTemporaryDir>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "ImportFixture.h"
 #include "codecs/CodecTestSupport.h"
 #include "interchange/PngImport.h"
 
@@ -45,24 +44,7 @@ QImage picture(int width, int height, QImage::Format format) {
     return image.convertToFormat(format);
 }
 
-class PngImportTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()) << "no temporary folder"; }
-
-    std::string write(const std::string& name, const Bytes& bytes) {
-        const std::string path = dir_.filePath(QString::fromStdString(name)).toStdString();
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        EXPECT_TRUE(out.good()) << "cannot write " << path;
-        return path;
-    }
-
-    std::unique_ptr<ImageStore> store_ = test::StoreWithPreviousImage();
-
-private:
-    QTemporaryDir dir_;
-};
+class PngImportTest : public test::ImportFixture {};
 
 TEST_F(PngImportTest, WritesEveryCellsFourBytes) {
     struct Case {
