@@ -38,13 +38,12 @@ std::string followLinks(const std::string& path) {
 }
 
 std::string randomSuffix() {
-    static const char kLetters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     unsigned char noise[8] = {};
     if (::getrandom(noise, sizeof noise, 0) != static_cast<ssize_t>(sizeof noise)) {
         // Only uniqueness matters; O_EXCL settles a clash.
-        const unsigned long mix = static_cast<unsigned long>(::getpid()) ^
-                                  reinterpret_cast<unsigned long>(&noise);
+        const unsigned long mix =
+            static_cast<unsigned long>(::getpid()) ^ reinterpret_cast<unsigned long>(&noise);
         std::memcpy(noise, &mix, sizeof mix < sizeof noise ? sizeof mix : sizeof noise);
     }
     std::string suffix;
@@ -69,7 +68,9 @@ int createTemporary(const std::string& folder, std::string& name) {
     return -1;
 }
 
-bool folderRefused(int error) { return error == EACCES || error == EPERM; }
+bool folderRefused(int error) {
+    return error == EACCES || error == EPERM;
+}
 
 }  // namespace
 
@@ -158,14 +159,13 @@ void AtomicFileSink::commit() {
 void AtomicFileSink::commitInPlace() {
     const auto size = static_cast<off_t>(pending_.size());
     // Room first: a disk too full for the new bytes leaves the file as it was.
-    if (size > 0 && ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
-        errno != EOPNOTSUPP) {
+    if (size > 0 && ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP) {
         fail("Cannot write", errno);
     }
     std::size_t done = 0;
     while (done < pending_.size()) {
-        const ssize_t wrote = ::pwrite(fd_, pending_.data() + done, pending_.size() - done,
-                                       static_cast<off_t>(done));
+        const ssize_t wrote =
+            ::pwrite(fd_, pending_.data() + done, pending_.size() - done, static_cast<off_t>(done));
         if (wrote < 0) {
             if (errno == EINTR) {
                 continue;

@@ -47,10 +47,11 @@ std::string plainText(std::string_view text) {
             continue;
         }
         // The only two-byte sequences holding C1 are C2 80..C2 9F.
-        const char32_t point = length == 1   ? lead
-                               : length == 2 ? ((lead & 0x1Fu) << 6) |
-                                                   (static_cast<unsigned char>(text[at + 1]) & 0x3Fu)
-                                             : 0x800;
+        const char32_t point =
+            length == 1 ? lead
+            : length == 2
+                ? ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(text[at + 1]) & 0x3Fu)
+                : 0x800;
         if (isControlCodePoint(point)) {
             shown += '?';
         } else {

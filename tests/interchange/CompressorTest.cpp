@@ -86,13 +86,13 @@ TEST_F(CompressorTest, WhatASuccessfulCompressorLeftInTheBackgroundEndsWithIt) {
 
 TEST_F(CompressorTest, AFloodOfErrorOutputIsDroppedBeyondTheFirstLines) {
     // 128 MiB on stderr after the line that explains, then a failure.
-    const QString program = standIn(QStringLiteral(
-        "echo 'cannot read x.tga' >&2\nhead -c 134217728 /dev/zero >&2\nexit 1"));
+    const QString program = standIn(
+        QStringLiteral("echo 'cannot read x.tga' >&2\nhead -c 134217728 /dev/zero >&2\nexit 1"));
     struct rusage before {};
     ::getrusage(RUSAGE_SELF, &before);
     try {
-        ProcessCompressor(program, 60).compress(path(QStringLiteral("work")),
-                                                QStringLiteral("x.tga"));
+        ProcessCompressor(program, 60)
+            .compress(path(QStringLiteral("work")), QStringLiteral("x.tga"));
         FAIL() << "the failing compressor was taken";
     } catch (const CommandError& error) {
         EXPECT_NE(std::string(error.what()).find("failed with exit status 1: cannot read x.tga"),
