@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -18,6 +17,7 @@
 
 #include "cli/CliConvert.h"
 #include "cli/CliText.h"
+#include "interchange/Compressor.h"
 
 namespace texmill {
 
@@ -328,8 +328,7 @@ private:
 
 void runWorkers(std::vector<Job*>& work, const BatchRequest& request, Progress& progress) {
     ConvertContext context;
-    context.defaultCompressor =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/nvdxt.exe");
+    context.defaultCompressor = defaultCompressorPath();
     std::atomic<std::size_t> next = 0;
     const auto worker = [&] {
         // One store per worker, reused: its buffers are large.

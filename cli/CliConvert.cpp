@@ -1,6 +1,5 @@
 #include "cli/CliConvert.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "interchange/AlphaEdit.h"
 #include "interchange/BmpImport.h"
 #include "interchange/CompressedSave.h"
+#include "interchange/Compressor.h"
 #include "interchange/ImageFiles.h"
 #include "interchange/PngImport.h"
 #include "util/AtomicFileSink.h"
@@ -489,8 +489,7 @@ int runConvert(const std::vector<std::string>& arguments, std::ostream& err) {
     }
 
     ConvertContext context;
-    context.defaultCompressor =
-        QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kCompressorName);
+    context.defaultCompressor = defaultCompressorPath();
     const auto store = std::make_unique<ImageStore>();
     if (request.allLevels) {
         std::string current = request.input;

@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
@@ -40,6 +42,15 @@ void killGroup(pid_t group) {
 }
 
 }  // namespace
+
+QString defaultCompressorPath() {
+    const QDir program(QCoreApplication::applicationDirPath());
+    const QString name = QStringLiteral("nvdxt.exe");
+    const QString beside = program.filePath(name);
+    const QString installed = QDir::cleanPath(
+        program.filePath(QStringLiteral(TEXMILL_PROGRAM_DIR_FROM_BIN "/") + name));
+    return QFileInfo(beside).isFile() || !QFileInfo(installed).isFile() ? beside : installed;
+}
 
 ProcessCompressor::ProcessCompressor(const QString& program, int timeLimitSeconds,
                                      WaitIndicator* indicator)
