@@ -89,7 +89,9 @@ AtomicFileSink::AtomicFileSink(const std::string& target) : target_(target) {
     if (fd_ < 0) {
         const int error = errno;
         if (exists && folderRefused(error)) {
-            fd_ = ::open(destination.c_str(), O_WRONLY | O_CLOEXEC);
+            // Never through a link: a link at the target was resolved above
+            // when it is to be followed.
+            fd_ = ::open(destination.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
             if (fd_ >= 0) {
                 inPlace_ = true;
                 target_ = destination;
