@@ -25,6 +25,7 @@
 #include "util/AtomicFileSink.h"
 #include "util/CommandError.h"
 #include "util/InputFile.h"
+#include "util/StagedFiles.h"
 #include "workspace/FadeMeasure.h"
 #include "workspace/FileNames.h"
 
@@ -366,6 +367,8 @@ void writeAllLevels(const Request& request, ImageStore& store, std::string& curr
     const LevelChain chain = readChain(request.input, store);
     const OutputKind kind = *OutputKindOfExtension(LowerExtension(request.output));
     const int levels = CopiedLevelCount(chain.levels, request.options.mipLevels);
+    // Every level or none: a later level that fails takes the earlier ones.
+    StagedFiles staged;
     for (int level = 0; level < levels; ++level) {
         const int width = LevelSide(chain.width, level);
         const int height = LevelSide(chain.height, level);
@@ -383,9 +386,10 @@ void writeAllLevels(const Request& request, ImageStore& store, std::string& curr
         accepted.IsBlockCompressed = chain.layout.has_value();
         store.commit(accepted);
         current = levelPath(request.output, level);
-        writeOutput(kind, current, request.options, store, {}, {});
+        writeOutput(kind, staged.stage(current), request.options, store, {}, {});
         current = request.input;
     }
+    staged.commit();
 }
 
 }  // namespace
