@@ -242,8 +242,7 @@ public:
             const auto lzss = milliseconds_.find("BM_UnpackLzssDxt5");
             if (lzss != milliseconds_.end()) {
                 out << ", LZSS unpack of DXT5 "
-                    << static_cast<double>(kDxt5Bytes) / (lzss->second[statistic] * 1e6)
-                    << " GB/s";
+                    << static_cast<double>(kDxt5Bytes) / (lzss->second[statistic] * 1e6) << " GB/s";
             }
             out << "\n";
         }

@@ -22,8 +22,7 @@ namespace texmill::block_rows {
 namespace detail {
 
 // A register of zeros or of ones, chosen by a condition without a branch.
-alignas(16) inline constexpr std::uint32_t kAllOrNone[2][4] = {{0, 0, 0, 0},
-                                                               {~0u, ~0u, ~0u, ~0u}};
+alignas(16) inline constexpr std::uint32_t kAllOrNone[2][4] = {{0, 0, 0, 0}, {~0u, ~0u, ~0u, ~0u}};
 
 // What differs between the two interpolated alpha modes, in every 16-bit
 // lane: the weight of a1 that code 1 stands for (7 or 5 parts), the largest
@@ -36,10 +35,12 @@ struct AlphaMode {
 
 inline constexpr AlphaMode kAlphaModes[2] = {
     // a0 <= a1: fifths, and codes 6 and 7 stand for 0 and 255.
-    {{5, 5, 5, 5, 5, 5, 5, 5}, {5, 5, 5, 5, 5, 5, 5, 5},
+    {{5, 5, 5, 5, 5, 5, 5, 5},
+     {5, 5, 5, 5, 5, 5, 5, 5},
      {13108, 13108, 13108, 13108, 13108, 13108, 13108, 13108}},
     // a0 > a1: sevenths for every code.
-    {{7, 7, 7, 7, 7, 7, 7, 7}, {7, 7, 7, 7, 7, 7, 7, 7},
+    {{7, 7, 7, 7, 7, 7, 7, 7},
+     {7, 7, 7, 7, 7, 7, 7, 7},
      {9363, 9363, 9363, 9363, 9363, 9363, 9363, 9363}},
 };
 
@@ -87,9 +88,8 @@ public:
         // (2a + b + 1) / 3 with a = c0, b = c1 in lanes 0..3 (entry 2) and the
         // other way round in lanes 4..7 (entry 3); at most 757 / 3 here.
         const __m128i sum = _mm_add_epi16(endpoints, swapped);
-        const __m128i thirds =
-            _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(sum, endpoints), _mm_set1_epi16(1)),
-                            _mm_set1_epi16(21846));
+        const __m128i thirds = _mm_mulhi_epu16(
+            _mm_add_epi16(_mm_add_epi16(sum, endpoints), _mm_set1_epi16(1)), _mm_set1_epi16(21846));
         // Three-colour mode: the exact midpoint in both entries, so entry 3
         // is entry 2 and never black or transparent.
         const __m128i halves = _mm_srli_epi16(sum, 1);
@@ -145,8 +145,8 @@ inline void InterpolatedAlphaRows(const std::uint8_t* block, __m128i rows[4]) {
                                   ((bits << 12) & 0xFFFF000000000000u);
     __m128i spread = _mm_cvtsi64_si128(static_cast<long long>(rowBits));
     spread = _mm_unpacklo_epi16(spread, spread);
-    const __m128i lift = _mm_setr_epi16(1 << 13, 1 << 10, 1 << 7, 1 << 4, 1 << 13, 1 << 10,
-                                        1 << 7, 1 << 4);
+    const __m128i lift =
+        _mm_setr_epi16(1 << 13, 1 << 10, 1 << 7, 1 << 4, 1 << 13, 1 << 10, 1 << 7, 1 << 4);
     const __m128i codes[2] = {
         _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi32(spread, spread), lift), 13),
         _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi32(spread, spread), lift), 13),
@@ -165,9 +165,8 @@ inline void InterpolatedAlphaRows(const std::uint8_t* block, __m128i rows[4]) {
     __m128i alphas[2];
     for (int half = 0; half < 2; ++half) {
         const __m128i code = codes[half];
-        const __m128i weight =
-            _mm_add_epi16(_mm_subs_epu16(code, one),
-                          _mm_and_si128(_mm_cmpeq_epi16(code, one), codeOneWeight));
+        const __m128i weight = _mm_add_epi16(
+            _mm_subs_epu16(code, one), _mm_and_si128(_mm_cmpeq_epi16(code, one), codeOneWeight));
         const __m128i mixed =
             _mm_mulhi_epu16(_mm_add_epi16(base, _mm_mullo_epi16(weight, step)), reciprocal);
         // Six-value blocks: code 6 is 0 and code 7 is 255.

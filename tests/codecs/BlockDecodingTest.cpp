@@ -185,8 +185,8 @@ std::array<int, 4> referenceTexel(const std::uint8_t* block, BlockLayout layout,
     for (int ch = 0; ch < 3; ++ch) {
         const int a = e0[ch];
         const int b = e1[ch];
-        const int mixed = c0 > c1 ? (index == 2 ? (2 * a + b + 1) / 3 : (a + 2 * b + 1) / 3)
-                                  : (a + b) / 2;
+        const int mixed =
+            c0 > c1 ? (index == 2 ? (2 * a + b + 1) / 3 : (a + 2 * b + 1) / 3) : (a + b) / 2;
         texel[ch] = index == 0 ? a : index == 1 ? b : mixed;
     }
     if (layout == BlockLayout::Dxt3) {
@@ -204,7 +204,9 @@ std::array<int, 4> referenceTexel(const std::uint8_t* block, BlockLayout layout,
         } else if (a0 > a1) {
             texel[3] = ((8 - code) * a0 + (code - 1) * a1 + 3) / 7;
         } else {
-            texel[3] = code == 6 ? 0 : code == 7 ? 255 : ((6 - code) * a0 + (code - 1) * a1 + 2) / 5;
+            texel[3] = code == 6   ? 0
+                       : code == 7 ? 255
+                                   : ((6 - code) * a0 + (code - 1) * a1 + 2) / 5;
         }
     }
     return texel;
@@ -217,11 +219,12 @@ TEST(BlockLevel, RandomLevelsMatchTexelByTexelDecoding) {
     };
     // Odd sides leave partial blocks on the right and at the bottom; 2049
     // reaches the grid's last column, and 2048 fills whole rows exactly.
+    const std::vector<std::pair<int, int>> sides = {{1, 1},    {3, 5},   {4, 4},     {6, 2},
+                                                    {13, 17},  {61, 33}, {257, 131}, {2049, 7},
+                                                    {2, 2049}, {2048, 9}};
     std::vector<Case> cases;
     for (const BlockLayout layout : {BlockLayout::Dxt1, BlockLayout::Dxt3, BlockLayout::Dxt5}) {
-        for (const auto& [w, h] : std::vector<std::pair<int, int>>{
-                 {1, 1}, {3, 5}, {4, 4}, {6, 2}, {13, 17}, {61, 33}, {257, 131}, {2049, 7},
-                 {2, 2049}, {2048, 9}}) {
+        for (const auto& [w, h] : sides) {
             cases.push_back({layout, w, h});
         }
     }
@@ -264,8 +267,7 @@ TEST(BlockLevel, RandomLevelsMatchTexelByTexelDecoding) {
                     const int x = column - 1;
                     const int y = row - 1;
                     const std::size_t block =
-                        static_cast<std::size_t>(y / 4 * blocksWide + x / 4) *
-                        BlockBytes(c.layout);
+                        static_cast<std::size_t>(y / 4 * blocksWide + x / 4) * BlockBytes(c.layout);
                     const auto texel =
                         referenceTexel(&payload[block], c.layout, (y % 4) * 4 + x % 4);
                     const int channels = c.layout == BlockLayout::Dxt1 ? 3 : 4;

@@ -254,10 +254,10 @@ TEST(Lzss, RandomAndHostileStreamsMatchTheRingBufferUnpacker) {
     };
     Bytes blocks;
     for (int i = 0; i < 4000; ++i) {
-        const std::uint8_t block[16] = {0xFF, 0x00, 0, 0, 0, 0, 0, 0, 0x1F, 0x00, 0x00, 0xF8,
-                                        static_cast<std::uint8_t>(random() % 3), 0xE4,
-                                        static_cast<std::uint8_t>(i), 0x1B};
-        blocks.insert(blocks.end(), block, block + 16);
+        Bytes block = {0xFF, 0x00, 0, 0, 0, 0, 0, 0, 0x1F, 0x00, 0x00, 0xF8, 0, 0xE4, 0, 0x1B};
+        block[12] = static_cast<std::uint8_t>(random() % 3);
+        block[14] = static_cast<std::uint8_t>(i);
+        blocks.insert(blocks.end(), block.begin(), block.end());
     }
     struct Case {
         std::string name;
