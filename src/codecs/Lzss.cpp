@@ -111,13 +111,16 @@ std::size_t UnpackLzss(std::span<const std::uint8_t> packed, std::span<std::uint
     std::size_t r = 0;
     std::size_t q = 0;
 
+    const auto roomy = [&] { return inSize - r >= kGroupInput && outSize - q >= kGroupOutput; };
     while (r < inSize && q < outSize) {
-        if (inSize - r >= kGroupInput && outSize - q >= kGroupOutput) {
-            if (q >= kWindow) {
-                unpackRoomyGroup<true>(in, r, to, q);
-            } else {
+        if (roomy()) {
+            if (q < kWindow) {
                 unpackRoomyGroup<false>(in, r, to, q);
+                continue;
             }
+            do {
+                unpackRoomyGroup<true>(in, r, to, q);
+            } while (roomy());
             continue;
         }
         const unsigned flags = in[r++];
