@@ -45,22 +45,6 @@ namespace {
 // check ever allocates.
 constexpr std::uint64_t kPackedLimit = 16u << 20;
 
-namespace ddsfield {
-enum Offset : std::size_t {
-    kMagic = 0,
-    kHeaderSize = 4,
-    kFlags = 8,
-    kPixelFormatSize = 76,
-    kPixelFormatFlags = 80,
-};
-constexpr std::uint32_t kHeaderSizeValue = 124;
-constexpr std::uint32_t kPixelFormatSizeValue = 32;
-// Caps, height, width and pixel format: what every reader expects set.
-constexpr std::uint32_t kRequiredFlags = 0x1 | 0x2 | 0x4 | 0x1000;
-constexpr std::uint32_t kMipMapCountFlag = 0x20000;
-constexpr std::uint32_t kFourCcFlag = 0x4;
-}  // namespace ddsfield
-
 std::string number(std::uint64_t value) {
     return std::to_string(value);
 }
@@ -114,7 +98,8 @@ std::string levelName(int level, LevelSides s) {
 // for DXT1, or (w·h div 16) whole blocks.
 bool isAreaSize(BlockLayout layout, LevelSides s, std::uint64_t stated) {
     const std::uint64_t area = static_cast<std::uint64_t>(s.width) * s.height;
-    const std::uint64_t byArea = layout == BlockLayout::Dxt1 ? area / 2 : area;
+    // Half a byte a texel for 8-byte blocks, one byte for 16-byte blocks.
+    const std::uint64_t byArea = area * BlockBytes(layout) / 16;
     const std::uint64_t byWholeBlocks = area / 16 * BlockBytes(layout);
     return stated == byArea || stated == byWholeBlocks;
 }
@@ -158,20 +143,21 @@ public:
     std::vector<Finding> run(NamedAs named) {
         const std::size_t headBytes = static_cast<std::size_t>(std::min<std::uint64_t>(size_, 128));
         const std::vector<std::uint8_t> head = readAt(0, headBytes);
-        const bool ddsMagic = head.size() >= 4 && head[0] == 'D' && head[1] == 'D' &&
-                              head[2] == 'S' && head[3] == ' ';
-        const std::string kind = ClassifyTexture(head);
+        const bool ddsMagic = HasDdsMagic(head);
+        const std::optional<TextureKind> kind = ClassifyTexture(head);
+        const bool opensAsDds = kind && kind->container == Container::Dds;
+        const bool opensAsPtx = kind && kind->container == Container::Ptx;
         // The content decides as the open command decides; the name only
         // where the content says nothing, and to keep a PTX file a PTX file
         // when its pixels happen to spell a DDS code.
         const bool asPtx =
-            !ddsMagic && (kind == "PTX" || (kind == "DXT" && named == NamedAs::Ptx) ||
-                          (kind.empty() && named == NamedAs::Ptx));
-        const bool asDds = !asPtx && (ddsMagic || kind == "DXT" || named == NamedAs::Dds);
+            !ddsMagic && (opensAsPtx || (opensAsDds && named == NamedAs::Ptx) ||
+                          (!kind && named == NamedAs::Ptx));
+        const bool asDds = !asPtx && (ddsMagic || opensAsDds || named == NamedAs::Dds);
         if (asDds) {
             checkDds();
         } else if (asPtx) {
-            if (kind == "DXT") {
+            if (opensAsDds) {
                 add(FindingKind::PtxOpensAsDds, 0,
                     "Bytes 84 to 87 spell \"" + DdsCode(head) +
                         "\", so this program opens the file as a DDS image, not as PTX.");
@@ -358,7 +344,7 @@ private:
             return;
         }
         blockCompressed_ = type == ptx::kBlockCompressed;
-        layout_ = depth == ptx::kDepthWithAlpha ? BlockLayout::Dxt5 : BlockLayout::Dxt1;
+        layout_ = PtxBlockFormat(depth == ptx::kDepthWithAlpha);
         takeLevelCount(header[ptx::kLevelCount],
                        "The header states 0 levels; the file holds at least the first.");
 
@@ -566,45 +552,41 @@ private:
             return;
         }
         const std::vector<std::uint8_t> header = readAt(0, dds::kHeaderBytes);
-        if (header[0] != 'D' || header[1] != 'D' || header[2] != 'S' || header[3] != ' ') {
+        if (!HasDdsMagic(header)) {
             add(FindingKind::DdsBadMagic, 0,
                 "The file starts with \"" + printableCode(std::span(header).first(4)) +
                     "\" where a DDS file has \"DDS \".");
         }
-        const std::uint32_t headerSize = readU32(header, ddsfield::kHeaderSize);
-        if (headerSize != ddsfield::kHeaderSizeValue) {
+        const std::uint32_t headerSize = readU32(header, dds::kHeaderSize);
+        if (headerSize != dds::kHeaderSizeValue) {
             add(FindingKind::DdsBadHeaderSize, 0,
                 "The header size field holds " + number(headerSize) + " where it must be 124.");
         }
-        const std::uint32_t flags = readU32(header, ddsfield::kFlags);
-        if ((flags & ddsfield::kRequiredFlags) != ddsfield::kRequiredFlags) {
+        const std::uint32_t flags = readU32(header, dds::kFlags);
+        if ((flags & dds::kRequiredFlags) != dds::kRequiredFlags) {
             add(FindingKind::DdsMissingFlags, 0,
                 "The header flags are " + hex(flags) + "; caps, height, width and pixel format (" +
-                    hex(ddsfield::kRequiredFlags) + ") should all be set.");
+                    hex(dds::kRequiredFlags) + ") should all be set.");
         }
-        const std::uint32_t formatSize = readU32(header, ddsfield::kPixelFormatSize);
-        if (formatSize != ddsfield::kPixelFormatSizeValue) {
+        const std::uint32_t formatSize = readU32(header, dds::kPixelFormatSize);
+        if (formatSize != dds::kPixelFormatSizeValue) {
             add(FindingKind::DdsBadPixelFormatSize, 0,
                 "The pixel format size field holds " + number(formatSize) +
                     " where it must be 32.");
         }
-        const std::uint32_t formatFlags = readU32(header, ddsfield::kPixelFormatFlags);
-        const bool fourCcFlag = (formatFlags & ddsfield::kFourCcFlag) != 0;
+        const std::uint32_t formatFlags = readU32(header, dds::kPixelFormatFlags);
+        const bool fourCcFlag = (formatFlags & dds::kFourCcFlag) != 0;
         const std::string code = DdsCode(header);
-        if (code == "DXT1") {
-            layout_ = BlockLayout::Dxt1;
-        } else if (code == "DXT3") {
-            layout_ = BlockLayout::Dxt3;
-        } else if (code == "DXT5") {
-            layout_ = BlockLayout::Dxt5;
+        if (const std::optional<PixelFormat> format = DdsFormat(header)) {
+            layout_ = *format;
         } else {
             add(FindingKind::DdsUnsupportedFormat, 0,
                 fourCcFlag ? "The four-character code is \"" +
                                  printableCode(std::span(header).subspan(dds::kFourCC, 4)) +
-                                 "\"; only DXT1, DXT3 and DXT5 are read."
+                                 "\"; only " + DdsFormatNames("and") + " are read."
                            : "The pixel format flags are " + hex(formatFlags) +
-                                 ": pixels without a four-character code; only DXT1, DXT3 "
-                                 "and DXT5 are read.");
+                                 ": pixels without a four-character code; only " +
+                                 DdsFormatNames("and") + " are read.");
             return;
         }
         if (!fourCcFlag) {
@@ -617,7 +599,7 @@ private:
             return;
         }
         const std::uint32_t mipCount = readU32(header, dds::kMipMapCount);
-        const bool mipFlag = (flags & ddsfield::kMipMapCountFlag) != 0;
+        const bool mipFlag = (flags & dds::kMipMapCountFlag) != 0;
         if (mipFlag && mipCount == 0) {
             add(FindingKind::DdsMipCountFlag, 0,
                 "The mip-map count flag is set but the count is 0; readers take one level.");
