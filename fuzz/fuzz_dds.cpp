@@ -10,8 +10,8 @@
 #include <string>
 
 #include "FuzzStore.h"
-#include "codecs/DecodeError.h"
 #include "codecs/DdsHeader.h"
+#include "codecs/DecodeError.h"
 #include "codecs/Zentra_PTX_Decode.h"
 #include "util/ByteSource.h"
 

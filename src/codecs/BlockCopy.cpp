@@ -32,10 +32,10 @@ void WritePtxBlocks(const TextureLevels& chain, int levels, const FadeColour& fa
                     ByteSink& sink) {
     requireBlocks(chain, levels, "a PTX file");
     if (!FormatInfo(chain.format).ptxHoldsIt) {
-        throw DecodeError(Refusal::UnsupportedKind,
-                          std::string(FormatName(chain.format)) +
-                              " blocks have no PTX layout: only " + PtxBlockFormatNames("and") +
-                              " blocks can be copied into a PTX file.");
+        throw DecodeError(Refusal::UnsupportedKind, std::string(FormatName(chain.format)) +
+                                                        " blocks have no PTX layout: only " +
+                                                        PtxBlockFormatNames("and") +
+                                                        " blocks can be copied into a PTX file.");
     }
     WritePtxHeader(ptx::kBlockCompressed, FormatInfo(chain.format).hasAlpha, chain.width,
                    chain.height, levels, fade, sink);

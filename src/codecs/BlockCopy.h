@@ -20,8 +20,7 @@ int CopiedLevelCount(int levels, int mipSetting);
 // the first `levels` levels of a chain in a format PTX files hold, each
 // level plain. Another block format or plain pixels are refused with
 // DecodeError (UnsupportedKind).
-void WritePtxBlocks(const TextureLevels& chain, int levels, const FadeColour& fade,
-                    ByteSink& sink);
+void WritePtxBlocks(const TextureLevels& chain, int levels, const FadeColour& fade, ByteSink& sink);
 
 // A DDS file with a standard 128-byte preamble and the first `levels`
 // levels of a block chain. Plain pixels are refused.

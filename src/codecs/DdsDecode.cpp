@@ -33,10 +33,9 @@ PixelFormat ReadableDdsFormat(const std::string& code) {
     const auto bytes = reinterpret_cast<const std::uint8_t*>(code.data());
     const std::optional<PixelFormat> format = FormatOfFourCC(std::span(bytes, code.size()));
     if (!format) {
-        throw DecodeError(Refusal::UnsupportedKind,
-                          "DDS files of kind \"" + printable(code) +
-                              "\" are not supported; only " + DdsFormatNames("and") +
-                              " can be read.");
+        throw DecodeError(Refusal::UnsupportedKind, "DDS files of kind \"" + printable(code) +
+                                                        "\" are not supported; only " +
+                                                        DdsFormatNames("and") + " can be read.");
     }
     return *format;
 }

@@ -37,8 +37,8 @@ DdsHeader ParseDdsHeader(std::span<const std::uint8_t> first128) {
 }
 
 void WriteDdsHeader(PixelFormat format, int width, int height, int levels, ByteSink& sink) {
-    constexpr std::uint32_t kFlagsWritten = dds::kRequiredFlags | dds::kMipMapCountFlag |
-                                            dds::kLinearSizeFlag;
+    constexpr std::uint32_t kFlagsWritten =
+        dds::kRequiredFlags | dds::kMipMapCountFlag | dds::kLinearSizeFlag;
     std::array<std::uint8_t, dds::kHeaderBytes> header{};
     std::copy_n("DDS ", 4, header.begin() + dds::kMagic);
     writeU32(header, dds::kHeaderSize, dds::kHeaderSizeValue);

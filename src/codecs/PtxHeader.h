@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <span>
 
-#include "codecs/PixelFormat.h"
 #include "codecs/FadeColour.h"
+#include "codecs/PixelFormat.h"
 #include "util/ByteSink.h"
 
 namespace texmill {

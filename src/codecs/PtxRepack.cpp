@@ -7,9 +7,9 @@
 #include "codecs/DdsHeader.h"
 #include "codecs/DecodeError.h"
 #include "codecs/ImageSides.h"
+#include "codecs/PixelFormat.h"
 #include "codecs/PtxHeader.h"
 #include "codecs/SourceReading.h"
-#include "codecs/PixelFormat.h"
 #include "util/LittleEndian.h"
 
 namespace texmill {

@@ -150,9 +150,8 @@ public:
         // The content decides as the open command decides; the name only
         // where the content says nothing, and to keep a PTX file a PTX file
         // when its pixels happen to spell a DDS code.
-        const bool asPtx =
-            !ddsMagic && (opensAsPtx || (opensAsDds && named == NamedAs::Ptx) ||
-                          (!kind && named == NamedAs::Ptx));
+        const bool asPtx = !ddsMagic && (opensAsPtx || (opensAsDds && named == NamedAs::Ptx) ||
+                                         (!kind && named == NamedAs::Ptx));
         const bool asDds = !asPtx && (ddsMagic || opensAsDds || named == NamedAs::Dds);
         if (asDds) {
             checkDds();
@@ -343,8 +342,7 @@ private:
         if (!checkSides(readU32(header, ptx::kWidth), readU32(header, ptx::kHeight))) {
             return;
         }
-        blockCompressed_ = type == ptx::kBlockCompressed;
-        layout_ = PtxBlockFormat(depth == ptx::kDepthWithAlpha);
+        format_ = PtxFormat(type, depth);
         takeLevelCount(header[ptx::kLevelCount],
                        "The header states 0 levels; the file holds at least the first.");
 
@@ -363,10 +361,7 @@ private:
     }
 
     std::uint64_t ptxLevelSize(LevelSides s) const {
-        if (blockCompressed_) {
-            return BlockLevelSize(layout_, s.width, s.height);
-        }
-        return static_cast<std::uint64_t>(s.width) * s.height * 4;
+        return LevelBytes(format_, s.width, s.height);
     }
 
     // True when a level record at `offset` could be the given level's.
@@ -377,8 +372,9 @@ private:
         const std::vector<std::uint8_t> record = readAt(offset, 8);
         const LevelSides s = levelSides(width_, height_, level);
         const std::uint32_t stated = readU32(record, 0);
-        return stated == ptxLevelSize(s) || (blockCompressed_ && (s.width < 4 || s.height < 4) &&
-                                             isAreaSize(layout_, s, stated));
+        return stated == ptxLevelSize(s) ||
+               (IsBlockFormat(format_) && (s.width < 4 || s.height < 4) &&
+                isAreaSize(format_, s, stated));
     }
 
     // Of the stated and the expected size, the one after which the file
@@ -412,8 +408,8 @@ private:
         const auto packed = static_cast<std::int32_t>(readU32(record, 4));
         const std::uint64_t dataStart = offset + 8;
 
-        const bool small = blockCompressed_ && (s.width < 4 || s.height < 4);
-        const bool areaSized = small && stated != expected && isAreaSize(layout_, s, stated);
+        const bool small = IsBlockFormat(format_) && (s.width < 4 || s.height < 4);
+        const bool areaSized = small && stated != expected && isAreaSize(format_, s, stated);
         if (areaSized) {
             add(FindingKind::SmallLevelAreaSize, level,
                 levelName(level, s) + " states " + ByteCount(stated) +
@@ -426,14 +422,15 @@ private:
         } else if (stated != expected) {
             add(FindingKind::LevelSizeMismatch, level,
                 levelName(level, s) + " states " + ByteCount(stated) + "; its " +
-                    (blockCompressed_ ? "blocks" : "pixels") + " need " + number(expected) + ".");
+                    (IsBlockFormat(format_) ? "blocks" : "pixels") + " need " + number(expected) +
+                    ".");
         }
 
-        ColourScan scan(layout_);
-        const bool scanBlocks = blockCompressed_ && !areaSized;
+        ColourScan scan(format_);
+        const bool scanBlocks = IsBlockFormat(format_) && !areaSized;
         std::uint64_t next = 0;
         if (packed != 0) {
-            if (!blockCompressed_) {
+            if (!IsBlockFormat(format_)) {
                 add(FindingKind::PackedUncompressedLevel, level,
                     levelName(level, s) +
                         " is uncompressed and packed; readers that take its rows from the "
@@ -578,7 +575,7 @@ private:
         const bool fourCcFlag = (formatFlags & dds::kFourCcFlag) != 0;
         const std::string code = DdsCode(header);
         if (const std::optional<PixelFormat> format = DdsFormat(header)) {
-            layout_ = *format;
+            format_ = *format;
         } else {
             add(FindingKind::DdsUnsupportedFormat, 0,
                 fourCcFlag ? "The four-character code is \"" +
@@ -616,8 +613,8 @@ private:
                 return;
             }
             const LevelSides s = levelSides(width_, height_, level);
-            const std::uint64_t needed = BlockLevelSize(layout_, s.width, s.height);
-            ColourScan scan(layout_);
+            const std::uint64_t needed = BlockLevelSize(format_, s.width, s.height);
+            ColourScan scan(format_);
             scanStored(scan, offset, needed);
             if (remainingAt(offset) < needed) {
                 reportEnd(level, s, offset, needed);
@@ -637,8 +634,8 @@ private:
     int height_ = 0;
     int levels_ = 1;
     bool countTrusted_ = true;
-    bool blockCompressed_ = true;
-    BlockLayout layout_ = BlockLayout::Dxt5;
+    // The levels' format; the colour scans run only on block formats.
+    PixelFormat format_ = PixelFormat::Dxt5;
 };
 
 struct KindInfo {

@@ -63,8 +63,8 @@ void takeLevelCount(TextureLevels& read, std::int64_t announced) {
 std::span<std::uint8_t> reserve(const TextureLevels& read, std::span<std::uint8_t> out) {
     std::size_t total = 0;
     for (int level = 0; level < read.levels; ++level) {
-        total += LevelBytes(read.format, LevelSide(read.width, level),
-                            LevelSide(read.height, level));
+        total +=
+            LevelBytes(read.format, LevelSide(read.width, level), LevelSide(read.height, level));
     }
     if (total > out.size()) {
         throw DecodeError(Refusal::TooBig, "The file's " + std::to_string(read.levels) +
@@ -96,8 +96,8 @@ void readPacked(ByteSource& file, const Naming& naming, int index, std::int32_t 
         static_cast<std::uint64_t>(packedSize) > rest) {
         throw DecodeError(Refusal::BadPackedSize,
                           "The file gives an impossible size of " + std::to_string(packedSize) +
-                              " bytes for " + naming.packedData(index) + ": the file has " + ByteCount(rest) + " after its " +
-                              (game ? "header." : "record."));
+                              " bytes for " + naming.packedData(index) + ": the file has " +
+                              ByteCount(rest) + " after its " + (game ? "header." : "record."));
     }
     const std::uint64_t start = file.position();
     const auto packed = packedWork.first(static_cast<std::size_t>(packedSize));
@@ -112,9 +112,9 @@ void readPacked(ByteSource& file, const Naming& naming, int index, std::int32_t 
                           game ? "The packed image data unpacks to only " + ByteCount(produced) +
                                      ", but " + naming.level(index) + " needs " +
                                      ByteCount(level.size()) + "."
-                               : "The packed data of " + naming.level(index) +
-                                     " unpacks to only " + ByteCount(produced) +
-                                     ", but the level needs " + ByteCount(level.size()) + ".");
+                               : "The packed data of " + naming.level(index) + " unpacks to only " +
+                                     ByteCount(produced) + ", but the level needs " +
+                                     ByteCount(level.size()) + ".");
     }
 }
 
@@ -179,8 +179,7 @@ std::int32_t ptxRecord(ByteSource& file, const Naming& naming, int index, std::s
     if (payloadSize != size) {
         throw DecodeError(Refusal::Damaged, "The record of " + naming.level(index) + " gives " +
                                                 ByteCount(payloadSize) +
-                                                ", where the level holds " + ByteCount(size) +
-                                                ".");
+                                                ", where the level holds " + ByteCount(size) + ".");
     }
     return readI32(record, 4);
 }
@@ -210,9 +209,9 @@ TextureLevels ddsHeader(ByteSource& file, ReadPolicy policy, PixelFormat classif
         }
         const std::optional<PixelFormat> format = DdsFormat(head);
         if (!format) {
-            throw DecodeError(Refusal::UnsupportedKind, "Only DDS files with " +
-                                                            DdsFormatNames("or") +
-                                                            " blocks can be copied.");
+            throw DecodeError(
+                Refusal::UnsupportedKind,
+                "Only DDS files with " + DdsFormatNames("or") + " blocks can be copied.");
         }
         read.format = *format;
         read.width = checkedSide(head, dds::kWidth);

@@ -183,8 +183,7 @@ Route routeOf(const std::string& input, OutputKind kind, const ConvertOptions& o
     if (kind == OutputKind::Ptx) {
         return ddsCopiable ? Route::CopyToPtx : Route::Decode;
     }
-    return texture->container == Container::Ptx || ddsCopiable ? Route::CopyToDds
-                                                               : Route::Decode;
+    return texture->container == Container::Ptx || ddsCopiable ? Route::CopyToDds : Route::Decode;
 }
 
 // What a DDS output made by the compressor says when the compressor is missing.
@@ -299,8 +298,7 @@ void writeAllLevels(const std::string& input, const std::string& output,
         store.commit(accepted);
         const std::string path = levelPath(output, level);
         onFile(path, [&] {
-            const ImageWrite write{kind, {},
-                                   options.maskOut ? BmpLayer::Mask : BmpLayer::Image};
+            const ImageWrite write{kind, {}, options.maskOut ? BmpLayer::Mask : BmpLayer::Image};
             if (options.maskOut && kind == OutputKind::Bmp) {
                 requireAlpha(store, "to write as a mask");
             }
@@ -317,8 +315,8 @@ std::string ConversionFailure::line() const {
 
 ConversionFailure FailureOf(const std::string& file, const std::exception& error) {
     if (const auto* refusal = dynamic_cast<const DecodeError*>(&error)) {
-        return {ConversionFailure::Kind::Refused,
-                refusal->path().empty() ? file : refusal->path(), refusal->what()};
+        return {ConversionFailure::Kind::Refused, refusal->path().empty() ? file : refusal->path(),
+                refusal->what()};
     }
     if (dynamic_cast<const FileError*>(&error) != nullptr) {
         return {ConversionFailure::Kind::FileAccess, file, error.what()};

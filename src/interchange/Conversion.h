@@ -115,7 +115,6 @@ std::optional<ConversionFailure> ConvertFile(const std::string& input, const std
 // set) as its own image: OUT_0.ext, OUT_1.ext, ... after `output`.
 std::optional<ConversionFailure> ConvertAllLevels(const std::string& input,
                                                   const std::string& output,
-                                                  const ConvertOptions& options,
-                                                  ImageStore& store);
+                                                  const ConvertOptions& options, ImageStore& store);
 
 }  // namespace texmill

@@ -247,7 +247,9 @@ TEST_F(BlockCopyTest, ChainsThatCannotBeCopiedAreRefusedByName) {
     // A chain larger than the work space is refused before it is read.
     Bytes small(100);
     MemorySource source(good);
-    const auto tooBig = test::RefusalOf([&] { ReadTextureLevels(source, ReadPolicy::Copy, {small, packed_}); });
+    const auto tooBig = test::RefusalOf([&] {
+        ReadTextureLevels(source, ReadPolicy::Copy, {small, packed_});
+    });
     ASSERT_TRUE(tooBig.has_value());
     EXPECT_EQ(tooBig->reason(), Refusal::TooBig);
 }
