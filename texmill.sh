@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Set-up in one command on Debian 12: installs the missing packages, builds,
 # and then either starts the viewer or runs every test.
-#   ./texmill.sh run [FILE]   build and start the viewer (FILE is passed on)
-#   ./texmill.sh test         build and run the whole test suite
+#   ./texmill.sh run [FILE]   build the viewer and its compressor, and start it
+#                             (FILE is passed on)
+#   ./texmill.sh test         build everything and run the whole test suite
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -23,8 +24,10 @@ if [ "$action" = test ]; then
   # The smoke test drives the real program on an X server and checks a
   # screenshot; the interchange tests compare against a second opinion; the
   # install test validates the desktop entry and the MIME type as a desktop
-  # would.
-  packages+=(xvfb imagemagick xdotool x11-utils python3 python3-pil desktop-file-utils libxml2-utils)
+  # would; the package test runs lintian on the .deb and renders the manual
+  # pages.
+  packages+=(xvfb imagemagick xdotool x11-utils python3 python3-pil desktop-file-utils libxml2-utils
+    lintian man-db groff-base)
 fi
 
 missing=()
@@ -45,10 +48,11 @@ build=build
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
-cmake --build "$build" -j2
-
 if [ "$action" = run ]; then
+  # Only what runs: the viewer and the compressor it starts.
+  cmake --build "$build" -j2 --target texmill nvdxt
   exec "$build/src/app/texmill" "$@"
 fi
+cmake --build "$build" -j2
 cd "$build"
 QT_QPA_PLATFORM=offscreen ctest -j2 --output-on-failure

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -332,8 +331,7 @@ private:
 
 void runWorkers(std::vector<Job*>& work, const BatchRequest& request, Progress& progress) {
     ConvertContext context;
-    context.defaultCompressor =
-        QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kCompressorName);
+    context.defaultCompressor = defaultCompressorPath();
     std::atomic<std::size_t> next = 0;
     const auto worker = [&] {
         // One store per worker, reused: its buffers are large.

@@ -1,6 +1,5 @@
 #include "cli/CliConvert.h"
 
-#include <QCoreApplication>
 #include <charconv>
 #include <memory>
 
@@ -142,8 +141,7 @@ int runConvert(const std::vector<std::string>& arguments, std::ostream& err) {
     }
 
     ConvertContext context;
-    context.defaultCompressor =
-        QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kCompressorName);
+    context.defaultCompressor = defaultCompressorPath();
     const auto store = std::make_unique<ImageStore>();
     const std::optional<ConversionFailure> failure =
         request.allLevels

@@ -1,16 +1,18 @@
 // Text the command-line tool prints. File names are bytes and may hold
-// anything: in plain text a control character (an escape sequence could
-// drive the terminal) is printed as '?', and in JSON every string is
-// escaped, bytes that are not UTF-8 as \udcXX so the name can be recovered.
+// anything: in plain text a control character is printed as '?'
+// (util/PlainText.h), and in JSON every string is escaped, C0 and C1
+// controls as \u00XX and bytes that are not UTF-8 as \udcXX so the name can
+// be recovered.
 #pragma once
 
 #include <exception>
 #include <string>
 #include <string_view>
 
+#include "util/PlainText.h"
+
 namespace texmill {
 
-std::string plainText(std::string_view text);
 std::string jsonString(std::string_view text);
 
 // One line about a failure with `file`: a refusal gives the refused file's

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "cli/CliCommands.h"
+#include "util/InterruptCleanup.h"
 
 int main(int argc, char** argv) {
+    texmill::InstallInterruptCleanup();
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QCoreApplication app(qtArgc, qtArgv);

@@ -3,7 +3,8 @@
 #   scripts/package.sh [BUILD_DIR]      (default: build-package)
 # A Release build of the programs alone (tests and benchmarks switched off),
 # installed under /usr; its library dependencies are worked out by
-# dpkg-shlibdeps. Prints the package's path, then its control fields and files.
+# dpkg-shlibdeps. Prints the package's path, then its control fields and files,
+# then what lintian says of it (when lintian is installed).
 # Install it with: sudo apt-get install ./texmill_*.deb
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -26,3 +27,6 @@ package="$(ls "$build"/texmill_*.deb)"
 echo "$package"
 dpkg-deb --field "$package" Package Version Architecture Depends
 dpkg-deb --contents "$package" | awk '{print $NF}'
+if command -v lintian >/dev/null; then
+  lintian --fail-on error,warning "$package" && echo "lintian: no errors, no warnings"
+fi

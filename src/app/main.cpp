@@ -1,7 +1,14 @@
 // Program start: the application's title and font, the one workspace, the
 // main window (which takes the first argument at start-up), then the About
 // box, hidden; the program ends when the main window closes.
+//
+// The command line is the program's own: Qt sees only the program's name,
+// so a file named "-reverse" or "-qmljsdebugger=..." is a file, and the
+// first argument is taken as the bytes the system gave (a name that is not
+// UTF-8 still opens). "--version" prints the release; "--" ends options.
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
 
 #include "app/AboutIcon.h"
 #include "app/ProgramFont.h"
@@ -9,10 +16,24 @@
 #include "app/Version.h"
 #include "ui/QtDialogs.h"
 #include "ui/TForm1.h"
+#include "util/InterruptCleanup.h"
+#include "workspace/FileNames.h"
 #include "workspace/TextureWorkspace.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    const char* firstArgument = argc > 1 ? argv[1] : "";
+    if (std::strcmp(firstArgument, "--version") == 0) {
+        std::printf("texmill %s\n", texmill::kVersion);
+        return 0;
+    }
+    if (std::strcmp(firstArgument, "--") == 0) {
+        firstArgument = argc > 2 ? argv[2] : "";
+    }
+    texmill::InstallInterruptCleanup();
+
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
     // The title the desktop shows for the program; the display name is left
     // alone because Qt would append it to every window caption.
     QApplication::setApplicationName(QStringLiteral("Zentra1/Zentra2 Texmill"));
@@ -25,8 +46,7 @@ int main(int argc, char** argv) {
     texmill::TextureWorkspace workspace;
     texmill::QtDialogs dialogs;
     texmill::TForm1 form(workspace, dialogs);
-    const QStringList arguments = QApplication::arguments();
-    form.Form1Init(arguments.value(1));
+    form.Form1Init(texmill::decodePath(firstArgument));
 
     texmill::TAboutForm about;
     QObject::connect(&form, &texmill::TForm1::aboutRequested, &about,

@@ -6,7 +6,9 @@
 // pixel once, inside its row: the loader leaves pixels a stream never
 // reaches as uninitialised memory, and readers disagree on runs that cross
 // a row's end. A mask takes each pixel's colour and ignores any alpha the
-// file carries.
+// file carries. 16-bit pixels are read here rather than by the loader,
+// which widens 5- and 6-bit channels by a shift alone (white would be 248);
+// their channels are widened by bit replication, so white is 255.
 #include "interchange/BmpImport.h"
 
 #include <QBuffer>
@@ -14,6 +16,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
+#include <bit>
 #include <span>
 
 #include "codecs/BmpLayout.h"
@@ -73,7 +76,87 @@ QImage loadPlain(const QByteArray& bytes) {
     return image;
 }
 
+// `bits` bits of `value` to eight, repeating them below themselves.
+unsigned widenChannel(unsigned value, int bits) {
+    if (bits <= 0) {
+        return 0;
+    }
+    if (bits >= 8) {
+        return value >> (bits - 8);
+    }
+    unsigned wide = 0;
+    int filled = 0;
+    for (; filled < 8; filled += bits) {
+        wide = (wide << bits) | value;
+    }
+    return wide >> (filled - 8);
+}
+
+// One colour's bits in a 16-bit pixel.
+struct Channel {
+    std::uint32_t mask = 0;
+    int shift = 0;
+    int bits = 0;
+
+    unsigned of(std::uint32_t pixel) const { return widenChannel((pixel & mask) >> shift, bits); }
+};
+
+Channel channelOf(std::uint32_t mask) {
+    if (mask == 0) {
+        return {};
+    }
+    return {mask, std::countr_zero(mask), std::popcount(mask)};
+}
+
+// 16-bit pixels, bottom-up rows from header.pixelStart: 5-5-5 without
+// masks, else the red, green and blue masks after a short information
+// header or inside a V4/V5 one.
+QImage loadSixteenBit(const QByteArray& bytes, const BmpHeader& header) {
+    const auto byteAt = [&](std::uint64_t at) {
+        return static_cast<std::uint32_t>(
+            static_cast<unsigned char>(bytes[static_cast<qsizetype>(at)]));
+    };
+    const auto wordAt = [&](std::uint64_t at) { return byteAt(at) | byteAt(at + 1) << 8; };
+    std::uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
+    if (header.compression == bmp::kBitFields) {
+        const std::uint64_t at = header.infoSize >= bmp::kV4Info
+                                     ? bmp::kHeaderBytes
+                                     : bmp::kFileHeaderBytes + header.infoSize;
+        for (int i = 0; i < 3; ++i) {
+            masks[i] = wordAt(at + 4 * i) | wordAt(at + 4 * i + 2) << 16;
+        }
+    }
+    const Channel red = channelOf(masks[0]);
+    const Channel green = channelOf(masks[1]);
+    const Channel blue = channelOf(masks[2]);
+    const std::uint64_t end = header.pixelStart + header.rowStride * header.height;
+    if (end > static_cast<std::uint64_t>(bytes.size())) {
+        throw DecodeError(Refusal::PayloadTruncated, "The BMP file ends inside its pixels.");
+    }
+    QImage image(header.width, header.height, QImage::Format_RGB888);
+    if (image.isNull()) {
+        throw DecodeError(
+            Refusal::Damaged,
+            "There is no memory for " + SidesText(header.width, header.height) + " pixels.");
+    }
+    for (int y = 0; y < header.height; ++y) {
+        const std::uint64_t row = header.pixelStart + header.rowStride * static_cast<std::uint64_t>(
+                                                                             header.height - 1 - y);
+        uchar* out = image.scanLine(y);
+        for (int x = 0; x < header.width; ++x, out += 3) {
+            const std::uint32_t pixel = wordAt(row + 2 * static_cast<std::uint64_t>(x));
+            out[0] = static_cast<uchar>(red.of(pixel));
+            out[1] = static_cast<uchar>(green.of(pixel));
+            out[2] = static_cast<uchar>(blue.of(pixel));
+        }
+    }
+    return image;
+}
+
 QImage load(const QByteArray& bytes, const BmpHeader& header, BmpLayer layer) {
+    if (header.bitCount == 16) {
+        return loadSixteenBit(bytes, header);
+    }
     const ScopedReaderLimit limit;
     if (header.runLength()) {
         CheckRunLengthRows(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),

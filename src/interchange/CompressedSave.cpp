@@ -9,6 +9,7 @@
 #include "util/AtomicFileSink.h"
 #include "util/CommandError.h"
 #include "util/InputFile.h"
+#include "util/InterruptCleanup.h"
 #include "workspace/FileNames.h"
 
 namespace texmill {
@@ -23,6 +24,8 @@ void SaveCompressedPtxFile(const ImageStore& store, const PtxWriteSettings& sett
         throw FileError("Cannot make a temporary folder for the compressor: " +
                         work.errorString().toStdString());
     }
+    // Removed by an interrupt too, with whatever the compressor left there.
+    const InterruptCleanup interrupted = InterruptCleanup::folder(encodePath(work.path()));
     const QDir folder(work.path());
     {
         AtomicFileSink tga(encodePath(folder.filePath(QLatin1String(kCompressorInput))));

@@ -3,12 +3,16 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
+#include <algorithm>
 
 #include "util/CommandError.h"
+#include "util/InterruptCleanup.h"
 
 namespace texmill {
 
@@ -20,13 +24,33 @@ enum class WaitEnd { Finished, FailedToStart, TimedOut, Cancelled };
     throw CommandError(text.toStdString());
 }
 
-// The first line the program wrote to its error output, if any.
-QString firstErrorLine(QProcess& process) {
-    const QString text = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+// What a compressor says is kept up to this many bytes; the rest is read
+// and dropped, so a program that never stops talking costs no memory.
+constexpr qint64 kKeptErrorBytes = 4096;
+
+// The first line of what the program wrote to its error output, if any.
+QString firstErrorLine(const QByteArray& said) {
+    const QString text = QString::fromLocal8Bit(said).trimmed();
     return text.section(QLatin1Char('\n'), 0, 0).left(300);
 }
 
+// Never with 0 or less, which would name our own group or every process.
+void killGroup(pid_t group) {
+    if (group > 0) {
+        ::kill(-group, SIGKILL);
+    }
+}
+
 }  // namespace
+
+QString defaultCompressorPath() {
+    const QDir program(QCoreApplication::applicationDirPath());
+    const QString name = QStringLiteral("nvdxt.exe");
+    const QString beside = program.filePath(name);
+    const QString installed = QDir::cleanPath(
+        program.filePath(QStringLiteral(TEXMILL_PROGRAM_DIR_FROM_BIN "/") + name));
+    return QFileInfo(beside).isFile() || !QFileInfo(installed).isFile() ? beside : installed;
+}
 
 ProcessCompressor::ProcessCompressor(const QString& program, int timeLimitSeconds,
                                      WaitIndicator* indicator)
@@ -44,6 +68,12 @@ void ProcessCompressor::compress(const QString& folder, const QString& tgaName) 
     // Its own process group, so that giving up stops whatever it started too.
     process.setChildProcessModifier([] { ::setpgid(0, 0); });
 
+    QByteArray said;
+    QObject::connect(&process, &QProcess::readyReadStandardError, &process, [&] {
+        const QByteArray chunk = process.readAllStandardError();
+        said.append(chunk.left(std::max<qint64>(0, kKeptErrorBytes - said.size())));
+    });
+
     QEventLoop loop;
     QTimer limit;
     limit.setSingleShot(true);
@@ -58,6 +88,12 @@ void ProcessCompressor::compress(const QString& folder, const QString& tgaName) 
                      [&] { loop.exit(static_cast<int>(WaitEnd::TimedOut)); });
 
     process.start();
+    // An interrupted run stops the compressor and all it started.
+    const auto group = static_cast<pid_t>(process.processId());
+    InterruptCleanup running;
+    if (group > 0) {
+        running = InterruptCleanup::processGroup(group);
+    }
     limit.start(timeLimitSeconds_ * 1000);
     if (indicator_ != nullptr) {
         indicator_->show([&] { loop.exit(static_cast<int>(WaitEnd::Cancelled)); });
@@ -69,9 +105,7 @@ void ProcessCompressor::compress(const QString& folder, const QString& tgaName) 
         indicator_->hide();
     }
     if (end == WaitEnd::TimedOut || end == WaitEnd::Cancelled) {
-        if (process.processId() > 0) {
-            ::kill(-static_cast<pid_t>(process.processId()), SIGKILL);
-        }
+        killGroup(group);
         process.kill();
         process.waitForFinished(5000);
         fail(end == WaitEnd::Cancelled
@@ -79,6 +113,11 @@ void ProcessCompressor::compress(const QString& folder, const QString& tgaName) 
                  : QStringLiteral("The compressor %1 did not finish within %2 seconds.")
                        .arg(program_)
                        .arg(timeLimitSeconds_));
+    }
+    // What it left running in the background (its group outlives it while
+    // any member lives) does not outlive the save either.
+    if (end == WaitEnd::Finished) {
+        killGroup(group);
     }
     if (end == WaitEnd::FailedToStart) {
         fail(QStringLiteral("The compressor %1 could not be started: %2.")
@@ -88,11 +127,13 @@ void ProcessCompressor::compress(const QString& folder, const QString& tgaName) 
         fail(QStringLiteral("The compressor %1 crashed.").arg(program_));
     }
     if (process.exitCode() != 0) {
-        const QString said = firstErrorLine(process);
+        said.append(process.readAllStandardError().left(
+            std::max<qint64>(0, kKeptErrorBytes - said.size())));
+        const QString line = firstErrorLine(said);
         fail(QStringLiteral("The compressor %1 failed with exit status %2%3")
                  .arg(program_)
                  .arg(process.exitCode())
-                 .arg(said.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + said));
+                 .arg(line.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + line));
     }
 }
 

@@ -32,6 +32,11 @@ public:
     virtual void hide() = 0;
 };
 
+// nvdxt.exe beside the running program (the viewer's folder, or a build
+// tree), else in the installed viewer's folder as seen from bin/, where the
+// command-line tool is installed; the first when neither exists.
+QString defaultCompressorPath();
+
 class ProcessCompressor final : public Compressor {
 public:
     static constexpr int kDefaultTimeLimitSeconds = 300;

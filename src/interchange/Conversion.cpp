@@ -23,6 +23,8 @@
 #include "util/AtomicFileSink.h"
 #include "util/CommandError.h"
 #include "util/InputFile.h"
+#include "util/InterruptCleanup.h"
+#include "util/StagedFiles.h"
 #include "workspace/FadeMeasure.h"
 #include "workspace/FileNames.h"
 
@@ -148,6 +150,7 @@ void saveCompressedDds(ImageStore& store, int mipSetting, Compressor& compressor
         throw FileError("Cannot make a temporary folder for the compressor: " +
                         work.errorString().toStdString());
     }
+    const InterruptCleanup interrupted = InterruptCleanup::folder(encodePath(work.path()));
     const std::string ptxPath = encodePath(QDir(work.path()).filePath(QStringLiteral("dds.ptx")));
     SaveCompressedPtxFile(store, PtxWriteSettings{mipSetting, {}}, compressor, ptxPath);
     copyToDds(ptxPath, output, 0, store);
@@ -278,6 +281,9 @@ void writeAllLevels(const std::string& input, const std::string& output,
     const TextureLevels chain = onFile(input, [&] { return readChain(input, store); });
     const OutputKind kind = *OutputKindOfExtension(LowerExtension(output));
     const int levels = CopiedLevelCount(chain.levels, options.mipLevels);
+    // Every level or none: a later level that fails takes the earlier ones,
+    // and files they would have replaced stay as they were.
+    StagedFiles staged;
     for (int level = 0; level < levels; ++level) {
         const int width = LevelSide(chain.width, level);
         const int height = LevelSide(chain.height, level);
@@ -302,9 +308,10 @@ void writeAllLevels(const std::string& input, const std::string& output,
             if (options.maskOut && kind == OutputKind::Bmp) {
                 requireAlpha(store, "to write as a mask");
             }
-            WriteImageFile(store, write, nullptr, path);
+            WriteImageFile(store, write, nullptr, staged.stage(path));
         });
     }
+    onFile(output, [&] { staged.commit(); });
 }
 
 }  // namespace

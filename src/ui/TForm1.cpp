@@ -22,14 +22,6 @@ namespace texmill {
 
 namespace {
 
-// The extension of the file-name part, from its last dot, dot included; ""
-// when the name has no dot.
-QString extensionOf(const QString& path) {
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot);
-}
-
 // The local path a link names, with the bytes of its percent-encoding kept
 // as the system's bytes, so a name that is not UTF-8 is found again; empty
 // for a link that is not a local file.
@@ -75,12 +67,18 @@ TForm1::TForm1(TextureWorkspace& workspace, Dialogs& dialogs, QWidget* parent)
 TForm1::~TForm1() = default;
 
 void TForm1::Form1Init(const QString& firstArgument) {
-    // PTX and DDS files are taken from the command line (a file manager
-    // passes the file it opens), only with the extension in lower case as
-    // the program always took them.
-    const QString extension = extensionOf(firstArgument);
-    if (extension == QLatin1String(".ptx") || extension == QLatin1String(".dds")) {
-        runCommand([&] { browser_->selectFile(firstArgument); });
+    // A file named on the command line (a file manager passes the one it
+    // opens, in whatever letter case it has) is shown in the browser when
+    // its folder lists it, and opened either way: whatever cannot be opened
+    // is told with the open command's own message.
+    QString toOpen = firstArgument;
+    if (!firstArgument.isEmpty() && isTextureName(firstArgument)) {
+        try {
+            browser_->selectFile(firstArgument);
+            toOpen = browser_->selectedPath();
+        } catch (const CommandError&) {
+            // Not in a list the browser shows; the open says why.
+        }
     }
     workspace_.ProgramFolder = QCoreApplication::applicationDirPath();
     if (!workspace_.ProgramFolder.endsWith(QLatin1Char('/'))) {
@@ -90,9 +88,8 @@ void TForm1::Form1Init(const QString& firstArgument) {
     workspace_.RgbPreview = QImage(0, 0, QImage::Format_BGR888);
     workspace_.AlphaPreview = QImage(0, 0, QImage::Format_BGR888);
 
-    const QString selected = browser_->selectedPath();
-    if (!selected.isEmpty() && isRegularFile(encodePath(selected))) {
-        runCommand([&] { OpenFile(selected); });
+    if (!toOpen.isEmpty()) {
+        runCommand([&] { OpenFile(toOpen); });
     }
 }
 

@@ -14,6 +14,7 @@
 #include "ui/PreviewCanvas.h"
 #include "ui/TForm1.h"
 #include "util/BellorUtils.h"
+#include "util/PlainText.h"
 #include "workspace/FadeMeasure.h"
 #include "workspace/FileNames.h"
 #include "workspace/TextureWorkspace.h"
@@ -29,6 +30,18 @@ QString selectorFor(bool colour, bool alpha) {
         return QStringLiteral("Both");
     }
     return colour ? QStringLiteral("RGB") : QStringLiteral("A");
+}
+
+// The name as the caption shows it: a control character (a newline would
+// split the caption) shows as '?', as on the command line.
+QString captionText(const QString& name) {
+    QString shown = name;
+    for (QChar& c : shown) {
+        if (isControlCodePoint(c.unicode())) {
+            c = QLatin1Char('?');
+        }
+    }
+    return shown;
 }
 
 }  // namespace
@@ -62,7 +75,8 @@ void TForm1::ShowImage(const ImageView& view) {
 
     if (view.textureName) {
         workspace_.TextureName = *view.textureName;
-        GroupBox1->setTitle(QLatin1Char(' ') + workspace_.TextureName + QLatin1Char(' '));
+        GroupBox1->setTitle(QLatin1Char(' ') + captionText(workspace_.TextureName) +
+                            QLatin1Char(' '));
     }
     if (view.colour) {
         ComputeFog();

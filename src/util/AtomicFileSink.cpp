@@ -1,6 +1,7 @@
 #include "util/AtomicFileSink.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +9,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "util/CommandError.h"
 
@@ -37,10 +37,39 @@ std::string followLinks(const std::string& path) {
     return resolved;
 }
 
-mode_t currentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
+std::string randomSuffix() {
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char noise[8] = {};
+    if (::getrandom(noise, sizeof noise, 0) != static_cast<ssize_t>(sizeof noise)) {
+        // Only uniqueness matters; O_EXCL settles a clash.
+        const unsigned long mix =
+            static_cast<unsigned long>(::getpid()) ^ reinterpret_cast<unsigned long>(&noise);
+        std::memcpy(noise, &mix, sizeof mix < sizeof noise ? sizeof mix : sizeof noise);
+    }
+    std::string suffix;
+    for (const unsigned char byte : noise) {
+        suffix += kLetters[byte % (sizeof kLetters - 1)];
+    }
+    return suffix;
+}
+
+// A new hidden file in `folder`, created 0666 so the kernel applies the
+// umask; -1 with errno set when the folder refuses it.
+int createTemporary(const std::string& folder, std::string& name) {
+    const std::string stem = (folder == "/" ? "" : folder) + "/.texmill-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = stem + randomSuffix();
+        const int fd =
+            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
+}
+
+bool folderRefused(int error) {
+    return error == EACCES || error == EPERM;
 }
 
 }  // namespace
@@ -50,28 +79,35 @@ AtomicFileSink::AtomicFileSink(const std::string& target) : target_(target) {
         throw FileError("Cannot write a file without a name");
     }
     const std::string destination = followLinks(target);
-    mode_t mode = 0666 & ~currentUmask();
     struct stat existing {};
-    if (::stat(destination.c_str(), &existing) == 0) {
-        if (!S_ISREG(existing.st_mode)) {
-            throw FileError("Cannot write " + target + ": it exists and is not a regular file");
-        }
-        mode = existing.st_mode & 07777;
+    const bool exists = ::stat(destination.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        throw FileError("Cannot write " + target + ": it exists and is not a regular file");
     }
-    const std::string folder = folderOf(destination);
-    std::string pattern = (folder == "/" ? "" : folder) + "/.texmill-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    std::string name;
+    fd_ = createTemporary(folderOf(destination), name);
     if (fd_ < 0) {
         const int error = errno;
+        if (exists && folderRefused(error)) {
+            // Never through a link: a link at the target was resolved above
+            // when it is to be followed.
+            fd_ = ::open(destination.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd_ >= 0) {
+                inPlace_ = true;
+                target_ = destination;
+                return;
+            }
+        }
         throw FileError("Cannot write " + target + ": " + std::strerror(error));
     }
-    temporary_ = name.data();
-    if (::fchmod(fd_, mode) != 0) {
-        fail("Cannot write", errno);
-    }
+    temporary_ = name;
+    cleanup_ = InterruptCleanup::file(temporary_);
     target_ = destination;
+    if (exists) {
+        if (::fchmod(fd_, existing.st_mode & 07777) != 0) {
+            fail("Cannot write", errno);
+        }
+    }
 }
 
 AtomicFileSink::~AtomicFileSink() {
@@ -83,6 +119,10 @@ AtomicFileSink::~AtomicFileSink() {
 void AtomicFileSink::deliver(std::span<const std::uint8_t> bytes) {
     if (fd_ < 0) {
         throw FileError("Cannot write " + target_ + ": the file was already closed");
+    }
+    if (inPlace_) {
+        pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+        return;
     }
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -99,6 +139,10 @@ void AtomicFileSink::deliver(std::span<const std::uint8_t> bytes) {
 
 void AtomicFileSink::commit() {
     flush();
+    if (inPlace_) {
+        commitInPlace();
+        return;
+    }
     if (::fsync(fd_) != 0) {
         fail("Cannot write", errno);
     }
@@ -109,6 +153,36 @@ void AtomicFileSink::commit() {
     }
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
         fail("Cannot replace", errno);
+    }
+    cleanup_.release();
+    committed_ = true;
+}
+
+void AtomicFileSink::commitInPlace() {
+    const auto size = static_cast<off_t>(pending_.size());
+    // Room first: a disk too full for the new bytes leaves the file as it was.
+    if (size > 0 && ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP) {
+        fail("Cannot write", errno);
+    }
+    std::size_t done = 0;
+    while (done < pending_.size()) {
+        const ssize_t wrote =
+            ::pwrite(fd_, pending_.data() + done, pending_.size() - done, static_cast<off_t>(done));
+        if (wrote < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail("Cannot write", errno);
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (::ftruncate(fd_, size) != 0 || ::fsync(fd_) != 0) {
+        fail("Cannot write", errno);
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        fail("Cannot write", errno);
     }
     committed_ = true;
 }
@@ -127,6 +201,8 @@ void AtomicFileSink::discard() noexcept {
         ::unlink(temporary_.c_str());
         temporary_.clear();
     }
+    cleanup_.release();
+    pending_.clear();
 }
 
 }  // namespace texmill

@@ -352,5 +352,33 @@ TEST_F(BatchTest, AllLevelsWritesEachLevelAsItsOwnImage) {
     EXPECT_FALSE(fs::exists(path("out/one_1.rgba")));
 }
 
+// A later level that cannot be written leaves none of the set: the earlier
+// levels' files are not left behind, and a file they would have replaced
+// keeps its bytes.
+TEST_F(BatchTest, AllLevelsWritesEveryLevelOrNone) {
+    test::PtxDescription d;
+    d.type = 0;
+    d.width = 2;
+    d.height = 2;
+    d.levelCount = 2;
+    Bytes file = test::BuildPtx(d, Bytes(16, 7));
+    file.insert(file.end(), {4, 0, 0, 0, 0, 0, 0, 0, 30, 20, 10, 40});
+    writeBytes(path("two.ptx"), file);
+    fs::create_directories(path("set"));
+    writeBytes(path("set/new_0.rgba"), Bytes{1, 2, 3});
+    fs::create_directories(path("set/new_1.rgba"));
+
+    const auto run = cli({"convert", "--all-levels", path("two.ptx"), path("set/new.rgba")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("new_1.rgba"), std::string::npos) << run.err;
+    EXPECT_EQ(readBytes(path("set/new_0.rgba")), (Bytes{1, 2, 3}));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(path("set"))) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"new_0.rgba", "new_1.rgba"}));
+}
+
 }  // namespace
 }  // namespace texmill

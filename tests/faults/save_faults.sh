@@ -3,7 +3,8 @@
 #  - onto a full file system (a 64 KiB tmpfs, which only root may mount;
 #    otherwise this case reports that it was not run and why);
 #  - into a read-only folder, as a user the folder refuses (root runs that
-#    case as "nobody", since root writes anywhere);
+#    case as "nobody", since root writes anywhere): a file that user may not
+#    write is refused, one they may write is replaced in place;
 #  - with a fade colour that is not a number from 0 to 255.
 # Usage: save_faults.sh TEXMILL_CLI WORK_FOLDER
 set -uo pipefail
@@ -96,6 +97,27 @@ else
         fail "read-only folder: unclear message: $(cat "$work/locked.err")"
 fi
 unchanged "$locked/out.ptx" "$locked" "read-only folder"
+
+# 2b. A file the user may write, in a folder that takes no new file: saved
+# into the file itself, as editors do, with nothing left beside it.
+chmod 755 "$locked"
+rm -f "$locked/out.ptx"
+printf '%s' "$original" >"$locked/writable.ptx"
+chmod 666 "$locked/writable.ptx"
+chmod 555 "$locked"
+"$cli" convert "$source_ptx" "$work/expected.ptx" 2>"$work/expected.err" ||
+    fail "a plain save failed: $(cat "$work/expected.err")"
+if "${as_user[@]}" "$locked_cli" convert "$shared/source.ptx" "$locked/writable.ptx" \
+    2>"$work/writable.err"; then
+    if cmp -s "$work/expected.ptx" "$locked/writable.ptx" &&
+        [ "$(find "$locked" -mindepth 1 | wc -l)" -eq 1 ]; then
+        pass "writable file in a read-only folder: replaced in place, nothing beside it"
+    else
+        fail "writable file in a read-only folder: wrong content or files beside it: $(ls -A "$locked")"
+    fi
+else
+    fail "writable file in a read-only folder: refused: $(cat "$work/writable.err")"
+fi
 chmod 755 "$locked"
 
 # 3. A fade colour that is not a number from 0 to 255.

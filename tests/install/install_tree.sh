@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix, as a package would, and checks the
-# tree: the viewer with its compressor beside it and its user guide where it
-# looks, the command-line tool, and the desktop files (desktop entry, icon,
-# MIME type, thumbnailer), each run or validated by the tools a desktop uses.
+# tree: the viewer with its compressor beside it in lib/texmill and its user
+# guide where it looks, the command-line tool, the manual pages, and the
+# desktop files (desktop entry, icon, MIME type, thumbnailer), each run or
+# validated by the tools a desktop uses.
 #   install_tree.sh BUILD_DIR WORK_DIR
 set -euo pipefail
 build="$1"
@@ -27,28 +28,44 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {
 }
 
 # Exactly these files, so a test or benchmark that starts installing itself
-# is noticed.
-expected="bin/nvdxt.exe
+# is noticed; a manual page for every page in packaging/man.
+pages="$(cd "$(dirname "$0")/../../packaging/man" && ls -- *.1 | sed 's|^|share/man/man1/|; s|$|.gz|')"
+expected="$(LC_ALL=C sort <<EOF
 bin/texmill
 bin/texmill-cli
+lib/texmill/nvdxt.exe
+lib/texmill/texmill
 share/applications/texmill.desktop
 share/doc/texmill/README.md
+share/doc/texmill/changelog.gz
+share/doc/texmill/copyright
 share/doc/texmill/docs/screenshot.png
 share/icons/hicolor/scalable/apps/texmill.svg
 share/mime/packages/texmill.xml
-share/thumbnailers/texmill.thumbnailer"
+share/thumbnailers/texmill.thumbnailer
+$pages
+EOF
+)"
 actual="$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)"
 if [ "$actual" != "$expected" ]; then
   diff <(echo "$expected") <(echo "$actual") >&2 || true
   fail "the installed files differ from the expected ones (< expected, > installed)"
 fi
-for program in texmill texmill-cli nvdxt.exe; do
-  [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
+for program in bin/texmill bin/texmill-cli lib/texmill/texmill lib/texmill/nvdxt.exe; do
+  [ -x "$prefix/$program" ] || fail "$program is not executable"
 done
+# The compressor is not on the command path; bin/texmill is a relative link
+# to the viewer beside it, so the installed tree may move.
+[ -L "$prefix/bin/texmill" ] && [ "$(readlink "$prefix/bin/texmill")" = ../lib/texmill/texmill ] ||
+  fail "bin/texmill is not a link to ../lib/texmill/texmill"
+release="$(sed -n 's/^set(TEXMILL_RELEASE \(.*\))$/\1/p' "$(dirname "$0")/../../CMakeLists.txt")"
+[ "$("$prefix/bin/texmill" --version)" = "texmill $release" ] ||
+  fail "bin/texmill --version does not print the release $release"
 
 # The viewer looks for the compressor beside itself and for the guide in
-# ../share/doc/texmill from its own folder.
-[ -f "$prefix/bin/../share/doc/texmill/README.md" ] || fail "the user guide is not where the viewer looks"
+# ../../share/doc/texmill from its own folder.
+[ -f "$prefix/lib/texmill/../../share/doc/texmill/README.md" ] ||
+  fail "the user guide is not where the viewer looks"
 cmp -s "$prefix/share/doc/texmill/README.md" "$(dirname "$0")/../../README.md" ||
   fail "the installed user guide is not the project's README.md"
 
@@ -65,12 +82,12 @@ header = struct.pack("<BBHIIBBBB", 0, 32, 0, width, height, 1, 30, 20, 10)
 open(sys.argv[1], "wb").write(header + struct.pack("<Ii", len(payload), 0) + payload)
 PY
 
-# The compressor beside the installed programs is found and runs: a
-# compressed save through the installed command-line tool.
+# The viewer's compressor is found from bin/ and runs: a compressed save
+# through the installed command-line tool.
 "$prefix/bin/texmill-cli" convert "$work/Card.PTX" "$work/compressed.ptx" --compressed \
   >"$work/convert.log" 2>&1 || {
   cat "$work/convert.log" >&2
-  fail "the installed texmill-cli could not save a compressed PTX with bin/nvdxt.exe"
+  fail "the installed texmill-cli could not save a compressed PTX with lib/texmill/nvdxt.exe"
 }
 "$prefix/bin/texmill-cli" info "$work/compressed.ptx" | grep -q "DXT5 compressed" ||
   fail "the compressed save did not give a DXT5 texture"

@@ -258,6 +258,44 @@ TEST_F(BmpImportTest, ThirtyTwoBitMaskIgnoresTheFilesAlpha) {
     }
 }
 
+// 16-bit masks: 5- and 6-bit channels widen by bit replication, so white
+// is 255 (a shift alone gives 248) and 10000b is 10000100b = 132.
+TEST_F(BmpImportTest, SixteenBitMaskChannelsReachFullWhite) {
+    BmpFields rgb555;
+    rgb555.bitCount = 16;
+    BmpFields rgb565 = rgb555;
+    rgb565.compression = 3;
+    rgb565.masks = {0xF800, 0x07E0, 0x001F};
+    BmpFields v5rgb444 = rgb565;
+    v5rgb444.infoSize = 124;
+    v5rgb444.masks = {0x0F00, 0x00F0, 0x000F, 0};
+    struct Case {
+        const char* name;
+        BmpFields fields;
+        std::uint16_t pixel;
+        int alpha;
+    };
+    const Case cases[] = {
+        {"555 white", rgb555, 0x7FFF, 255},
+        {"555 black", rgb555, 0x0000, 0},
+        {"555 red 10000b", rgb555, 0x4000, 132 / 3},
+        {"565 white", rgb565, 0xFFFF, 255},
+        {"565 green only", rgb565, 0x07E0, 255 / 3},
+        {"565 green 100000b, blue 1", rgb565, 0x0401, (130 + 8) / 3},
+        {"V5 444 white", v5rgb444, 0x0FFF, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes pixels;
+        for (int i = 0; i < 64; ++i) {
+            pixels.insert(pixels.end(), {static_cast<std::uint8_t>(c.pixel),
+                                         static_cast<std::uint8_t>(c.pixel >> 8)});
+        }
+        const auto alpha = maskOf8x8(write("sixteen.bmp", BuildBmp(c.fields, {}, pixels)), *store_);
+        EXPECT_EQ(alpha, std::vector<int>(64, c.alpha));
+    }
+}
+
 // Run-length streams for an 8 x 8 mask over a grey palette (index i is grey i).
 Bytes rle8(const Bytes& stream) {
     BmpFields f;

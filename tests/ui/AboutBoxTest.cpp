@@ -133,9 +133,10 @@ TEST_F(AboutBox, TheLinkOpensTheUserGuideOnALeftClickOnly) {
 }
 
 TEST(UserGuide, IsLookedForBesideTheProgramThenInItsInstalledPlaceThenInTheSources) {
-    const QStringList places = userGuideCandidates(QStringLiteral("/opt/tm/bin"));
+    // The viewer is installed in lib/texmill.
+    const QStringList places = userGuideCandidates(QStringLiteral("/opt/tm/lib/texmill"));
     ASSERT_EQ(places.size(), 3);
-    EXPECT_EQ(places[0], "/opt/tm/bin/README.md");
+    EXPECT_EQ(places[0], "/opt/tm/lib/texmill/README.md");
     EXPECT_EQ(places[1], "/opt/tm/share/doc/texmill/README.md");
     EXPECT_TRUE(QFileInfo(places[2]).isFile()) << "the source tree's guide is missing";
 }

@@ -1,6 +1,8 @@
-// Start-up with the first command-line argument: which arguments select a
-// file (and open it), which are refused with a message, and that start-up
-// finishes its work in every case without hanging on a FIFO.
+// Start-up with the first command-line argument: a PTX or DDS file its
+// folder lists is selected in the browser (in any letter case) and opened;
+// any other argument goes to the open command as it is, which tells why it
+// cannot be opened; start-up finishes its work in every case without
+// hanging on a FIFO.
 #include <sys/stat.h>
 
 #include <QCoreApplication>
@@ -15,22 +17,23 @@ namespace {
 struct InitRow {
     const char* label;
     const char* argument;  // %T stands for the test's folder
-    const char* selected;  // file selected and opened; "" for none
-    const char* error;     // %A stands for the argument; "" for no box
+    const char* selected;  // file selected in the browser; "" for none
+    bool opensArgument;    // the open command gets the argument itself
 };
 
 const InitRow kArguments[] = {
-    {"existing .ptx", "%T/stone.ptx", "stone.ptx", ""},
-    {"relative path", "../stone.ptx", "stone.ptx", ""},
-    {"extension in capitals", "%T/GRASS.PTX", "", ""},
-    {"mixed-case extension", "%T/wood.Ptx", "", ""},
-    {"existing .dds", "%T/sky.dds", "sky.dds", ""},
-    {"DDS extension in capitals", "%T/CLOUD.DDS", "", ""},
-    {"no argument", "", "", ""},
-    {".ptx only in the folder's name", "%T/maps.ptx/readme", "", ""},
-    {"missing file", "%T/missing.ptx", "", "Invalid file name - %A"},
-    {"missing folder", "%T/gone/stone.ptx", "", "Folder not found - %T/gone"},
-    {"FIFO", "%T/pipe.ptx", "", "Invalid file name - %A"},
+    {"existing .ptx", "%T/stone.ptx", "stone.ptx", false},
+    {"relative path", "../stone.ptx", "stone.ptx", false},
+    {"extension in capitals", "%T/GRASS.PTX", "GRASS.PTX", false},
+    {"mixed-case extension", "%T/wood.Ptx", "wood.Ptx", false},
+    {"existing .dds", "%T/sky.dds", "sky.dds", false},
+    {"DDS extension in capitals", "%T/CLOUD.DDS", "CLOUD.DDS", false},
+    {"no argument", "", "", false},
+    {"a name Qt would take as its option", "%T/-reverse", "", true},
+    {".ptx only in the folder's name", "%T/maps.ptx/readme", "", true},
+    {"missing file", "%T/missing.ptx", "", true},
+    {"missing folder", "%T/gone/stone.ptx", "", true},
+    {"FIFO", "%T/pipe.ptx", "", true},
 };
 
 void PrintTo(const InitRow& row, std::ostream* out) {
@@ -42,21 +45,19 @@ protected:
     void SetUp() override {
         FormTest::SetUp();
         create({"stone.ptx", "GRASS.PTX", "wood.Ptx", "sky.dds", "CLOUD.DDS", "maps.ptx/",
-                "maps.ptx/readme", "start/"});
+                "maps.ptx/readme", "start/", "-reverse"});
         ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe.ptx")).constData(), 0600), 0);
         // Start somewhere else than the files, as a user launching from a
         // neighbouring folder would.
         form->browser().showFolder(path("start"));
     }
 
-    QString expand(const char* pattern, const QString& argument = {}) const {
-        return QString::fromUtf8(pattern)
-            .replace(QLatin1String("%T"), folder.path())
-            .replace(QLatin1String("%A"), argument);
+    QString expand(const char* pattern) const {
+        return QString::fromUtf8(pattern).replace(QLatin1String("%T"), folder.path());
     }
 };
 
-TEST_P(Form1Init, TakesOnlyAnExistingLowerCasePtxOrDdsFileAndAlwaysFinishes) {
+TEST_P(Form1Init, SelectsAListedTextureOpensTheArgumentAndAlwaysFinishes) {
     const InitRow& row = GetParam();
     const QString argument = expand(row.argument);
     workspace.PreviewRect = {0, 0, 7, 9};
@@ -67,16 +68,13 @@ TEST_P(Form1Init, TakesOnlyAnExistingLowerCasePtxOrDdsFileAndAlwaysFinishes) {
     const bool selects = *row.selected != '\0';
     const QString selected = selects ? path(QString::fromUtf8(row.selected)) : QString();
     EXPECT_EQ(form->browser().selectedPath(), selected);
-    EXPECT_EQ(form->opened, selects ? QStringList({selected}) : QStringList());
+    const QStringList opened = selects             ? QStringList({selected})
+                               : row.opensArgument ? QStringList({argument})
+                                                   : QStringList();
+    EXPECT_EQ(form->opened, opened);
     EXPECT_EQ(QFileInfo(QDir::currentPath()).canonicalFilePath(),
               QFileInfo(selects ? folder.path() : path("start")).canonicalFilePath());
-    if (*row.error == '\0') {
-        EXPECT_TRUE(dialogs.shown.empty());
-    } else {
-        ASSERT_EQ(dialogs.errors().size(), 1u);
-        EXPECT_EQ(dialogs.errors()[0].title, "Error");
-        EXPECT_EQ(dialogs.errors()[0].text, expand(row.error, argument));
-    }
+    EXPECT_TRUE(dialogs.shown.empty()) << "the browser's refusal was shown";
 
     // The rest of start-up happens whatever the argument was.
     EXPECT_EQ(workspace.ProgramFolder, QCoreApplication::applicationDirPath() + "/");

@@ -7,11 +7,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <cstdio>
 #include <vector>
 
 #include "FormFixture.h"
 #include "codecs/TextureBuilder.h"
 #include "ui/PreviewCanvas.h"
+#include "workspace/FileNames.h"
 
 namespace texmill::test {
 namespace {
@@ -279,15 +281,69 @@ TEST_F(OpenFileTest, ARefusedFirstFileKeepsTheStartStates) {
     EXPECT_FALSE(window->Label4->isHidden());
 }
 
-TEST_F(OpenFileTest, StartUpOpensAPtxNamedOnTheCommandLine) {
-    const QString file = write("start.ptx", uncompressedPtx(4, 4, qRgb(5, 6, 7), 8));
-    TextureWorkspace other;
-    TForm1 started(other, dialogs);
-    started.Form1Init(file);
-    EXPECT_TRUE(dialogs.errors().empty());
-    EXPECT_EQ(started.GroupBox1->title(), " start ");
-    EXPECT_EQ(started.Label1->text(), "Size - 4x4 RGBA");
-    EXPECT_EQ(started.Image2->canvas().pixel(100, 100), qRgb(5, 6, 7));
+// Names a file manager passes: any letter case, bytes that are not UTF-8
+// (taken through decodePath as the program's start does), a newline, which
+// the caption shows as '?' instead of splitting on it.
+TEST_F(OpenFileTest, StartUpOpensTheTextureNamedOnTheCommandLine) {
+    struct Case {
+        const char* stored;  // the name's bytes on disk
+        const char* caption;
+    };
+    const Case cases[] = {
+        {"start.ptx", " start "},
+        {"GRASS.PTX", " GRASS "},
+        {"\xe9t\xe9.ptx", " ?t? "},
+        {"line\nbreak.Dds", " line?break "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const QString file = QDir(folder.path()).filePath(decodePath(c.stored));
+        const std::vector<std::uint8_t> bytes = uncompressedPtx(4, 4, qRgb(5, 6, 7), 8);
+        FILE* out = std::fopen(encodePath(file).c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+
+        TextureWorkspace other;
+        ScriptedDialogs seen;
+        TForm1 started(other, seen);
+        started.Form1Init(file);
+        EXPECT_TRUE(seen.errors().empty()) << seen.errors().front().text.toStdString();
+        EXPECT_EQ(started.GroupBox1->title().toStdString(), c.caption);
+        EXPECT_EQ(started.Label1->text(), "Size - 4x4 RGBA");
+        EXPECT_EQ(started.Image2->canvas().pixel(100, 100), qRgb(5, 6, 7));
+    }
+}
+
+TEST_F(OpenFileTest, AFirstArgumentThatCannotBeOpenedGetsTheOpenCommandsMessage) {
+    create({"notes.txt", "folder.ptx/"});
+    write("-reverse", std::vector<std::uint8_t>(200, 1));
+    struct Case {
+        QString argument;
+        QString message;
+    };
+    const Case cases[] = {
+        {path("missing.PTX"), "Cannot open " + path("missing.PTX") + ": No such file or directory"},
+        {path("gone/a.ptx"), "Cannot open " + path("gone/a.ptx") + ": No such file or directory"},
+        {path("folder.ptx"), "Cannot open " + path("folder.ptx") + ": not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument.toStdString());
+        TextureWorkspace other;
+        ScriptedDialogs seen;
+        TForm1 started(other, seen);
+        started.Form1Init(c.argument);
+        ASSERT_EQ(seen.errors().size(), 1u);
+        EXPECT_EQ(seen.errors()[0].text, c.message);
+    }
+    // Content that is no texture is refused by the reader, whatever its name.
+    for (const QString& name : {QStringLiteral("notes.txt"), QStringLiteral("-reverse")}) {
+        TextureWorkspace other;
+        ScriptedDialogs seen;
+        TForm1 started(other, seen);
+        started.Form1Init(path(name));
+        EXPECT_EQ(seen.errors().size(), 1u) << name.toStdString();
+    }
 }
 
 }  // namespace

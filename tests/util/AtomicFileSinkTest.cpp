@@ -2,17 +2,22 @@
 // every failure leaves it byte for byte as it was with no temporary file
 // beside it, and the sink refuses to replace what is not a regular file.
 // The full-disk and read-only-folder cases run through the command-line
-// tool's tests, where a real file system can be filled.
+// tool's tests (tests/faults), where a real file system can be filled and
+// another user is refused by the folder.
 #include "util/AtomicFileSink.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 #include "util/CommandError.h"
 
@@ -100,6 +105,55 @@ TEST_F(AtomicFileSinkTest, ANewFileGetsTheUsualPermissionsAndAReplacedOneKeepsIt
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
+// The umask is the process's, shared by every thread: reading it by setting
+// it (to 0 and back) lets another thread's save create a world-writable
+// file. A watcher reads it from /proc while several threads save.
+TEST_F(AtomicFileSinkTest, SavesOnSeveralThreadsKeepTheUmask) {
+    const mode_t previous = ::umask(022);
+    std::atomic<bool> saving{true};
+    std::atomic<int> changes{0};
+    std::thread watcher([&] {
+        while (saving) {
+            std::ifstream status("/proc/self/status");
+            std::string line;
+            while (std::getline(status, line)) {
+                if (line.rfind("Umask:", 0) == 0 && line.find("0022") == std::string::npos) {
+                    ++changes;
+                }
+            }
+        }
+    });
+    constexpr int kThreads = 6;
+    constexpr int kFilesEach = 60;
+    std::vector<std::thread> savers;
+    for (int t = 0; t < kThreads; ++t) {
+        savers.emplace_back([&, t] {
+            for (int i = 0; i < kFilesEach; ++i) {
+                const fs::path file = folder_ / std::to_string(t * kFilesEach + i);
+                AtomicFileSink sink(file.string());
+                sink.writeU8(1);
+                sink.commit();
+            }
+        });
+    }
+    for (std::thread& saver : savers) {
+        saver.join();
+    }
+    saving = false;
+    watcher.join();
+    ::umask(previous);
+
+    EXPECT_EQ(changes, 0) << "the umask changed while files were saved";
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+        struct stat info {};
+        ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0644u) << entry.path();
+        ++files;
+    }
+    EXPECT_EQ(files, kThreads * kFilesEach);
+}
+
 TEST_F(AtomicFileSinkTest, ALinkIsFollowedAndKept) {
     const fs::path real = folder_ / "real.bin";
     const fs::path link = folder_ / "link.bin";
@@ -132,6 +186,41 @@ TEST_F(AtomicFileSinkTest, AMissingFolderIsAFileErrorNamingTheTarget) {
         FAIL() << "a file was created in a missing folder";
     } catch (const FileError& error) {
         EXPECT_NE(std::string(error.what()).find(target), std::string::npos) << error.what();
+    }
+}
+
+// An interrupted run: the helper holds an unfinished save of the target and
+// waits; the signal ends it as the signal would (the status says so) with
+// the target as it was and no hidden file beside it.
+TEST_F(AtomicFileSinkTest, AnInterruptedSaveLeavesTheTargetAndNoTemporaryFile) {
+    const fs::path target = folder_ / "out.bin";
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        put(target, "old");
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t helper = ::fork();
+        ASSERT_GE(helper, 0);
+        if (helper == 0) {
+            ::close(ready[0]);
+            ::dup2(ready[1], 1);
+            for (const int s : {SIGINT, SIGHUP}) {
+                ::signal(s, SIG_DFL);
+            }
+            ::execl(TEXMILL_INTERRUPT_HELPER, TEXMILL_INTERRUPT_HELPER, target.c_str(), nullptr);
+            ::_exit(127);
+        }
+        ::close(ready[1]);
+        char said[8] = {};
+        ASSERT_EQ(::read(ready[0], said, 6), 6) << "the helper did not start its save";
+        ::close(ready[0]);
+        EXPECT_EQ(names().size(), 2u) << "the save's temporary file is not there";
+        ::kill(helper, signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(helper, &status, 0), helper);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(contentOf(target), "old");
+        EXPECT_EQ(names(), std::vector<std::string>{"out.bin"});
     }
 }
 
