@@ -160,12 +160,11 @@ BlockDecoder FastestBlockDecoder() {
 }
 
 std::size_t BlockBytes(BlockLayout layout) {
-    return layout == BlockLayout::Dxt1 ? 8 : 16;
+    return FormatInfo(layout).blockBytes;
 }
 
 std::size_t BlockLevelSize(BlockLayout layout, int width, int height) {
-    return static_cast<std::size_t>(blocksAcross(width)) *
-           static_cast<std::size_t>(blocksAcross(height)) * BlockBytes(layout);
+    return LevelBytes(layout, width, height);
 }
 
 void DecodeBlockLevel(std::span<const std::uint8_t> payload, BlockLayout layout, int width,
@@ -190,6 +189,8 @@ void DecodeBlockLevel(std::span<const std::uint8_t> payload, BlockLayout layout,
         case BlockLayout::Dxt5:
             decodeLevelWith<BlockLayout::Dxt5>(decoder, payload.data(), width, height, grid);
             break;
+        case PixelFormat::PtxBgra:
+            throw CommandError("Plain pixels are no block layout");
     }
 }
 
