@@ -123,11 +123,11 @@ void BM_Memcpy16MiB(benchmark::State& state) {
     pixelCounters(state);
 }
 
-void BM_DecodeBlocks(benchmark::State& state, BlockLayout layout) {
+void BM_DecodeBlocks(benchmark::State& state, BlockLayout layout, BlockDecoder decoder) {
     auto& f = fixtures();
     const auto& blocks = layout == BlockLayout::Dxt1 ? f.dxt1 : f.dxt5;
     for (auto _ : state) {
-        DecodeBlockLevel(blocks, layout, kSide, kSide, f.store->PixelGrid);
+        DecodeBlockLevel(blocks, layout, kSide, kSide, f.store->PixelGrid, decoder);
         benchmark::ClobberMemory();
     }
     pixelCounters(state);
@@ -190,8 +190,12 @@ void repeated(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Memcpy16MiB)->Apply(repeated);
-BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt1, BlockLayout::Dxt1)->Apply(repeated);
-BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt5, BlockLayout::Dxt5)->Apply(repeated);
+BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt1, BlockLayout::Dxt1, FastestBlockDecoder())->Apply(repeated);
+BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt5, BlockLayout::Dxt5, FastestBlockDecoder())->Apply(repeated);
+BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt1_sse2, BlockLayout::Dxt1, BlockDecoder::Sse2)
+    ->Apply(repeated);
+BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt5_sse2, BlockLayout::Dxt5, BlockDecoder::Sse2)
+    ->Apply(repeated);
 BENCHMARK_CAPTURE(BM_SquishDecompress, dxt1, squish::kDxt1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SquishDecompress, dxt5, squish::kDxt5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnpackLzssDxt5)->Apply(repeated);
@@ -232,8 +236,11 @@ public:
         for (const char* statistic : {"median", "min"}) {
             const double base = memcpy->second[statistic];
             out << "  " << std::setw(6) << statistic << ": memcpy " << base << " ms";
-            for (const auto& [name, label] : {std::pair{"BM_DecodeBlocks/dxt1", "DXT1"},
-                                              std::pair{"BM_DecodeBlocks/dxt5", "DXT5"}}) {
+            for (const auto& [name, label] :
+                 {std::pair{"BM_DecodeBlocks/dxt1", "DXT1"},
+                  std::pair{"BM_DecodeBlocks/dxt5", "DXT5"},
+                  std::pair{"BM_DecodeBlocks/dxt1_sse2", "DXT1 (SSE2 only)"},
+                  std::pair{"BM_DecodeBlocks/dxt5_sse2", "DXT5 (SSE2 only)"}}) {
                 const auto found = milliseconds_.find(name);
                 if (found != milliseconds_.end()) {
                     out << ", " << label << " " << found->second[statistic] / base << "x";

@@ -17,15 +17,19 @@ int blocksAcross(int side) {
     return (side + 3) / 4;
 }
 
-// One block of a layout as four rows of cell words. DXT1 blocks carry no
-// alpha and leave each cell's own (keepsAlpha).
+// DXT1 blocks carry no alpha and leave each cell's own.
 template <BlockLayout Layout>
+constexpr bool kKeepsAlpha = Layout == BlockLayout::Dxt1;
+
+// One block of a layout as four rows of cell words.
+template <BlockLayout Layout, BlockDecoder Decoder>
 struct BlockRows {
     static constexpr std::size_t kBytes = Layout == BlockLayout::Dxt1 ? 8 : 16;
-    static constexpr bool keepsAlpha = Layout == BlockLayout::Dxt1;
 
     explicit BlockRows(const std::uint8_t* block) {
-        if constexpr (Layout == BlockLayout::Dxt1) {
+        if constexpr (Decoder == BlockDecoder::Ssse3) {
+            shuffled(block);
+        } else if constexpr (Layout == BlockLayout::Dxt1) {
             const block_rows::ColourRows colour(block);
             for (int r = 0; r < 4; ++r) {
                 rows[r] = colour.row(r);
@@ -43,6 +47,23 @@ struct BlockRows {
         }
     }
 
+    [[gnu::target("ssse3")]] void shuffled(const std::uint8_t* block) {
+        if constexpr (Layout == BlockLayout::Dxt1) {
+            block_rows::ShuffledColourRows(block, rows);
+        } else {
+            __m128i colour[4];
+            block_rows::ShuffledColourRows(block + 8, colour);
+            if constexpr (Layout == BlockLayout::Dxt3) {
+                block_rows::ExplicitAlphaRows(block, rows);
+            } else {
+                block_rows::ShuffledInterpolatedAlphaRows(block, rows);
+            }
+            for (int r = 0; r < 4; ++r) {
+                rows[r] = _mm_or_si128(rows[r], colour[r]);
+            }
+        }
+    }
+
     __m128i rows[4];
 };
 
@@ -50,7 +71,7 @@ struct BlockRows {
 template <BlockLayout Layout>
 void putRow(std::uint8_t* cells, __m128i row) {
     auto* at = reinterpret_cast<__m128i*>(cells);
-    if constexpr (BlockRows<Layout>::keepsAlpha) {
+    if constexpr (kKeepsAlpha<Layout>) {
         const __m128i alpha = _mm_set1_epi32(static_cast<int>(kCellAlphaMask));
         row = _mm_or_si128(row, _mm_and_si128(_mm_loadu_si128(at), alpha));
     }
@@ -64,7 +85,7 @@ void putPartialRow(std::uint8_t* cells, __m128i row, int columns) {
     _mm_store_si128(reinterpret_cast<__m128i*>(words), row);
     for (int c = 0; c < columns; ++c) {
         std::uint8_t* cell = cells + 4 * c;
-        if constexpr (BlockRows<Layout>::keepsAlpha) {
+        if constexpr (kKeepsAlpha<Layout>) {
             StoreCell(cell, (LoadCell(cell) & kCellAlphaMask) | words[c]);
         } else {
             StoreCell(cell, words[c]);
@@ -72,9 +93,9 @@ void putPartialRow(std::uint8_t* cells, __m128i row, int columns) {
     }
 }
 
-template <BlockLayout Layout>
+template <BlockLayout Layout, BlockDecoder Decoder>
 void decodeLevel(const std::uint8_t* block, int width, int height, CellGrid& grid) {
-    using Block = BlockRows<Layout>;
+    using Block = BlockRows<Layout, Decoder>;
     const int blocksWide = blocksAcross(width);
     const int wholeBlocksWide = width / 4;
 
@@ -111,7 +132,32 @@ void decodeLevel(const std::uint8_t* block, int width, int height, CellGrid& gri
     }
 }
 
+// The whole level in one function built for SSSE3, so that the shuffles
+// inline into the loop.
+template <BlockLayout Layout>
+[[gnu::target("ssse3"), gnu::flatten]] void decodeLevelShuffled(const std::uint8_t* block,
+                                                                int width, int height,
+                                                                CellGrid& grid) {
+    decodeLevel<Layout, BlockDecoder::Ssse3>(block, width, height, grid);
+}
+
+template <BlockLayout Layout>
+void decodeLevelWith(BlockDecoder decoder, const std::uint8_t* block, int width, int height,
+                     CellGrid& grid) {
+    if (decoder == BlockDecoder::Ssse3) {
+        decodeLevelShuffled<Layout>(block, width, height, grid);
+    } else {
+        decodeLevel<Layout, BlockDecoder::Sse2>(block, width, height, grid);
+    }
+}
+
 }  // namespace
+
+BlockDecoder FastestBlockDecoder() {
+    static const BlockDecoder fastest =
+        __builtin_cpu_supports("ssse3") ? BlockDecoder::Ssse3 : BlockDecoder::Sse2;
+    return fastest;
+}
 
 std::size_t BlockBytes(BlockLayout layout) {
     return FormatInfo(layout).blockBytes;
@@ -123,6 +169,11 @@ std::size_t BlockLevelSize(BlockLayout layout, int width, int height) {
 
 void DecodeBlockLevel(std::span<const std::uint8_t> payload, BlockLayout layout, int width,
                       int height, CellGrid& grid) {
+    DecodeBlockLevel(payload, layout, width, height, grid, FastestBlockDecoder());
+}
+
+void DecodeBlockLevel(std::span<const std::uint8_t> payload, BlockLayout layout, int width,
+                      int height, CellGrid& grid, BlockDecoder decoder) {
     if (width < 0 || height < 0 || payload.size() < BlockLevelSize(layout, width, height)) {
         throw CommandError("Block data of " + std::to_string(payload.size()) +
                            " bytes does not cover a " + std::to_string(width) + "x" +
@@ -130,13 +181,13 @@ void DecodeBlockLevel(std::span<const std::uint8_t> payload, BlockLayout layout,
     }
     switch (layout) {
         case BlockLayout::Dxt1:
-            decodeLevel<BlockLayout::Dxt1>(payload.data(), width, height, grid);
+            decodeLevelWith<BlockLayout::Dxt1>(decoder, payload.data(), width, height, grid);
             break;
         case BlockLayout::Dxt3:
-            decodeLevel<BlockLayout::Dxt3>(payload.data(), width, height, grid);
+            decodeLevelWith<BlockLayout::Dxt3>(decoder, payload.data(), width, height, grid);
             break;
         case BlockLayout::Dxt5:
-            decodeLevel<BlockLayout::Dxt5>(payload.data(), width, height, grid);
+            decodeLevelWith<BlockLayout::Dxt5>(decoder, payload.data(), width, height, grid);
             break;
         case PixelFormat::PtxBgra:
             throw CommandError("Plain pixels are no block layout");

@@ -29,4 +29,14 @@ std::size_t BlockLevelSize(BlockLayout layout, int width, int height);
 void DecodeBlockLevel(std::span<const std::uint8_t> payload, BlockLayout layout, int width,
                       int height, CellGrid& grid);
 
+// The instructions a level is decoded with. Both give the same cells;
+// DecodeBlockLevel takes the fastest the processor has.
+enum class BlockDecoder { Sse2, Ssse3 };
+
+BlockDecoder FastestBlockDecoder();
+
+// DecodeBlockLevel with a chosen decoder, which the processor must support.
+void DecodeBlockLevel(std::span<const std::uint8_t> payload, BlockLayout layout, int width,
+                      int height, CellGrid& grid, BlockDecoder decoder);
+
 }  // namespace texmill

@@ -215,6 +215,7 @@ std::array<int, 4> referenceTexel(const std::uint8_t* block, BlockLayout layout,
 TEST(BlockLevel, RandomLevelsMatchTexelByTexelDecoding) {
     struct Case {
         BlockLayout layout;
+        BlockDecoder decoder;
         int width, height;
     };
     // Odd sides leave partial blocks on the right and at the bottom; 2049
@@ -223,9 +224,14 @@ TEST(BlockLevel, RandomLevelsMatchTexelByTexelDecoding) {
                                                     {13, 17},  {61, 33}, {257, 131}, {2049, 7},
                                                     {2, 2049}, {2048, 9}};
     std::vector<Case> cases;
-    for (const BlockLayout layout : {BlockLayout::Dxt1, BlockLayout::Dxt3, BlockLayout::Dxt5}) {
-        for (const auto& [w, h] : sides) {
-            cases.push_back({layout, w, h});
+    // Both decoders, whichever the processor would pick.
+    ASSERT_TRUE(__builtin_cpu_supports("ssse3"))
+        << "this processor lacks SSSE3, so the shuffling decoder cannot be checked";
+    for (const BlockDecoder decoder : {BlockDecoder::Sse2, BlockDecoder::Ssse3}) {
+        for (const BlockLayout layout : {BlockLayout::Dxt1, BlockLayout::Dxt3, BlockLayout::Dxt5}) {
+            for (const auto& [w, h] : sides) {
+                cases.push_back({layout, decoder, w, h});
+            }
         }
     }
     std::mt19937 random(20261215);
@@ -234,7 +240,8 @@ TEST(BlockLevel, RandomLevelsMatchTexelByTexelDecoding) {
         const std::string name = std::string(c.layout == BlockLayout::Dxt1   ? "DXT1 "
                                              : c.layout == BlockLayout::Dxt3 ? "DXT3 "
                                                                              : "DXT5 ") +
-                                 std::to_string(c.width) + "x" + std::to_string(c.height);
+                                 std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                 (c.decoder == BlockDecoder::Sse2 ? " SSE2" : " SSSE3");
         std::vector<std::uint8_t> payload(BlockLevelSize(c.layout, c.width, c.height));
         for (auto& b : payload) {
             b = static_cast<std::uint8_t>(random());
@@ -252,7 +259,7 @@ TEST(BlockLevel, RandomLevelsMatchTexelByTexelDecoding) {
             before.insert(before.end(), cells.begin(), cells.end());
         }
 
-        DecodeBlockLevel(payload, c.layout, c.width, c.height, *grid);
+        DecodeBlockLevel(payload, c.layout, c.width, c.height, *grid, c.decoder);
 
         const int blocksWide = (c.width + 3) / 4;
         int wrong = 0;
