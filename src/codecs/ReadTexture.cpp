@@ -1,5 +1,6 @@
 #include "codecs/ReadTexture.h"
 
+#include "codecs/DdsKindsDecode.h"
 #include "codecs/DecodeError.h"
 #include "codecs/TextureKind.h"
 #include "codecs/Zentra_PTX_Decode.h"
@@ -29,10 +30,18 @@ TextureRead ReadTexture(ByteSource& file, ImageStore& store) {
     const auto head = store.ScratchBuffer.span(0, kClassifyBytes);
     const auto headRead = head.first(file.read(head));
     const std::string kind = ClassifyTexture(headRead);
+    if (kind.empty() && HasDdsMagic(headRead)) {
+        TextureRead read;
+        read.format = TextureFormat::Dds;
+        const DdsFormat format = DecodeDdsKinds(file, store);
+        read.ddsPixels = format.pixels;
+        read.properties = store.properties();
+        return read;
+    }
     if (kind.empty()) {
         throw DecodeError(
             Refusal::UnsupportedKind,
-            "This is neither a PTX texture nor a DDS image with DXT1, DXT3 or DXT5 blocks.");
+            "This is neither a PTX texture nor a DDS image.");
     }
     const std::string code = DdsCode(headRead);
     file.seek(0);
@@ -72,6 +81,14 @@ std::string CompressionName(const ImageProperties& properties) {
         return "Uncompressed";
     }
     return properties.HasAlpha ? "DXT5 compressed" : "DXT1 compressed";
+}
+
+std::string CompressionName(const TextureRead& read) {
+    if (read.ddsPixels == DdsPixels::Bc4 || read.ddsPixels == DdsPixels::Bc5 ||
+        read.ddsPixels == DdsPixels::Bc7) {
+        return DdsPixelsName(*read.ddsPixels) + " compressed";
+    }
+    return CompressionName(read.properties);
 }
 
 }  // namespace texmill

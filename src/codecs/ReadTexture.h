@@ -9,6 +9,7 @@
 #include <string>
 
 #include "codecs/BlockLevel.h"
+#include "codecs/DdsFormat.h"
 #include "codecs/FadeColour.h"
 #include "codecs/ImageStore.h"
 #include "util/ByteSource.h"
@@ -19,8 +20,11 @@ enum class TextureFormat { Ptx, Dds };
 
 struct TextureRead {
     TextureFormat format = TextureFormat::Ptx;
-    // The block layout of the level read; none for uncompressed pixels.
+    // The block layout of the level read; none for uncompressed pixels and
+    // for the DDS formats beyond DXT1/DXT3/DXT5.
     std::optional<BlockLayout> layout;
+    // For a DDS file beyond the legacy DXT codes, its pixel format.
+    std::optional<DdsPixels> ddsPixels;
     ImageProperties properties;
     // As written in a PTX header; black for DDS files, which carry none.
     FadeColour writtenFade;
@@ -40,5 +44,8 @@ const char* FormatName(TextureFormat format);
 // "Uncompressed", "DXT1 compressed" or "DXT5 compressed", as the window
 // shows it: a texture with alpha counts as DXT5.
 std::string CompressionName(const ImageProperties& properties);
+// The same for a file just read, which also names "BC4 compressed", "BC5
+// compressed" and "BC7 compressed".
+std::string CompressionName(const TextureRead& read);
 
 }  // namespace texmill

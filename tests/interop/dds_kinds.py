@@ -12,7 +12,8 @@ knows; ImageMagick's reading; our own reading of the same blocks in a legacy
 DXT file (DX10 BC1-BC3 keep the legacy arithmetic); or, where neither tool
 reads the layout, the layout's rule worked out here. Cube maps, volumes,
 arrays and unknown codes must be refused with one line that names what the
-file is. DX10 BC1/BC3 files must become PTX files whose blocks come back
+file is (legacy DXT1/DXT3/DXT5 files keep their old reading, whatever their
+capability bits say). DX10 BC1/BC3 files must become PTX files whose blocks come back
 byte for byte. Every case is a row of a table; the exit status is 1 when
 one fails or a tool is missing, so nothing is skipped quietly.
 """
@@ -145,16 +146,18 @@ def cases(work):
     rng = random.Random(3)
     table = []
 
-    # DX10 block files. BC1-BC3 carry ImageMagick's legacy blocks; their
+    # DX10 block files. BC1 and BC3 carry ImageMagick's legacy blocks, BC2
+    # random ones (ImageMagick 6 writes DXT5 when asked for DXT3); their
     # reading must equal ours of the legacy file.
-    for code, compression, dxgis in (("DXT1", "dxt1", (71, 72, 70)),
-                                     ("DXT3", "dxt3", (74, 75, 73)),
-                                     ("DXT5", "dxt5", (77, 78, 76))):
-        legacy = magick_dds(work, f"magick-{code}", rgba, compression)
-        table.append(Case(f"magick-{code}", legacy, "ImageMagick"))
+    dxt3 = header(W, H, DDPF_FOURCC, b"DXT3") + random_blocks(blocks_of(W, H, 16), 16, 4)
+    for code, legacy, origin, dxgis in (
+            ("DXT1", magick_dds(work, "legacy-DXT1", rgba, "dxt1"), "ImageMagick", (71, 72, 70)),
+            ("DXT3", dxt3, "by hand", (74, 75, 73)),
+            ("DXT5", magick_dds(work, "legacy-DXT5", rgba, "dxt5"), "ImageMagick", (77, 78, 76))):
+        table.append(Case(f"legacy-{code}", legacy, origin))
         for dxgi in dxgis:
             table.append(Case(f"dx10-{dxgi}-{code}", dx10(W, H, dxgi) + legacy[128:],
-                              ours_of=f"magick-{code}"))
+                              ours_of=f"legacy-{code}"))
     for mode in range(8):
         blocks = random_blocks(blocks_of(W, H, 16), 16, 100 + mode, bc7_mode(mode))
         for dxgi in (98, 99, 97):
@@ -226,10 +229,10 @@ def cases(work):
     # What must be refused, naming what the file is.
     some = random_blocks(blocks_of(W, H, 16), 16, 5) * 6
     refusals = [
-        ("legacy-cube-map", header(W, W, DDPF_FOURCC, b"DXT5", caps2=CUBEMAP_ALL_FACES) + some,
-         "cube map"),
-        ("legacy-volume", header(W, H, DDPF_FOURCC, b"DXT5", caps2=VOLUME, depth=4) + some,
-         "volume"),
+        ("legacy-cube-map", header(W, W, DDPF_RGB | DDPF_ALPHAPIXELS, bits=32, masks=a8r8g8b8,
+                                   caps2=CUBEMAP_ALL_FACES) + some, "cube map"),
+        ("legacy-volume", header(W, H, DDPF_RGB | DDPF_ALPHAPIXELS, bits=32, masks=a8r8g8b8,
+                                 caps2=VOLUME, depth=4) + some, "volume"),
         ("dx10-cube-map", dx10(W, W, 98, misc=DX10_MISC_TEXTURECUBE) + some, "cube map"),
         ("dx10-volume", dx10(W, H, 98, dimension=DX10_TEXTURE3D) + some, "volume"),
         ("dx10-array-6", dx10(W, H, 98, array=6) + some, "array of 6"),
@@ -310,7 +313,7 @@ def block_copies(work, table):
     the PTX equals the one the legacy file with the same blocks gives."""
     for code, dxgi in (("DXT1", 71), ("DXT5", 77)):
         source = work / f"dx10-{dxgi}-{code}.dds"
-        legacy = work / f"magick-{code}.dds"
+        legacy = work / f"legacy-{code}.dds"
         ptx, legacy_ptx, back = (work / f"copy-{dxgi}.ptx", work / f"copy-{code}.ptx",
                                  work / f"copy-{dxgi}-back.dds")
         problems = [interop.must_convert(source, ptx), interop.must_convert(legacy, legacy_ptx)]
