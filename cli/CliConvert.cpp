@@ -169,11 +169,18 @@ LevelChain readChain(const std::string& path, ImageStore& store) {
 
 void copyToPtx(const std::string& input, const std::string& output, const ConvertOptions& options,
                ImageStore& store) {
+    // The fade colour is the measured one, as for every other input: the
+    // image is read for it before the chain takes the work buffer.
+    FadeColour fade;
+    if (options.fade) {
+        fade = *options.fade;
+    } else {
+        ReadTextureFile(input, store);
+        fade = MeasureFadeColour(store);
+    }
     const LevelChain chain = readChain(input, store);
     AtomicFileSink sink(output);
-    // A copy keeps the blocks; measuring a fade would mean decoding them.
-    WritePtxBlocks(chain, CopiedLevelCount(chain.levels, options.mipLevels),
-                   options.fade.value_or(FadeColour{}), sink);
+    WritePtxBlocks(chain, CopiedLevelCount(chain.levels, options.mipLevels), fade, sink);
     sink.commit();
 }
 
