@@ -29,7 +29,16 @@ void walkLevel(const std::uint8_t* block, int width, int height, CellGrid& grid,
         for (int r = 0; r < rows; ++r) {
             rowStart[r] = grid.cells(top + r + 1, 1, width).data();
         }
-        for (int bx = 0; bx < blocksWide; ++bx, block += BlockBytes) {
+        const int wholeBlocksWide = rows == 4 ? width / 4 : 0;
+        int bx = 0;
+        for (; bx < wholeBlocksWide; ++bx, block += BlockBytes) {
+            decode(block, texels);
+            for (int r = 0; r < 4; ++r) {
+                std::memcpy(rowStart[r] + 16 * static_cast<std::size_t>(bx), &texels[4 * r], 16);
+            }
+        }
+        // Blocks that reach past the right or bottom edge.
+        for (; bx < blocksWide; ++bx, block += BlockBytes) {
             decode(block, texels);
             const std::size_t columns = static_cast<std::size_t>(std::min(4, width - 4 * bx));
             for (int r = 0; r < rows; ++r) {
