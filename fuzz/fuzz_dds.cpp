@@ -12,15 +12,16 @@
 #include <string>
 
 #include "FuzzStore.h"
+#include "codecs/DdsHeader.h"
 #include "codecs/DdsKindsDecode.h"
 #include "codecs/DecodeError.h"
-#include "codecs/TextureKind.h"
 #include "codecs/Zentra_PTX_Decode.h"
 #include "util/ByteSource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
-    static const char* const kForced[] = {"DXT1", "DXT3", "DXT5"};
+    using texmill::PixelFormat;
+    static const PixelFormat kForced[] = {PixelFormat::Dxt1, PixelFormat::Dxt3, PixelFormat::Dxt5};
     const unsigned choice = size > 0 ? data[size - 1] % 5 : 3;
 
     texmill::MemorySource file(bytes);
@@ -28,8 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (choice == 4) {
             texmill::DecodeDdsKinds(file, texmill::FuzzStore());
         } else {
-            const std::string code = choice < 3 ? kForced[choice] : texmill::DdsCode(bytes);
-            texmill::DecodeDDS(file, code, texmill::FuzzStore());
+            const PixelFormat format = choice < 3 ? kForced[choice]
+                                                  : texmill::ReadableDdsFormat(texmill::DdsCode(bytes));
+            texmill::DecodeDDS(file, format, texmill::FuzzStore());
         }
     } catch (const texmill::DecodeError&) {
     }

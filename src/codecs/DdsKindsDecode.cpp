@@ -21,7 +21,7 @@ int sideOf(std::span<const std::uint8_t> head, std::size_t offset) {
     return static_cast<int>(std::min<std::uint32_t>(readU32(head, offset), kLargestSide + 1));
 }
 
-void decodeImage(std::span<const std::uint8_t> payload, const DdsFormat& format, int width,
+void decodeImage(std::span<const std::uint8_t> payload, const DdsPixelLayout& format, int width,
                  int height, CellGrid& grid) {
     switch (format.pixels) {
         case DdsPixels::Dxt1:
@@ -43,11 +43,11 @@ void decodeImage(std::span<const std::uint8_t> payload, const DdsFormat& format,
 
 }  // namespace
 
-DdsFormat DecodeDdsKinds(ByteSource& file, ImageStore& store) {
+DdsPixelLayout DecodeDdsKinds(ByteSource& file, ImageStore& store) {
     file.seek(0);
     const auto head = store.ScratchBuffer.span(0, dds::kExtendedHeaderBytes);
     const auto headRead = head.first(ReadAvailable(file, head));
-    const DdsFormat format = DescribeDdsFormat(headRead);
+    const DdsPixelLayout format = DescribeDdsPixels(headRead);
     const int width = sideOf(headRead, dds::kWidth);
     const int height = sideOf(headRead, dds::kHeight);
     CheckImageSides(width, height);

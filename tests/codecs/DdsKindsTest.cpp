@@ -11,7 +11,7 @@
 
 #include "CodecTestSupport.h"
 #include "TextureBuilder.h"
-#include "codecs/DdsFormat.h"
+#include "codecs/DdsPixels.h"
 #include "codecs/DdsKindsDecode.h"
 #include "codecs/ReadTexture.h"
 #include "util/ByteSource.h"
@@ -45,8 +45,8 @@ test::DdsDescription fourCC(const std::string& code) {
     return d;
 }
 
-DdsFormat describe(const test::DdsDescription& d) {
-    return DescribeDdsFormat(test::BuildDds(d, {}));
+DdsPixelLayout describe(const test::DdsDescription& d) {
+    return DescribeDdsPixels(test::BuildDds(d, {}));
 }
 
 TEST(DdsKinds, CodesAndMasksNameTheirPixels) {
@@ -77,7 +77,7 @@ TEST(DdsKinds, CodesAndMasksNameTheirPixels) {
         {"A8", legacyMasks(0x2, 8, {0, 0, 0, 0xFF}), DdsPixels::Masked, true, 128},
     };
     for (const Row& row : rows) {
-        const DdsFormat format = describe(row.description);
+        const DdsPixelLayout format = describe(row.description);
         EXPECT_EQ(format.pixels, row.pixels) << row.name;
         EXPECT_EQ(format.hasAlpha, row.hasAlpha) << row.name;
         EXPECT_EQ(format.dataOffset, row.dataOffset) << row.name;
@@ -134,7 +134,7 @@ TEST(DdsKinds, RefusalsNameWhatTheFileIs) {
         {"extension cut", extensionCut, Refusal::HeaderTruncated, "DX10 extension"},
     };
     for (const Row& row : rows) {
-        const auto refusal = test::RefusalOf([&] { DescribeDdsFormat(row.file); });
+        const auto refusal = test::RefusalOf([&] { DescribeDdsPixels(row.file); });
         ASSERT_TRUE(refusal) << row.name;
         EXPECT_EQ(refusal->reason(), row.refusal) << row.name;
         EXPECT_NE(std::string(refusal->what()).find(row.words), std::string::npos)
@@ -190,7 +190,7 @@ TEST(DdsKinds, ReadsTheFirstImageWithItsProperties) {
     const Bytes bc7File = test::BuildDds(bc7, Bytes(2 * 16 + 2 * 16));
     MemorySource bc7Source(bc7File);
     TextureRead read = ReadTexture(bc7Source, *store);
-    EXPECT_EQ(read.format, TextureFormat::Dds);
+    EXPECT_EQ(read.container, Container::Dds);
     EXPECT_EQ(read.properties.ImageWidth, 5);
     EXPECT_EQ(read.properties.ImageHeight, 3);
     EXPECT_EQ(read.properties.MipLevelCount, 3);

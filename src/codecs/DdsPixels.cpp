@@ -1,9 +1,8 @@
-#include "codecs/DdsFormat.h"
+#include "codecs/DdsPixels.h"
 
 #include <optional>
 
 #include "codecs/BcLevel.h"
-#include "codecs/BlockLevel.h"
 #include "codecs/DdsHeader.h"
 #include "codecs/DecodeError.h"
 #include "util/LittleEndian.h"
@@ -30,8 +29,8 @@ DecodeError unsupported(const std::string& what) {
                        "This DDS file holds " + what + ", which cannot be read.");
 }
 
-DdsFormat masked(PixelMasks masks, std::size_t dataOffset) {
-    DdsFormat format;
+DdsPixelLayout masked(PixelMasks masks, std::size_t dataOffset) {
+    DdsPixelLayout format;
     format.pixels = DdsPixels::Masked;
     format.masks = masks;
     format.dataOffset = dataOffset;
@@ -39,8 +38,8 @@ DdsFormat masked(PixelMasks masks, std::size_t dataOffset) {
     return format;
 }
 
-DdsFormat blocks(DdsPixels pixels, std::size_t dataOffset) {
-    DdsFormat format;
+DdsPixelLayout blocks(DdsPixels pixels, std::size_t dataOffset) {
+    DdsPixelLayout format;
     format.pixels = pixels;
     format.dataOffset = dataOffset;
     format.hasAlpha =
@@ -48,7 +47,7 @@ DdsFormat blocks(DdsPixels pixels, std::size_t dataOffset) {
     return format;
 }
 
-std::optional<DdsFormat> dxgiFormat(std::uint32_t code) {
+std::optional<DdsPixelLayout> dxgiFormat(std::uint32_t code) {
     using Kind = PixelMasks::Kind;
     constexpr std::size_t at = dds::kExtendedHeaderBytes;
     switch (code) {
@@ -91,7 +90,7 @@ std::optional<DdsFormat> dxgiFormat(std::uint32_t code) {
     }
 }
 
-DdsFormat describeDx10(std::span<const std::uint8_t> head) {
+DdsPixelLayout describeDx10(std::span<const std::uint8_t> head) {
     if (head.size() < dds::kExtendedHeaderBytes) {
         throw TruncatedFile(Refusal::HeaderTruncated, "a DDS header with its DX10 extension",
                             dds::kExtendedHeaderBytes, head.size());
@@ -107,7 +106,7 @@ DdsFormat describeDx10(std::span<const std::uint8_t> head) {
         throw unsupported("an array of " + std::to_string(arraySize) + " textures");
     }
     const std::uint32_t code = readU32(head, dds::kDxgiFormat);
-    const std::optional<DdsFormat> format = dxgiFormat(code);
+    const std::optional<DdsPixelLayout> format = dxgiFormat(code);
     if (!format) {
         throw unsupported("pixels of DXGI format " + std::to_string(code));
     }
@@ -129,7 +128,7 @@ std::string printableCode(std::span<const std::uint8_t> code) {
     return shown;
 }
 
-DdsFormat describeFourCC(std::span<const std::uint8_t> head) {
+DdsPixelLayout describeFourCC(std::span<const std::uint8_t> head) {
     const auto code = head.subspan(dds::kFourCC, 4);
     const std::string text(code.begin(), code.end());
     if (text == "DX10") {
@@ -144,7 +143,7 @@ DdsFormat describeFourCC(std::span<const std::uint8_t> head) {
     throw unsupported("blocks of kind \"" + printableCode(code) + "\"");
 }
 
-DdsFormat describeMasks(std::span<const std::uint8_t> head, std::uint32_t flags) {
+DdsPixelLayout describeMasks(std::span<const std::uint8_t> head, std::uint32_t flags) {
     using Kind = PixelMasks::Kind;
     const std::uint32_t bitCount = readU32(head, dds::kBitCount);
     if (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) {
@@ -182,12 +181,7 @@ DdsFormat describeMasks(std::span<const std::uint8_t> head, std::uint32_t flags)
 
 }  // namespace
 
-bool HasDdsMagic(std::span<const std::uint8_t> firstBytes) {
-    return firstBytes.size() >= 4 && firstBytes[0] == 'D' && firstBytes[1] == 'D' &&
-           firstBytes[2] == 'S' && firstBytes[3] == ' ';
-}
-
-DdsFormat DescribeDdsFormat(std::span<const std::uint8_t> firstBytes) {
+DdsPixelLayout DescribeDdsPixels(std::span<const std::uint8_t> firstBytes) {
     if (firstBytes.size() < dds::kHeaderBytes) {
         throw TruncatedFile(Refusal::HeaderTruncated, "a DDS header", dds::kHeaderBytes,
                             firstBytes.size());
@@ -199,7 +193,7 @@ DdsFormat DescribeDdsFormat(std::span<const std::uint8_t> firstBytes) {
     if ((caps2 & kVolume) != 0) {
         throw unsupported("a volume texture");
     }
-    const std::uint32_t flags = readU32(firstBytes, dds::kPixelFlags);
+    const std::uint32_t flags = readU32(firstBytes, dds::kPixelFormatFlags);
     if ((flags & kFourCC) != 0) {
         return describeFourCC(firstBytes);
     }
@@ -213,14 +207,14 @@ DdsFormat DescribeDdsFormat(std::span<const std::uint8_t> firstBytes) {
                       ")");
 }
 
-std::size_t DdsImageSize(const DdsFormat& format, int width, int height) {
+std::size_t DdsImageSize(const DdsPixelLayout& format, int width, int height) {
     switch (format.pixels) {
         case DdsPixels::Dxt1:
-            return BlockLevelSize(BlockLayout::Dxt1, width, height);
+            return LevelBytes(PixelFormat::Dxt1, width, height);
         case DdsPixels::Dxt3:
-            return BlockLevelSize(BlockLayout::Dxt3, width, height);
+            return LevelBytes(PixelFormat::Dxt3, width, height);
         case DdsPixels::Dxt5:
-            return BlockLevelSize(BlockLayout::Dxt5, width, height);
+            return LevelBytes(PixelFormat::Dxt5, width, height);
         case DdsPixels::Bc4:
             return BcLevelSize(BcFormat::Bc4, width, height);
         case DdsPixels::Bc5:

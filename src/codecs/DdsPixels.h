@@ -23,9 +23,7 @@
 namespace texmill {
 
 namespace dds {
-enum FormatOffset : std::size_t {
-    kMagic = 0,
-    kPixelFlags = 80,
+enum PixelOffset : std::size_t {
     kBitCount = 88,
     kRedMask = 92,
     kGreenMask = 96,
@@ -43,24 +41,21 @@ enum FormatOffset : std::size_t {
 
 enum class DdsPixels { Dxt1, Dxt3, Dxt5, Bc4, Bc5, Bc7, Masked };
 
-struct DdsFormat {
+struct DdsPixelLayout {
     DdsPixels pixels = DdsPixels::Masked;
     PixelMasks masks;  // for Masked
     std::size_t dataOffset = 128;
     bool hasAlpha = false;
 };
 
-// True when the bytes start with the "DDS " magic.
-bool HasDdsMagic(std::span<const std::uint8_t> firstBytes);
-
 // Describes the file from its first bytes (up to 148; fewer when the file
 // is shorter). Throws DecodeError: HeaderTruncated when the header or the
 // extension is cut short, UnsupportedKind naming the cube map, volume,
 // array, DXGI code, four-character code or pixel layout it does not read.
-DdsFormat DescribeDdsFormat(std::span<const std::uint8_t> firstBytes);
+DdsPixelLayout DescribeDdsPixels(std::span<const std::uint8_t> firstBytes);
 
 // Bytes of a width x height image in this format.
-std::size_t DdsImageSize(const DdsFormat& format, int width, int height);
+std::size_t DdsImageSize(const DdsPixelLayout& format, int width, int height);
 
 // "BC7", "BC4", "DXT1", "uncompressed": the format as messages name it.
 std::string DdsPixelsName(DdsPixels pixels);
