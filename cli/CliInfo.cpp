@@ -35,7 +35,7 @@ void describe(const std::string& file, bool json, ImageStore& store, Report& rep
         const TextureRead read = ReadTextureFile(file, store);
         const ImageProperties& p = read.properties;
         const std::string kind = ContainerName(read.container);
-        const std::string compression = CompressionName(p);
+        const std::string compression = CompressionName(read);
         const FadeColour measured = MeasureFadeColour(store);
         if (json) {
             out << "{\"file\": " << jsonString(file) << ", \"kind\": " << jsonString(kind)

@@ -1,9 +1,11 @@
-// Feeds arbitrary bytes to the DDS reader as a whole file. The code handed
-// to the reader is chosen by the input's last byte: the file's own code at
-// offset 84, or DXT1, DXT3 or DXT5 forced, so every block layout meets every
-// header. Only a refusal is an expected outcome; any other exception (an
-// index out of range inside the reader) escapes and crashes the target, as
-// does a sanitizer report; a hang is a finding too.
+// Feeds arbitrary bytes to the DDS readers as a whole file. The input's last
+// byte chooses the reader: the legacy one with the file's own code at offset
+// 84 or with DXT1, DXT3 or DXT5 forced, so every block layout meets every
+// header; or the reader of the other DDS formats (DX10 extension, BC4/BC5/
+// BC7, masked pixels), which takes its format from the header itself. Only
+// a refusal is an expected outcome; any other exception (an index out of
+// range inside a reader) escapes and crashes the target, as does a
+// sanitizer report; a hang is a finding too.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -11,6 +13,7 @@
 
 #include "FuzzStore.h"
 #include "codecs/DdsHeader.h"
+#include "codecs/DdsKindsDecode.h"
 #include "codecs/DecodeError.h"
 #include "codecs/Zentra_PTX_Decode.h"
 #include "util/ByteSource.h"
@@ -19,13 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> bytes(data, size);
     using texmill::PixelFormat;
     static const PixelFormat kForced[] = {PixelFormat::Dxt1, PixelFormat::Dxt3, PixelFormat::Dxt5};
-    const unsigned choice = size > 0 ? data[size - 1] % 4 : 3;
+    const unsigned choice = size > 0 ? data[size - 1] % 5 : 3;
 
     texmill::MemorySource file(bytes);
     try {
-        const PixelFormat format =
-            choice < 3 ? kForced[choice] : texmill::ReadableDdsFormat(texmill::DdsCode(bytes));
-        texmill::DecodeDDS(file, format, texmill::FuzzStore());
+        if (choice == 4) {
+            texmill::DecodeDdsKinds(file, texmill::FuzzStore());
+        } else {
+            const PixelFormat format = choice < 3 ? kForced[choice]
+                                                  : texmill::ReadableDdsFormat(texmill::DdsCode(bytes));
+            texmill::DecodeDDS(file, format, texmill::FuzzStore());
+        }
     } catch (const texmill::DecodeError&) {
     }
     return 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "codecs/DdsHeader.h"
+#include "codecs/DdsPixels.h"
 #include "codecs/DecodeError.h"
 #include "codecs/ImageSides.h"
 #include "codecs/Lzss.h"
@@ -186,6 +187,29 @@ std::int32_t ptxRecord(ByteSource& file, const Naming& naming, int index, std::s
 
 // ---- DDS: the 128-byte preamble, then the levels back to back.
 
+// The block format of a file with the DX10 extension, when its DXGI code
+// is BC1, BC2 or BC3 (then its levels follow the extension, which this
+// reads), else nullopt; a cube map, volume or array is refused by name.
+std::optional<PixelFormat> dx10BlockFormat(ByteSource& file,
+                                           std::span<const std::uint8_t, dds::kHeaderBytes> head) {
+    std::array<std::uint8_t, dds::kExtendedHeaderBytes> extended{};
+    std::copy(head.begin(), head.end(), extended.begin());
+    const auto extension = std::span(extended).subspan(dds::kHeaderBytes);
+    const std::size_t got = ReadAvailable(file, extension);
+    const DdsPixelLayout layout =
+        DescribeDdsPixels(std::span(extended).first(dds::kHeaderBytes + got));
+    switch (layout.pixels) {
+        case DdsPixels::Dxt1:
+            return PixelFormat::Dxt1;
+        case DdsPixels::Dxt3:
+            return PixelFormat::Dxt3;
+        case DdsPixels::Dxt5:
+            return PixelFormat::Dxt5;
+        default:
+            return std::nullopt;
+    }
+}
+
 TextureLevels ddsHeader(ByteSource& file, ReadPolicy policy, PixelFormat classified,
                         std::span<std::uint8_t, dds::kHeaderBytes> head) {
     const std::size_t got = ReadAvailable(file, head);
@@ -207,7 +231,10 @@ TextureLevels ddsHeader(ByteSource& file, ReadPolicy policy, PixelFormat classif
             throw DecodeError(Refusal::UnsupportedKind,
                               "This DDS file does not start with \"DDS \".");
         }
-        const std::optional<PixelFormat> format = DdsFormat(head);
+        std::optional<PixelFormat> format = DdsFormat(head);
+        if (!format && DdsCode(head) == "DX10") {
+            format = dx10BlockFormat(file, head);
+        }
         if (!format) {
             throw DecodeError(
                 Refusal::UnsupportedKind,
@@ -281,6 +308,11 @@ TextureLevels ReadTextureLevels(ByteSource& file, ReadPolicy policy, LevelBuffer
     file.seek(0);
     const std::size_t got = ReadAvailable(file, head);
     const std::optional<TextureKind> kind = ClassifyTexture(std::span(head).first(got));
+    // Copying takes the format from the header, DX10 extension included.
+    if (!kind && policy == ReadPolicy::Copy && HasDdsMagic(std::span(head).first(got))) {
+        file.seek(0);
+        return ReadDdsLevels(file, policy, PixelFormat::Dxt1, buffers.out);
+    }
     if (!kind) {
         throw DecodeError(Refusal::UnsupportedKind,
                           "This is neither a PTX texture nor a DDS image with " +

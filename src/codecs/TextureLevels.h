@@ -13,8 +13,9 @@
 //   come from the whole 32-bit fields and must be 1 to 2048; a count of 0
 //   means one level and one above the full chain for the sides is refused;
 //   a PTX record's payload size must equal its level's size, or the next
-//   level could not be found; a DDS file needs its magic. Bytes after the
-//   last level are ignored.
+//   level could not be found; a DDS file needs its magic, and its DX10
+//   extension, when it has one, must name BC1, BC2 or BC3 blocks of one
+//   flat image. Bytes after the last level are ignored.
 //
 // Everything is checked and read into the caller's buffers before anything
 // else happens, so a refusal (a DecodeError naming what is wrong) leaves no

@@ -11,6 +11,8 @@
 #include "codecs/BlockLevel.h"
 #include "codecs/DecodeError.h"
 #include "codecs/ImageSides.h"
+#include "codecs/DdsHeader.h"
+#include "codecs/DdsPixels.h"
 #include "codecs/ReadTexture.h"
 #include "codecs/SourceReading.h"
 #include "codecs/TextureKind.h"
@@ -82,12 +84,33 @@ QString requireCompressor(const ConvertOptions& options, const ConvertContext& c
     return program;
 }
 
-// The first bytes of a texture input say whether its blocks can be copied.
+// The first bytes of a texture input say whether its blocks can be copied;
+// a DDS file with the DX10 extension copies when its blocks are BC1-BC3.
 std::optional<TextureKind> probeTexture(const std::string& path) {
     InputFile file(path);
-    std::array<std::uint8_t, kClassifyBytes> head{};
-    const std::size_t got = ReadAvailable(file, head);
-    return ClassifyTexture(std::span(head).first(got));
+    std::array<std::uint8_t, dds::kExtendedHeaderBytes> head{};
+    const auto got = std::span(head).first(ReadAvailable(file, head));
+    if (const auto kind = ClassifyTexture(got.first(std::min(got.size(), kClassifyBytes)))) {
+        return kind;
+    }
+    if (!HasDdsMagic(got) || DdsCode(got) != "DX10") {
+        return std::nullopt;
+    }
+    try {
+        switch (DescribeDdsPixels(got).pixels) {
+            case DdsPixels::Dxt1:
+                return TextureKind{Container::Dds, PixelFormat::Dxt1};
+            case DdsPixels::Dxt3:
+                return TextureKind{Container::Dds, PixelFormat::Dxt3};
+            case DdsPixels::Dxt5:
+                return TextureKind{Container::Dds, PixelFormat::Dxt5};
+            default:
+                return std::nullopt;
+        }
+    } catch (const DecodeError&) {
+        // Reading the file refuses it with the reason.
+        return std::nullopt;
+    }
 }
 
 TextureLevels readChain(const std::string& path, ImageStore& store) {
@@ -104,11 +127,18 @@ TextureLevels readChain(const std::string& path, ImageStore& store) {
 
 void copyToPtx(const std::string& input, const std::string& output, const ConvertOptions& options,
                ImageStore& store) {
+    // The fade colour is the measured one, as for every other input: the
+    // image is read for it before the chain takes the work buffer.
+    FadeColour fade;
+    if (options.fade) {
+        fade = *options.fade;
+    } else {
+        ReadTextureFile(input, store);
+        fade = MeasureFadeColour(store);
+    }
     const TextureLevels chain = readChain(input, store);
     AtomicFileSink sink(output);
-    // A copy keeps the blocks; measuring a fade would mean decoding them.
-    WritePtxBlocks(chain, CopiedLevelCount(chain.levels, options.mipLevels),
-                   options.fade.value_or(FadeColour{}), sink);
+    WritePtxBlocks(chain, CopiedLevelCount(chain.levels, options.mipLevels), fade, sink);
     sink.commit();
 }
 

@@ -60,7 +60,7 @@ void TForm1::OpenFile(const QString& path) {
     view.textureName = textureNameOf(path);
     view.alpha = workspace_.HasAlpha ? AlphaView::Shown : AlphaView::Hidden;
     view.mipLevelsText = QStringLiteral("%1 MipMap levels").arg(workspace_.MipLevelCount);
-    view.compressionText = QString::fromStdString(CompressionName(read.properties));
+    view.compressionText = QString::fromStdString(CompressionName(read));
     view.enabled = {ActionGroup::Save, ActionGroup::MaskImport, ActionGroup::ImageExport,
                     ActionGroup::TgaExport};
     ShowImage(view);

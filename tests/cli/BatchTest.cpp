@@ -297,6 +297,9 @@ TEST_F(BatchTest, BlocksGoFromDdsToPtxAndBackUnchanged) {
         EXPECT_EQ(ptx[0], 1) << "block-compressed";
         EXPECT_EQ(ptx[1], std::string(code) == "DXT5" ? 32 : 24);
         EXPECT_EQ(ptx[12], 5) << "every level of 16 x 8";
+        // The fade colour (blue, green, red) is the measured one: the first
+        // level is flat red, 248.
+        EXPECT_EQ(Bytes(ptx.begin() + 13, ptx.begin() + 16), (Bytes{0, 0, 248}));
 
         // The single-file convert makes the same file.
         const fs::path single = path(std::string(code) + "/single.ptx");

@@ -16,8 +16,10 @@
 
 #include "CodecTestSupport.h"
 #include "codecs/DdsHeader.h"
+#include "codecs/DdsKindsDecode.h"
 #include "codecs/TextureKind.h"
 #include "codecs/Zentra_PTX_Decode.h"
+#include "util/ByteSource.h"
 
 #ifndef TEXMILL_FUZZ_REGRESSIONS
 #error "TEXMILL_FUZZ_REGRESSIONS must name tests/fuzz-regressions"
@@ -100,26 +102,26 @@ const std::vector<CorpusFile>& corpusTable() {
         {"dds/dxt3-argb-8bbp-explicitalpha_MipMaps-1.dds", "DXT", opened(256, 256)},
         {"dds/dxt5-argb-8bbp-interpolatedalpha_MipMaps-1.dds", "DXT", opened(256, 256)},
         {"dds/dxt5-colorblock-alpha-issue-4142.dds", "DXT", opened(4, 4)},
-        {"dds/DXGI_FORMAT_BC7_UNORM_SRGB.dds", "", refused(Refusal::UnsupportedKind)},
-        {"dds/DXGI_FORMAT_R8G8B8A8_UNORM_SRGB.dds", "", refused(Refusal::UnsupportedKind)},
-        {"dds/argb-32bpp_MipMaps-1.dds", "", refused(Refusal::UnsupportedKind)},
-        {"dds/ati1.dds", "", refused(Refusal::UnsupportedKind)},
-        {"dds/ati2.dds", "", refused(Refusal::UnsupportedKind)},
-        {"dds/bc1.dds", "", refused(Refusal::UnsupportedKind)},
-        {"dds/bc1_typeless.dds", "", refused(Refusal::UnsupportedKind)},
-        {"dds/bc4_typeless.dds", "", refused(Refusal::UnsupportedKind)},
-        {"dds/bc4_unorm.dds", "", refused(Refusal::UnsupportedKind)},
-        {"dds/bc4u.dds", "", refused(Refusal::UnsupportedKind)},
+        {"dds/DXGI_FORMAT_BC7_UNORM_SRGB.dds", "", opened(16, 16)},
+        {"dds/DXGI_FORMAT_R8G8B8A8_UNORM_SRGB.dds", "", opened(16, 16)},
+        {"dds/argb-32bpp_MipMaps-1.dds", "", opened(256, 256)},
+        {"dds/ati1.dds", "", opened(64, 64)},
+        {"dds/ati2.dds", "", opened(256, 256)},
+        {"dds/bc1.dds", "", opened(256, 256)},
+        {"dds/bc1_typeless.dds", "", opened(256, 256)},
+        {"dds/bc4_typeless.dds", "", opened(64, 64)},
+        {"dds/bc4_unorm.dds", "", opened(64, 64)},
+        {"dds/bc4u.dds", "", opened(64, 64)},
         {"dds/bc5_snorm.dds", "", refused(Refusal::UnsupportedKind)},
-        {"dds/bc5_typeless.dds", "", refused(Refusal::UnsupportedKind)},
-        {"dds/bc5_unorm.dds", "", refused(Refusal::UnsupportedKind)},
+        {"dds/bc5_typeless.dds", "", opened(256, 256)},
+        {"dds/bc5_unorm.dds", "", opened(256, 256)},
         {"dds/bc5s.dds", "", refused(Refusal::UnsupportedKind)},
-        {"dds/bc5u.dds", "", refused(Refusal::UnsupportedKind)},
+        {"dds/bc5u.dds", "", opened(256, 256)},
         {"dds/bc6h.dds", "", refused(Refusal::UnsupportedKind)},
         {"dds/bc6h_sf.dds", "", refused(Refusal::UnsupportedKind)},
-        {"dds/bc7-argb-8bpp_MipMaps-1.dds", "", refused(Refusal::UnsupportedKind)},
-        {"dds/bgr15.dds", "", refused(Refusal::UnsupportedKind)},
-        {"dds/hopper.dds", "", refused(Refusal::UnsupportedKind)},
+        {"dds/bc7-argb-8bpp_MipMaps-1.dds", "", opened(256, 256)},
+        {"dds/bgr15.dds", "", opened(128, 128)},
+        {"dds/hopper.dds", "", opened(128, 128)},
         {"dds/palette.dds", "", refused(Refusal::UnsupportedKind)},
         {"dds/timeout-041dd17dfde800360a47a172269df127af138c6b.dds", "",
          refused(Refusal::UnsupportedKind)},
@@ -129,9 +131,10 @@ const std::vector<CorpusFile>& corpusTable() {
          refused(Refusal::UnsupportedKind)},
         {"dds/timeout-c60a3d7314213624607bfb3e38d551a8b24a7435.dds", "",
          refused(Refusal::UnsupportedKind)},
-        {"dds/uncompressed_l.dds", "", refused(Refusal::UnsupportedKind)},
-        {"dds/uncompressed_la.dds", "", refused(Refusal::UnsupportedKind)},
-        {"dds/unimplemented_dxgi_format.dds", "", refused(Refusal::UnsupportedKind)},
+        {"dds/uncompressed_l.dds", "", opened(128, 128)},
+        {"dds/uncompressed_la.dds", "", opened(128, 128)},
+        // DXGI code 93 (B8G8R8X8 sRGB) over a quarter of the pixels it needs.
+        {"dds/unimplemented_dxgi_format.dds", "", refused(Refusal::PayloadTruncated)},
         {"dds/unimplemented_pfflags.dds", "", refused(Refusal::UnsupportedKind)},
         {"dds/unimplemented_pixel_format.dds", "", refused(Refusal::UnsupportedKind)},
         {"dds/unsupported_bitcount.dds", "", refused(Refusal::UnsupportedKind)},
@@ -178,12 +181,17 @@ std::string classify(const Bytes& file) {
 }
 
 // Opens as the open command would; a file it cannot classify goes to the
-// reader of its extension.
+// reader of its extension: a DDS file with the "DDS " magic and another
+// pixel format to the reader of those formats, else the legacy one.
 Outcome open(const Bytes& file, bool ddsExtension, ImageStore& store, test::RecordingSink& sink) {
     const std::string kind = classify(file);
     const bool asDds = kind == "DXT" || (kind.empty() && ddsExtension);
     const auto refusal = test::RefusalOf([&] {
-        if (asDds) {
+        if (asDds && kind.empty() && HasDdsMagic(file)) {
+            MemorySource source(file);
+            DecodeDdsKinds(source, store);
+            ++sink.calls;
+        } else if (asDds) {
             test::DecodeDdsBytes(file, DdsCode(file), store, sink);
         } else {
             test::DecodePtxBytes(file, store, sink);
@@ -287,11 +295,14 @@ TEST(FuzzRegressions, EveryInputEndsInAnImageOrARefusal) {
                 test::RefusalOf([&] { test::DecodePtxBytes(file, *store, sink); });
                 continue;
             }
-            // The DDS target forces each block layout onto any header.
+            // The DDS target forces each block layout onto any header, and
+            // hands every input to the reader of the other formats too.
             const std::vector<std::string> codes = {DdsCode(file), "DXT1", "DXT3", "DXT5"};
             for (const std::string& code : codes) {
                 test::RefusalOf([&] { test::DecodeDdsBytes(file, code, *store, sink); });
             }
+            MemorySource source(file);
+            test::RefusalOf([&] { DecodeDdsKinds(source, *store); });
         }
     }
 }

@@ -1,8 +1,9 @@
-// The three DXT1/DXT3/DXT5 corpus files against the pictures their authors
-// published beside them (stored as raw RGBA in data/). Our endpoints are
-// widened by shifting only, so red and blue may read up to 8 lower and
-// green up to 4; alpha must match within rounding. DXT1 carries no alpha,
-// so only its colour is compared.
+// Corpus DDS files against the pictures their authors published beside
+// them. The three DXT1/DXT3/DXT5 files (pictures stored as raw RGBA in
+// data/): our endpoints are widened by shifting only, so red and blue may
+// read up to 8 lower and green up to 4; alpha must match within rounding.
+// DXT1 carries no alpha, so only its colour is compared. The other formats
+// (PNG pictures beside them in the corpus) must match exactly.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,7 +14,10 @@
 #include <vector>
 
 #include "CodecTestSupport.h"
+#include "ReferencePicture.h"
+#include "codecs/DdsKindsDecode.h"
 #include "codecs/Zentra_PTX_Decode.h"
+#include "util/ByteSource.h"
 
 #ifndef TEXMILL_CODEC_TEST_DATA
 #error "TEXMILL_CODEC_TEST_DATA must name tests/codecs/data"
@@ -74,6 +78,37 @@ TEST(ReferenceImages, DxtFilesMatchTheirPictures) {
         for (int channel = 0; channel < channels; ++channel) {
             EXPECT_LE(largest[channel], limits[channel]) << c.name << ", channel " << channel;
         }
+    }
+}
+
+// The other DDS formats of the corpus against their published pictures:
+// BC7, BC4 and BC5, 8-bit RGBA, and uncompressed files by their masks
+// (5-bit channels, grey, grey with alpha). Every byte must match.
+TEST(ReferenceImages, OtherDdsFormatsMatchTheirPicturesExactly) {
+    const std::vector<std::string> names = {
+        "DXGI_FORMAT_BC7_UNORM_SRGB", "bc7-argb-8bpp_MipMaps-1", "ati1", "bc4_unorm",
+        "bc5_unorm", "DXGI_FORMAT_R8G8B8A8_UNORM_SRGB", "argb-32bpp_MipMaps-1", "bgr15",
+        "hopper", "uncompressed_l", "uncompressed_la",
+    };
+    const fs::path dds = test::CorpusDir() / "dds";
+    ASSERT_FALSE(dds.empty());
+    auto store = test::StoreWithPreviousImage();
+    for (const std::string& name : names) {
+        const auto picture = test::ReadPicture(dds / (name + ".png"));
+        const auto file = test::ReadFileBytes(dds / (name + ".dds"));
+        MemorySource source(file);
+        DecodeDdsKinds(source, *store);
+        ASSERT_EQ(store->ImageWidth, picture.width) << name;
+        ASSERT_EQ(store->ImageHeight, picture.height) << name;
+        int differing = 0;
+        for (int row = 1; row <= picture.height; ++row) {
+            const auto cells = store->PixelGrid.cells(row, 1, picture.width);
+            const std::size_t rowStart = static_cast<std::size_t>(row - 1) * cells.size();
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                differing += cells[i] != picture.rgba[rowStart + i];
+            }
+        }
+        EXPECT_EQ(differing, 0) << name << ": bytes that differ from the picture";
     }
 }
 

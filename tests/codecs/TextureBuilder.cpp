@@ -44,7 +44,8 @@ std::vector<std::uint8_t> BuildPackedPtx(PtxDescription description,
 
 std::vector<std::uint8_t> BuildDds(const DdsDescription& description,
                                    std::span<const std::uint8_t> blocks) {
-    std::vector<std::uint8_t> bytes(128 + blocks.size(), 0);
+    const std::size_t dataStart = description.dx10 ? 148 : 128;
+    std::vector<std::uint8_t> bytes(dataStart + blocks.size(), 0);
     bytes[0] = 'D';
     bytes[1] = 'D';
     bytes[2] = 'S';
@@ -55,12 +56,23 @@ std::vector<std::uint8_t> BuildDds(const DdsDescription& description,
     putU32(bytes, 16, description.width);
     putU32(bytes, 28, description.mipMapCount);
     putU32(bytes, 76, 32);
-    putU32(bytes, 80, 0x4);  // the pixel format is a four-character code
+    putU32(bytes, 80, description.pixelFlags);
     for (std::size_t i = 0; i < 4 && i < description.code.size(); ++i) {
         bytes[84 + i] = static_cast<std::uint8_t>(description.code[i]);
     }
+    putU32(bytes, 88, description.bitCount);
+    for (std::size_t i = 0; i < 4; ++i) {
+        putU32(bytes, 92 + 4 * i, description.masks[i]);
+    }
     putU32(bytes, 108, 0x1000);  // a texture
-    std::copy(blocks.begin(), blocks.end(), bytes.begin() + 128);
+    putU32(bytes, 112, description.caps2);
+    if (description.dx10) {
+        putU32(bytes, 128, description.dx10->dxgiFormat);
+        putU32(bytes, 132, description.dx10->dimension);
+        putU32(bytes, 136, description.dx10->miscFlag);
+        putU32(bytes, 140, description.dx10->arraySize);
+    }
+    std::copy(blocks.begin(), blocks.end(), bytes.begin() + static_cast<std::ptrdiff_t>(dataStart));
     return bytes;
 }
 

@@ -35,14 +35,32 @@ std::vector<std::uint8_t> BuildPtx(const PtxDescription& description,
 std::vector<std::uint8_t> BuildPackedPtx(PtxDescription description,
                                          std::span<const std::uint8_t> payload);
 
+// The DX10 extension: DXGI code, resource dimension (3: 2D, 4: 3D), misc
+// flag (4: cube map) and array size.
+struct Dx10Description {
+    std::uint32_t dxgiFormat = 98;
+    std::uint32_t dimension = 3;
+    std::uint32_t miscFlag = 0;
+    std::uint32_t arraySize = 1;
+};
+
 struct DdsDescription {
     std::uint32_t width = 4;
     std::uint32_t height = 4;
     std::uint32_t mipMapCount = 1;
     std::string code = "DXT5";
+    // Pixel-format flags (4: the code names the format; 0x40 RGB, 0x1 alpha
+    // pixels, 0x20000 luminance, 0x2 alpha only), bit count and masks.
+    std::uint32_t pixelFlags = 0x4;
+    std::uint32_t bitCount = 0;
+    std::uint32_t masks[4] = {0, 0, 0, 0};
+    std::uint32_t caps2 = 0;
+    // Written after the header when set (give code "DX10" to match).
+    std::optional<Dx10Description> dx10 = std::nullopt;
 };
 
-// "DDS " magic, a 124-byte header with the described fields, then `blocks`.
+// "DDS " magic, a 124-byte header with the described fields, the DX10
+// extension when described, then `blocks`.
 std::vector<std::uint8_t> BuildDds(const DdsDescription& description,
                                    std::span<const std::uint8_t> blocks);
 

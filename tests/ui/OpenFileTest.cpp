@@ -105,7 +105,27 @@ struct LabelCase {
     bool alpha;
 };
 
+// A 4x4 DDS with the DX10 extension naming `dxgi`.
+std::vector<std::uint8_t> dx10Dds(std::uint32_t dxgi, const std::vector<std::uint8_t>& blocks) {
+    DdsDescription d;
+    d.code = "DX10";
+    d.dx10 = Dx10Description{dxgi};
+    return BuildDds(d, blocks);
+}
+
 TEST_F(OpenFileTest, LabelsFadeColoursAndAlphaStatesFollowTheFile) {
+    // BC4/BC5 channel blocks with both endpoints at the value: every index
+    // gives it.
+    const std::vector<std::uint8_t> red200 = {200, 200, 0, 0, 0, 0, 0, 0};
+    std::vector<std::uint8_t> redGreen = red200;
+    redGreen.insert(redGreen.end(), {50, 50, 0, 0, 0, 0, 0, 0});
+    DdsDescription r5g6b5;
+    r5g6b5.code = std::string(4, '\0');
+    r5g6b5.pixelFlags = 0x40;
+    r5g6b5.bitCount = 16;
+    r5g6b5.masks[0] = 0xF800;
+    r5g6b5.masks[1] = 0x07E0;
+    r5g6b5.masks[2] = 0x001F;
     const std::vector<LabelCase> cases = {
         {"uncompressed with alpha", uncompressedPtx(256, 128, qRgb(40, 50, 60), 200),
          "Size - 256x128 RGBA", "Uncompressed", "7 MipMap levels", "10 20 30", "40 50 60", true},
@@ -118,6 +138,16 @@ TEST_F(OpenFileTest, LabelsFadeColoursAndAlphaStatesFollowTheFile) {
         {"packed PTX DXT5",
          BuildPackedPtx(packedDxt5Description(), solidBlocks(16, 0x07E0, true, 255)),
          "Size - 16x16 RGBA", "DXT5 compressed", "3 MipMap levels", "7 8 9", "0 252 0", true},
+        {"DDS DX10 BC1", dx10Dds(71, solidBlocks(1, 0xF800, false)), "Size - 4x4 RGB",
+         "DXT1 compressed", "1 MipMap levels", "0 0 0", "248 0 0", false},
+        {"DDS BC7, reserved blocks", dx10Dds(98, std::vector<std::uint8_t>(16)),
+         "Size - 4x4 RGBA", "BC7 compressed", "1 MipMap levels", "0 0 0", "0 0 0", true},
+        {"DDS BC4", dx10Dds(80, red200), "Size - 4x4 RGB", "BC4 compressed", "1 MipMap levels",
+         "0 0 0", "200 200 200", false},
+        {"DDS BC5", dx10Dds(83, redGreen), "Size - 4x4 RGB", "BC5 compressed", "1 MipMap levels",
+         "0 0 0", "200 50 0", false},
+        {"DDS R5G6B5", BuildDds(r5g6b5, std::vector<std::uint8_t>(32, 0xFF)), "Size - 4x4 RGB",
+         "Uncompressed", "1 MipMap levels", "0 0 0", "255 255 255", false},
     };
     for (const auto& c : cases) {
         open(write(QStringLiteral("case.ptx"), c.bytes));
