@@ -15,13 +15,15 @@
 #include "codecs/BlockCopy.h"
 #include "codecs/DecodeError.h"
 #include "codecs/FadeText.h"
+#include "codecs/ImageSides.h"
 #include "codecs/ReadTexture.h"
 #include "codecs/SourceReading.h"
 #include "interchange/AlphaEdit.h"
 #include "interchange/BmpImport.h"
 #include "interchange/CompressedSave.h"
 #include "interchange/ImageFiles.h"
-#include "interchange/PngImport.h"
+#include "interchange/PictureEdit.h"
+#include "interchange/PictureRead.h"
 #include "util/AtomicFileSink.h"
 #include "util/CommandError.h"
 #include "util/InputFile.h"
@@ -32,23 +34,17 @@ namespace texmill {
 
 namespace {
 
-enum class InputKind { Texture, Tga, Bmp, Png };
+enum class InputKind { Texture, Picture };
 
 // The window's mip-level setting takes 0 to 100.
 constexpr int kLargestMipSetting = 100;
 
 const char* const kCompressorName = "nvdxt.exe";
 
-// PTX and DDS files are told apart by their content, as in the window.
+// Pictures are known by their names; PTX and DDS files, and files of any
+// other name, are told apart by their content, as in the window.
 InputKind inputKindOf(const std::string& path) {
-    const std::string extension = LowerExtension(path);
-    if (extension == ".tga") {
-        return InputKind::Tga;
-    }
-    if (extension == ".bmp") {
-        return InputKind::Bmp;
-    }
-    return extension == ".png" ? InputKind::Png : InputKind::Texture;
+    return IsPictureName(QString::fromStdString(path)) ? InputKind::Picture : InputKind::Texture;
 }
 
 int parseMipLevels(const std::string& text) {
@@ -185,24 +181,80 @@ void copyToDds(const std::string& input, const std::string& output, const Conver
     sink.commit();
 }
 
-void readInput(const std::string& input, ImageStore& store, ConvertContext& context) {
-    switch (inputKindOf(input)) {
-        case InputKind::Texture:
-            ReadTextureFile(input, store);
-            break;
-        case InputKind::Tga:
-            ImportTgaFile(input, store);
-            break;
-        case InputKind::Bmp: {
+// A side of at most 2048 pixels, as --resize takes it.
+int parseSide(const std::string& text, const std::string& whole) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
+        value > kLargestSide) {
+        throw UsageError("--resize takes WxH with sides from 1 to " +
+                         std::to_string(kLargestSide) + ", or pow2, not \"" + plainText(whole) +
+                         "\"");
+    }
+    return value;
+}
+
+// Sets the resize of `edits` from --resize's value.
+void parseResize(const std::string& text, PictureEdits& edits) {
+    if (text == "pow2") {
+        edits.resize = ResizeKind::PowersOfTwo;
+        return;
+    }
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) {
+        parseSide("", text);
+    }
+    edits.resize = ResizeKind::Sides;
+    edits.sides = QSize(parseSide(text.substr(0, x), text), parseSide(text.substr(x + 1), text));
+}
+
+// "add --resize pow2 (to W × H) or --resize WxH": the way out of a size
+// refusal, with what pow2 would make of these sides.
+std::string resizeAdvice(const QSize& sides) {
+    const QSize proposed = NearestPowerOfTwoSides(sides);
+    return "add --resize pow2 (to " + SidesText(proposed.width(), proposed.height()) +
+           ") or --resize WxH";
+}
+
+// The sides a picture must have to be written: at most 2048, and for a PTX
+// file the powers of two the game takes.
+void checkPictureSides(const QSize& sides, OutputKind kind) {
+    const std::string size = SidesText(sides.width(), sides.height());
+    if (sides.width() > kLargestSide || sides.height() > kLargestSide) {
+        throw DecodeError(Refusal::TooBig, "The picture is " + size +
+                                               " pixels, larger than 2048 \u00d7 2048: " +
+                                               resizeAdvice(sides) + ".");
+    }
+    if (kind == OutputKind::Ptx && (!IsImportSide(sides.width()) || !IsImportSide(sides.height()))) {
+        throw DecodeError(Refusal::ImportFormat,
+                          "The picture is " + size +
+                              " pixels; a PTX file needs sides that are powers of two from 8 to "
+                              "2048: " +
+                              resizeAdvice(sides) + ".");
+    }
+}
+
+void readInput(const std::string& input, OutputKind kind, const ConvertOptions& options,
+               ImageStore& store, ConvertContext& context) {
+    if (inputKindOf(input) == InputKind::Picture) {
+        Picture picture;
+        {
             const std::lock_guard lock(context.readerLock);
-            ImportBMP(input, BmpLayer::Image, store);
-            break;
+            picture = ReadPicture(input, store);
         }
-        case InputKind::Png: {
-            const std::lock_guard lock(context.readerLock);
-            ImportPNG(input, store);
-            break;
+        picture = EditPicture(picture, options.edits);
+        try {
+            checkPictureSides(picture.pixels.size(), kind);
+        } catch (DecodeError& refusal) {
+            refusal.setPath(input);
+            throw;
         }
+        PlacePicture(picture, store);
+        return;
+    }
+    ReadTextureFile(input, store);
+    if (options.resizesOrFlips()) {
+        PlacePicture(EditPicture(PictureOfGrid(store), options.edits), store);
     }
 }
 
@@ -328,7 +380,7 @@ void convert(const std::string& input, const std::string& output, const ConvertO
         current = input;
     }
 
-    readInput(input, store, context);
+    readInput(input, *kind, options, store, context);
     // What the window's fade edits hold after the same steps: the measured
     // colour, which the mask and the alpha edits leave alone.
     FadeColour fade;
@@ -449,6 +501,10 @@ bool ParseConvertOption(const std::vector<std::string>& arguments, std::size_t& 
         options.compressor = value();
     } else if (argument == "--timeout") {
         options.timeLimitSeconds = parseSeconds(value());
+    } else if (argument == "--resize") {
+        parseResize(value(), options.edits);
+    } else if (argument == "--flip") {
+        options.edits.flip = true;
     } else if (argument == "--fade") {
         try {
             options.fade = ParseFadeTriple(value());

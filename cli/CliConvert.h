@@ -26,6 +26,7 @@
 
 #include "codecs/FadeColour.h"
 #include "codecs/ImageStore.h"
+#include "interchange/PictureEdit.h"
 
 namespace texmill {
 
@@ -48,9 +49,12 @@ struct ConvertOptions {
     bool reencode = false;
     std::optional<std::string> compressor;
     int timeLimitSeconds = 300;
+    // --flip and --resize.
+    PictureEdits edits;
 
+    bool resizesOrFlips() const { return edits.flip || edits.resize != ResizeKind::None; }
     // An edit that changes pixels or alpha, so that blocks cannot be copied.
-    bool editsPixels() const { return mask || invertAlpha || clearAlpha; }
+    bool editsPixels() const { return mask || invertAlpha || clearAlpha || resizesOrFlips(); }
 };
 
 // Wrong usage, reported with status 2.

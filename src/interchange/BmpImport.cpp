@@ -32,7 +32,7 @@ std::span<std::uint8_t> asBytes(QByteArray& bytes, qsizetype from, qsizetype cou
 }
 
 // Reads the head, checks it, then reads the rest of the file.
-QByteArray readChecked(const std::string& path, BmpLayer layer, const ImageStore& store,
+QByteArray readChecked(const std::string& path, BmpLayer layer, int imageWidth, int imageHeight,
                        BmpHeader& header) {
     InputFile file(path);
     const std::uint64_t size = file.size();
@@ -40,7 +40,7 @@ QByteArray readChecked(const std::string& path, BmpLayer layer, const ImageStore
                      Qt::Uninitialized);
     const std::size_t headGot = ReadAvailable(file, asBytes(bytes, 0, bytes.size()));
     header = CheckBmpHeader(asBytes(bytes, 0, static_cast<qsizetype>(headGot)), size, layer,
-                            store.ImageWidth, store.ImageHeight);
+                            imageWidth, imageHeight);
     // The checks bound the size by bmp::kLargestFile.
     const qsizetype headSize = bytes.size();
     bytes.resize(static_cast<qsizetype>(size));
@@ -137,7 +137,7 @@ void storeMask(const QImage& rgb, ImageStore& store) {
 
 void importBmp(const std::string& path, BmpLayer layer, ImageStore& store) {
     BmpHeader header;
-    const QByteArray bytes = readChecked(path, layer, store, header);
+    const QByteArray bytes = readChecked(path, layer, store.ImageWidth, store.ImageHeight, header);
     const QImage rgb = toRgb888(load(bytes, header, layer));
 
     ImageProperties accepted = store.properties();
@@ -157,6 +157,17 @@ void importBmp(const std::string& path, BmpLayer layer, ImageStore& store) {
 }
 
 }  // namespace
+
+QImage ReadBmpPicture(const std::string& path) {
+    try {
+        BmpHeader header;
+        const QByteArray bytes = readChecked(path, BmpLayer::Picture, 0, 0, header);
+        return load(bytes, header, BmpLayer::Picture);
+    } catch (DecodeError& error) {
+        error.setPath(path);
+        throw;
+    }
+}
 
 void ImportBMP(const std::string& path, BmpLayer layer, ImageStore& store) {
     try {

@@ -4,6 +4,7 @@
 // loader from the bytes already read.
 #pragma once
 
+#include <QImage>
 #include <string>
 
 #include "codecs/BmpLayer.h"
@@ -20,5 +21,9 @@ namespace texmill {
 // Other properties are not touched. A refusal (DecodeError with the path
 // set) changes neither the grid nor any property.
 void ImportBMP(const std::string& path, BmpLayer layer, ImageStore& store);
+
+// The BMP at `path` as the loader makes it (any sides up to 2048, any colour
+// format it reads), after the same checks. Throws DecodeError with the path.
+QImage ReadBmpPicture(const std::string& path);
 
 }  // namespace texmill

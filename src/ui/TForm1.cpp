@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "interchange/PictureRead.h"
 #include "ui/FileBrowser.h"
 #include "ui/PreviewCanvas.h"
 #include "util/CommandError.h"
@@ -98,7 +99,7 @@ void TForm1::Form1Init(const QString& firstArgument) {
 
 void TForm1::DropFiles(const QList<QUrl>& urls) {
     if (urls.size() != 1) {
-        throw CommandError("Drop one PTX or DDS file at a time");
+        throw CommandError("Drop one file at a time");
     }
     const QString path = localPathOf(urls.front());
     if (path.isEmpty()) {
@@ -106,11 +107,16 @@ void TForm1::DropFiles(const QList<QUrl>& urls) {
             ("Only files on this computer can be opened - " + urls.front().toDisplayString())
                 .toStdString());
     }
-    if (!isTextureName(path)) {
-        throw CommandError(("Not a PTX or DDS file - " + path).toStdString());
+    if (isTextureName(path)) {
+        browser_->selectFile(path);
+        OpenFile(browser_->selectedPath());
+        return;
     }
-    browser_->selectFile(path);
-    OpenFile(browser_->selectedPath());
+    if (IsPictureName(path) && isRegularFile(encodePath(path))) {
+        ImportPicture(path);
+        return;
+    }
+    throw CommandError(("Not a PTX, DDS or picture file - " + path).toStdString());
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
