@@ -99,6 +99,13 @@ BmpHeader CheckBmpHeader(std::span<const std::uint8_t> head, std::uint64_t fileS
                                                     " pixels.");
         }
         CheckImageSides(header.width, header.height);
+        // The loader widens 16-bit channels by a shift and reads alpha masks
+        // other readers ignore; only 24-bit pixels read alike everywhere.
+        if (header.bitCount != 24) {
+            throw DecodeError(Refusal::UnsupportedKind,
+                              "This BMP file has " + std::to_string(header.bitCount) +
+                                  " bits per pixel; pictures are read from 24-bit BMP files.");
+        }
     } else if (!IsImportSide(header.width) || !IsImportSide(header.height) ||
                (layer == BmpLayer::Image && header.bitCount != 24)) {
         // A negative height (rows stored top-down) fails here too.

@@ -87,7 +87,7 @@ QImage load(const QByteArray& bytes, const BmpHeader& header, BmpLayer layer) {
                                                 " pixels, where its header says " +
                                                 SidesText(header.width, header.height) + ".");
     }
-    if (layer == BmpLayer::Image && loaded.format() != QImage::Format_RGB32 &&
+    if (layer != BmpLayer::Mask && loaded.format() != QImage::Format_RGB32 &&
         loaded.format() != QImage::Format_ARGB32) {
         throw DecodeError(Refusal::Damaged,
                           "The BMP file loads as a palette or grey picture, where its header says "

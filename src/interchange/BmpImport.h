@@ -22,8 +22,9 @@ namespace texmill {
 // set) changes neither the grid nor any property.
 void ImportBMP(const std::string& path, BmpLayer layer, ImageStore& store);
 
-// The BMP at `path` as the loader makes it (any sides up to 2048, any colour
-// format it reads), after the same checks. Throws DecodeError with the path.
+// The 24-bit BMP at `path` of any sides up to 2048, rows stored either way,
+// as the loader makes it after the same checks. Throws DecodeError with the
+// path.
 QImage ReadBmpPicture(const std::string& path);
 
 }  // namespace texmill

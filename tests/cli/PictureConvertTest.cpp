@@ -17,13 +17,13 @@
 namespace texmill {
 namespace {
 
-struct Run {
+struct CliRun {
     int status;
     QString out;
     QString err;
 };
 
-Run cli(const QStringList& arguments) {
+CliRun cli(const QStringList& arguments) {
     std::vector<std::string> bytes;
     for (const QString& argument : arguments) {
         bytes.push_back(encodePath(argument));
@@ -61,7 +61,7 @@ protected:
             const QImage image(path(name));
             return QString("%1x%2").arg(image.width()).arg(image.height());
         }
-        const Run run = cli({"info", "--json", path(name)});
+        const CliRun run = cli({"info", "--json", path(name)});
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
         const qsizetype w = run.out.indexOf("\"width\": ");
         const qsizetype h = run.out.indexOf("\"height\": ");
@@ -74,7 +74,7 @@ protected:
 
 TEST_F(PictureConvertTest, SidesTheGameCannotTakeNeedResizeForPtxOnly) {
     const QString photo = picture("photo.png", 600, 400);
-    Run run = cli({"convert", photo, path("photo.ptx")});
+    CliRun run = cli({"convert", photo, path("photo.ptx")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.trimmed(),
               photo + ": The picture is 600 \u00d7 400 pixels; a PTX file needs sides that are "
@@ -93,7 +93,7 @@ TEST_F(PictureConvertTest, SidesTheGameCannotTakeNeedResizeForPtxOnly) {
 
 TEST_F(PictureConvertTest, APictureOverTheGridsSidesComesInOnlyResized) {
     const QString wide = picture("wide.png", 2100, 8);
-    Run run = cli({"convert", wide, path("wide.png.out.png")});
+    CliRun run = cli({"convert", wide, path("wide.png.out.png")});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.indexOf("The picture is 2100 \u00d7 8 pixels, larger than 2048 \u00d7 2048: "
                               "add --resize pow2 (to 2048 \u00d7 8) or --resize WxH."),
@@ -138,7 +138,7 @@ TEST_F(PictureConvertTest, FlipAndResizeWorkOnTexturesToo) {
 TEST_F(PictureConvertTest, BadResizeValuesAreWrongUsage) {
     const QString photo = picture("p.png", 16, 16);
     for (const char* value : {"0x5", "5", "2049x8", "pow3", "x8", "8x", "8x8x8", "-8x8"}) {
-        const Run run = cli({"convert", photo, path("out.png"), "--resize", value});
+        const CliRun run = cli({"convert", photo, path("out.png"), "--resize", value});
         EXPECT_EQ(run.status, 2) << value;
         EXPECT_NE(run.err.indexOf("--resize takes WxH"), -1) << run.err.toStdString();
     }

@@ -36,8 +36,9 @@ Bytes encoded(const QImage& image, const char* format, int quality = -1) {
     return Bytes(data.begin(), data.end());
 }
 
-// A 13 x 7 picture of a few colours (so GIF's palette holds them all) with
-// alpha 0, 128 and 255, and colours under the zero alpha.
+// A 13 x 7 picture of a few colours (so a palette holds them all) with alpha
+// 0, 128 and 255, and colours under the zero alpha. (Qt writes no GIF; the
+// interop test reads Pillow's.)
 QImage testPicture() {
     QImage image(13, 7, QImage::Format_RGBA8888);
     for (int y = 0; y < image.height(); ++y) {
@@ -110,6 +111,10 @@ TEST_F(PictureTest, EveryLosslessKindReadsBackItsPixelsAndAlpha) {
         const char* format;
         int quality;
         bool hasAlpha;
+        // WebP's encoder drops the colours under zero alpha, and libtiff
+        // hands Qt colours premultiplied to 8 bits: both are compared
+        // weighed by alpha.
+        bool weighed = false;
     };
     const std::vector<Case> cases = {
         {"rgba.png", source, "png", -1, true},
@@ -117,10 +122,9 @@ TEST_F(PictureTest, EveryLosslessKindReadsBackItsPixelsAndAlpha) {
         {"grey.png", source.convertToFormat(QImage::Format_Grayscale8), "png", -1, false},
         {"grey16.png", source.convertToFormat(QImage::Format_Grayscale16), "png", -1, false},
         {"palette.png", source.convertToFormat(QImage::Format_Indexed8), "png", -1, true},
-        {"lossless.webp", source, "webp", 100, true},
-        {"rgba.tif", source, "tiff", -1, true},
+        {"lossless.webp", source, "webp", 100, true, true},
+        {"rgba.tif", source, "tiff", -1, true, true},
         {"rgb.tif", opaque, "tiff", -1, false},
-        {"first.gif", opaque.convertToFormat(QImage::Format_Indexed8), "gif", -1, false},
         {"image.bmp", opaque, "bmp", -1, false},
     };
     for (const Case& c : cases) {
@@ -128,12 +132,15 @@ TEST_F(PictureTest, EveryLosslessKindReadsBackItsPixelsAndAlpha) {
         const Picture got = read(c.name, encoded(c.saved, c.format, c.quality));
         EXPECT_EQ(got.hasAlpha, c.hasAlpha);
         // What the file holds, as 8-bit RGBA.
-        const QImage want = c.saved.convertToFormat(QImage::Format_RGBA8888);
-        ASSERT_EQ(got.pixels.size(), want.size());
+        const QImage::Format compared =
+            c.weighed ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBA8888;
+        const QImage want = c.saved.convertToFormat(compared);
         ASSERT_EQ(got.pixels.format(), QImage::Format_RGBA8888);
+        const QImage gotPixels = got.pixels.convertToFormat(compared);
+        ASSERT_EQ(gotPixels.size(), want.size());
         for (int y = 0; y < want.height(); ++y) {
             for (int x = 0; x < want.width(); ++x) {
-                ASSERT_EQ(pixelAt(got.pixels, x, y), pixelAt(want, x, y)) << x << "," << y;
+                ASSERT_EQ(pixelAt(gotPixels, x, y), pixelAt(want, x, y)) << x << "," << y;
             }
         }
     }

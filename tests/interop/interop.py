@@ -475,8 +475,8 @@ def theirs(work):
 ANY, OK = ("any", None), ("ok", None)
 REFUSED = ("refuse", "")
 SHORT = ("refuse:short", "too short")
-SIDES = ("refuse:sides", "8,16,32")
-DEPTH = ("refuse:24/32", "Image size must be 8,16,32...2048 x 24/32 bit")
+DEPTH = ("refuse:24/32", "only 24- and 32-bit true-colour")
+TOO_BIG = ("refuse:sides", "2048")
 MISMATCH = ("refuse:sides", "height/width differs")
 CRAFTED = {
     "tga/crafted/valid_rgb24_8x8.tga": (OK, ANY),
@@ -490,15 +490,17 @@ CRAFTED = {
     "tga/crafted/colormapped_type1_8bit_8x8.tga": (DEPTH, ANY),
     "tga/crafted/grey_type3_8bit_8x8.tga": (DEPTH, ANY),
     "tga/crafted/rgb16_8x8.tga": (DEPTH, ANY),
-    "tga/crafted/width_4096.tga": (SIDES, ANY),
-    "tga/crafted/width_100_not_power_of_two.tga": (SIDES, ANY),
-    "tga/crafted/source_rgb32_10x8_for_nvcompress_bc3_10x8_dds.tga": (SIDES, ANY),
+    # texmill-cli takes pictures of any sides up to 2048.
+    "tga/crafted/width_4096.tga": (TOO_BIG, ANY),
+    "tga/crafted/width_100_not_power_of_two.tga": (OK, ANY),
+    "tga/crafted/source_rgb32_10x8_for_nvcompress_bc3_10x8_dds.tga": (OK, ANY),
     "bmp/crafted/valid_rgb24_8x8.bmp": (OK, ANY),
     "bmp/crafted/valid_mask_pal8_8x8.bmp": (ANY, OK),
     "bmp/crafted/valid_mask_grey8_8x8.bmp": (ANY, OK),
     "bmp/crafted/mask_rgb24_16x8_size_mismatch.bmp": (ANY, MISMATCH),
     "bmp/crafted/rgb32_8x8_refused_as_image.bmp": (REFUSED, OK),
-    "bmp/crafted/rgb24_8x8_top_down_negative_height.bmp": (REFUSED, ANY),
+    # A picture's rows may be stored top-down; the window's import refuses them.
+    "bmp/crafted/rgb24_8x8_top_down_negative_height.bmp": (OK, ANY),
     "bmp/crafted/rgb24_8x8_truncated_half.bmp": (SHORT, SHORT),
     "bmp/crafted/pixel_offset_beyond_file.bmp": (SHORT, SHORT),
     "bmp/crafted/width_field_65544.bmp": (REFUSED, REFUSED),
