@@ -75,10 +75,17 @@ Weights makeWeights(int inSize, int outSize) {
         }
         std::int16_t* slots =
             w.weight.data() + static_cast<std::size_t>(out) * static_cast<std::size_t>(w.stride);
+        int sum = 0;
+        int largest = 0;
         for (int i = 0; i < count; ++i) {
             const double normal = total != 0.0 ? exact[static_cast<std::size_t>(i)] / total : 0.0;
             slots[i] = static_cast<std::int16_t>(std::lround(normal * (1 << kFractionBits)));
+            sum += slots[i];
+            largest = slots[i] > slots[largest] ? i : largest;
         }
+        // The rounded weights must add up to exactly one, or a flat 255
+        // (an opaque alpha) would come out as 254.
+        slots[largest] = static_cast<std::int16_t>(slots[largest] + (1 << kFractionBits) - sum);
         w.first[static_cast<std::size_t>(out)] = first;
         w.count[static_cast<std::size_t>(out)] = count;
     }

@@ -12,13 +12,15 @@ namespace texmill {
 
 namespace {
 
-QImage resized(const QImage& rgba, QSize to) {
+QImage resized(const Picture& picture, QSize to) {
     // An opaque picture is its own premultiplied form.
-    const QImage from = rgba.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-    QImage out(to, QImage::Format_RGBA8888_Premultiplied);
+    const QImage::Format format =
+        picture.hasAlpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBA8888;
+    const QImage from = picture.pixels.convertToFormat(format);
+    QImage out(to, format);
     if (from.isNull() || out.isNull()) {
         throw DecodeError(Refusal::Damaged, "There is no memory to resize " +
-                                                SidesText(rgba.width(), rgba.height()) +
+                                                SidesText(from.width(), from.height()) +
                                                 " pixels to " +
                                                 SidesText(to.width(), to.height()) + ".");
     }
@@ -53,7 +55,7 @@ Picture EditPicture(const Picture& picture, const PictureEdits& edits) {
     }
     const QSize to = EditedSides(edited.pixels.size(), edits);
     if (to != edited.pixels.size()) {
-        edited.pixels = resized(edited.pixels, to);
+        edited.pixels = resized(edited, to);
     }
     return edited;
 }

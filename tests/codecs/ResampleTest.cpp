@@ -3,6 +3,8 @@
 // stay flat; and the nearest powers of two a resize proposes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -134,19 +136,21 @@ TEST(ResampleTest, FollowsTheReferenceFilterDownAndUp) {
 }
 
 TEST(ResampleTest, AFlatPictureStaysExactlyFlat) {
-    for (const auto& [w, h, outW, outH] : {std::array{16, 16, 5, 7}, std::array{6, 9, 64, 40}}) {
-        Bytes in(static_cast<std::size_t>(w) * h * 4);
-        for (std::size_t i = 0; i < in.size(); i += 4) {
-            in[i] = 40;
-            in[i + 1] = 90;
-            in[i + 2] = 200;
-            in[i + 3] = 200;
-        }
-        const Bytes got = resize(in, w, h, outW, outH, 2);
-        for (std::size_t i = 0; i < got.size(); i += 4) {
-            ASSERT_EQ((std::array{got[i], got[i + 1], got[i + 2], got[i + 3]}),
-                      (std::array<std::uint8_t, 4>{40, 90, 200, 200}))
-                << "pixel " << i / 4;
+    using Pixel = std::array<std::uint8_t, 4>;
+    // An opaque one too: weights that add up to a little less than one
+    // would turn alpha 255 into 254.
+    for (const Pixel colour : {Pixel{40, 90, 200, 200}, Pixel{255, 0, 255, 255}}) {
+        for (const auto& [w, h, outW, outH] :
+             {std::array{16, 16, 5, 7}, std::array{6, 9, 64, 40}, std::array{4096, 3, 2048, 3}}) {
+            Bytes in(static_cast<std::size_t>(w) * h * 4);
+            for (std::size_t i = 0; i < in.size(); i += 4) {
+                std::copy(colour.begin(), colour.end(), in.begin() + static_cast<long>(i));
+            }
+            const Bytes got = resize(in, w, h, outW, outH, 2);
+            for (std::size_t i = 0; i < got.size(); i += 4) {
+                ASSERT_EQ((Pixel{got[i], got[i + 1], got[i + 2], got[i + 3]}), colour)
+                    << w << "x" << h << " to " << outW << "x" << outH << ", pixel " << i / 4;
+            }
         }
     }
 }
