@@ -3,7 +3,8 @@
 // EditPicture as texmill-cli's --resize runs it (the premultiplying
 // conversions included, on every core), Pillow's resize timed inside
 // /usr/bin/python3 around the call alone (its start-up and loading are not
-// counted). Then the refusal of a decompression bomb: an 8 x 8 PNG whose
+// counted; it works on one thread, on three channels where ours has four),
+// and our filter alone on one thread. Then the refusal of a decompression bomb: an 8 x 8 PNG whose
 // image data inflates to 60 GB, from the file's opening to the refusal.
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,7 @@
 
 #include "codecs/DecodeError.h"
 #include "codecs/ImageStore.h"
+#include "codecs/Resample.h"
 #include "interchange/PictureEdit.h"
 #include "interchange/PictureRead.h"
 
@@ -64,6 +66,18 @@ void BM_OurResize(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OurResize)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The filter alone on one thread, for a comparison core for core.
+void BM_OurFilterOneThread(benchmark::State& state) {
+    const QImage from = photograph().convertToFormat(QImage::Format_RGBA8888);
+    QImage to(2048, 2048, QImage::Format_RGBA8888);
+    for (auto _ : state) {
+        texmill::ResizeLanczos({from.constBits(), kSide, kSide, from.bytesPerLine()},
+                               {to.bits(), 2048, 2048, to.bytesPerLine()}, 1);
+        benchmark::DoNotOptimize(to.bits());
+    }
+}
+BENCHMARK(BM_OurFilterOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PillowResize(benchmark::State& state) {
     const QString raw = folder().filePath(QStringLiteral("photo.rgb"));

@@ -112,7 +112,11 @@ void TForm1::DropFiles(const QList<QUrl>& urls) {
         OpenFile(browser_->selectedPath());
         return;
     }
-    if (IsPictureName(path) && isRegularFile(encodePath(path))) {
+    if (IsPictureName(path)) {
+        // As the file list would refuse it: no folders, devices or pipes.
+        if (!isRegularFile(encodePath(path))) {
+            throw CommandError(("Invalid file name - " + path).toStdString());
+        }
         ImportPicture(path);
         return;
     }
