@@ -45,10 +45,6 @@ std::uint64_t largestHonestData(std::uint64_t raw) {
     return raw * 2 + 4096;
 }
 
-std::string mebibytes(std::uint64_t bytes) {
-    return std::to_string((bytes + (1 << 19)) >> 20) + " MB";
-}
-
 }  // namespace
 
 bool IsPng(std::span<const std::uint8_t> bytes) {
@@ -100,8 +96,8 @@ void CheckPngInflation(std::span<const std::uint8_t> bytes) {
     }
     if (raw != 0 && data > largestHonestData(raw)) {
         throw DecodeError(Refusal::Damaged,
-                          "The PNG's image data holds " + mebibytes(data) + " (" +
-                              ByteCount(data) + ") for " + SidesText(width, height) +
+                          "The PNG's image data holds " + ByteCount(data) + " for " +
+                              SidesText(width, height) +
                               " pixels, which need at most " + ByteCount(raw) +
                               ": the file is damaged or made to exhaust memory, and is not read.");
     }
