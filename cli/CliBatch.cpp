@@ -17,6 +17,7 @@
 
 #include "cli/CliConvert.h"
 #include "cli/CliText.h"
+#include "interchange/PictureRead.h"
 
 namespace texmill {
 
@@ -118,8 +119,9 @@ BatchRequest parseBatch(const std::vector<std::string>& arguments) {
 }
 
 bool isBatchInput(const fs::path& path) {
-    static const std::set<std::string> kExtensions = {".ptx", ".dds", ".tga", ".bmp", ".png"};
-    return kExtensions.count(LowerExtension(path.filename().string())) != 0;
+    const std::string name = path.filename().string();
+    const std::string extension = LowerExtension(name);
+    return extension == ".ptx" || extension == ".dds" || IsPictureName(QString::fromStdString(name));
 }
 
 // One file of the run and what became of it.

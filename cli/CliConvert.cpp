@@ -5,6 +5,7 @@
 
 #include "cli/CliText.h"
 #include "codecs/FadeText.h"
+#include "codecs/ImageSides.h"
 #include "util/CommandError.h"
 
 namespace texmill {
@@ -13,6 +14,33 @@ namespace {
 
 // The window's mip-level setting takes 0 to 100.
 constexpr int kLargestMipSetting = 100;
+
+// A side of at most 2048 pixels, as --resize takes it.
+int parseSide(const std::string& text, const std::string& whole) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
+        value > kLargestSide) {
+        throw UsageError("--resize takes WxH with sides from 1 to " +
+                         std::to_string(kLargestSide) + ", or pow2, not \"" + plainText(whole) +
+                         "\"");
+    }
+    return value;
+}
+
+// Sets the resize of `edits` from --resize's value.
+void parseResize(const std::string& text, PictureEdits& edits) {
+    if (text == "pow2") {
+        edits.resize = ResizeKind::PowersOfTwo;
+        return;
+    }
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) {
+        parseSide("", text);
+    }
+    edits.resize = ResizeKind::Sides;
+    edits.sides = QSize(parseSide(text.substr(0, x), text), parseSide(text.substr(x + 1), text));
+}
 
 int parseMipLevels(const std::string& text) {
     int value = -1;
@@ -119,6 +147,10 @@ bool ParseConvertOption(const std::vector<std::string>& arguments, std::size_t& 
         options.compressor = value();
     } else if (argument == "--timeout") {
         options.timeLimitSeconds = parseSeconds(value());
+    } else if (argument == "--resize") {
+        parseResize(value(), options.edits);
+    } else if (argument == "--flip") {
+        options.edits.flip = true;
     } else if (argument == "--fade") {
         try {
             options.fade = ParseFadeTriple(value());

@@ -7,6 +7,7 @@
 #include "codecs/BmpLayout.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -87,9 +88,27 @@ BmpHeader CheckBmpHeader(std::span<const std::uint8_t> head, std::uint64_t fileS
     if (layer == BmpLayer::Mask && (header.width != imageWidth || header.height != imageHeight)) {
         throw DecodeError(Refusal::MaskSize, kMaskSizeText);
     }
-    // A negative height (rows stored top-down) fails here too.
-    if (!IsImportSide(header.width) || !IsImportSide(header.height) ||
-        (layer == BmpLayer::Image && header.bitCount != 24)) {
+    if (layer == BmpLayer::Picture) {
+        // Rows stored top-down are as good as bottom-up to the loader.
+        if (header.height < 0 && header.height != std::numeric_limits<int>::min()) {
+            header.height = -header.height;
+        }
+        if (header.width < 1 || header.height < 1) {
+            throw DecodeError(Refusal::Damaged, "The BMP header gives " +
+                                                    SidesText(header.width, header.height) +
+                                                    " pixels.");
+        }
+        CheckImageSides(header.width, header.height);
+        // The loader widens 16-bit channels by a shift and reads alpha masks
+        // other readers ignore; only 24-bit pixels read alike everywhere.
+        if (header.bitCount != 24) {
+            throw DecodeError(Refusal::UnsupportedKind,
+                              "This BMP file has " + std::to_string(header.bitCount) +
+                                  " bits per pixel; pictures are read from 24-bit BMP files.");
+        }
+    } else if (!IsImportSide(header.width) || !IsImportSide(header.height) ||
+               (layer == BmpLayer::Image && header.bitCount != 24)) {
+        // A negative height (rows stored top-down) fails here too.
         throw DecodeError(Refusal::ImportFormat, kImportFormatText);
     }
 

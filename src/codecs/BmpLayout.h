@@ -73,7 +73,8 @@ enum Compression : std::uint32_t {
 
 struct BmpHeader {
     int width = 0;
-    // Positive: rows stored bottom-up, the only order the checks accept.
+    // Positive: rows stored bottom-up, the only order the checks accept,
+    // except for a picture, whose top-down rows count here as positive.
     int height = 0;
     int bitCount = 0;
     std::uint32_t infoSize = 0;

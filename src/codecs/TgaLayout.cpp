@@ -73,12 +73,24 @@ TgaHeader parseTgaHeader(std::span<const std::uint8_t> first18) {
 
 // One message for every file outside what the import takes, as users know it.
 // A colour-map type other than 0 or 1 leaves unknown where the pixels start.
-void checkImportable(const TgaHeader& header) {
+// A picture takes any sides up to 2048 and says what it does not read.
+void checkReadable(const TgaHeader& header, TgaSides sides) {
     const bool trueColour =
         header.imageType == tga::kTrueColour || header.imageType == tga::kRunLengthTrueColour;
     const bool depth = header.bitsPerPixel == 24 || header.bitsPerPixel == 32;
     const bool knownMap =
         header.colourMapType == tga::kNoColourMap || header.colourMapType == tga::kHasColourMap;
+    if (sides == TgaSides::UpTo2048) {
+        if (!trueColour || !depth || !knownMap) {
+            throw DecodeError(Refusal::UnsupportedKind,
+                              "This TGA file is of type " + std::to_string(header.imageType) +
+                                  " with " + std::to_string(header.bitsPerPixel) +
+                                  " bits per pixel; only 24- and 32-bit true-colour TGA files, "
+                                  "plain or run-length, are read.");
+        }
+        CheckImageSides(header.width, header.height);
+        return;
+    }
     if (!trueColour || !depth || !knownMap || !IsImportSide(header.width) ||
         !IsImportSide(header.height)) {
         throw DecodeError(Refusal::ImportFormat, "Image size must be 8,16,32...2048 x 24/32 bit");
@@ -250,15 +262,20 @@ void writeRows(const CellGrid& grid, int width, int height, ByteSink& sink) {
 
 }  // namespace
 
-TgaImage ImportTGA(ByteSource& file, ImageStore& store) {
+namespace {
+
+// Checks the file and decodes its pixel stream, in file order, into
+// ScratchBuffer; the returned span holds it.
+std::span<std::uint8_t> decodeStream(ByteSource& file, ImageStore& store, TgaSides sides,
+                                     TgaHeader& header) {
     file.seek(0);
     std::array<std::uint8_t, tga::kHeaderBytes> first18{};
     const std::size_t got = ReadAvailable(file, first18);
     if (got < tga::kHeaderBytes) {
         throw TruncatedFile(Refusal::HeaderTruncated, "a TGA header", tga::kHeaderBytes, got);
     }
-    const TgaHeader header = parseTgaHeader(first18);
-    checkImportable(header);
+    header = parseTgaHeader(first18);
+    checkReadable(header, sides);
 
     const std::uint64_t start = header.pixelsOffset();
     const std::size_t pixelBytes = header.pixelCount() * header.bytesPerPixel();
@@ -280,7 +297,14 @@ TgaImage ImportTGA(ByteSource& file, ImageStore& store) {
     } else {
         readPlainPixels(file, header, pixels);
     }
+    return pixels;
+}
 
+}  // namespace
+
+TgaImage ImportTGA(ByteSource& file, ImageStore& store) {
+    TgaHeader header;
+    const auto pixels = decodeStream(file, store, TgaSides::Import, header);
     distributeRows(header, pixels, store.PixelGrid);
     ImageProperties accepted = store.properties();
     accepted.ImageWidth = header.width;
@@ -288,6 +312,30 @@ TgaImage ImportTGA(ByteSource& file, ImageStore& store) {
     accepted.HasAlpha = header.bitsPerPixel == 32;
     store.commit(accepted);
     return {header.width, header.height, header.bitsPerPixel};
+}
+
+TgaImage ReadTgaPicture(ByteSource& file, ImageStore& work,
+                        const std::function<RgbaPlane(const TgaImage&)>& target) {
+    TgaHeader header;
+    const auto pixels = decodeStream(file, work, TgaSides::UpTo2048, header);
+    const TgaImage image{header.width, header.height, header.bitsPerPixel};
+    const RgbaPlane plane = target(image);
+    const std::size_t bytesPerPixel = header.bytesPerPixel();
+    const std::size_t rowBytes = static_cast<std::size_t>(header.width) * bytesPerPixel;
+    for (int fileRow = 0; fileRow < header.height; ++fileRow) {
+        const int y = header.topToBottom() ? fileRow : header.height - 1 - fileRow;
+        const std::uint8_t* in = pixels.data() + static_cast<std::size_t>(fileRow) * rowBytes;
+        std::uint8_t* out = plane.bytes + y * plane.stride;
+        for (int x = 0; x < header.width; ++x) {
+            const int column = header.rightToLeft() ? header.width - 1 - x : x;
+            const std::uint8_t* pixel = in + static_cast<std::size_t>(column) * bytesPerPixel;
+            out[4 * x] = pixel[2];
+            out[4 * x + 1] = pixel[1];
+            out[4 * x + 2] = pixel[0];
+            out[4 * x + 3] = bytesPerPixel == 4 ? pixel[3] : 255;
+        }
+    }
+    return image;
 }
 
 void WriteTGA(const ImageStore& store, bool withAlpha, ByteSink& sink) {

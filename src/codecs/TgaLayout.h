@@ -12,8 +12,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "codecs/ImageStore.h"
+#include "codecs/RgbaPlane.h"
 #include "util/ByteSink.h"
 #include "util/ByteSource.h"
 
@@ -45,6 +47,10 @@ enum Descriptor : std::uint8_t { kRightToLeft = 0x10, kTopToBottom = 0x20 };
 enum Packet : std::uint8_t { kRunPacket = 0x80, kCountMask = 0x7F };
 }  // namespace tga
 
+// The sides a TGA reading takes: the import's powers of two from 8 to 2048,
+// or any sides up to 2048 for a picture.
+enum class TgaSides { Import, UpTo2048 };
+
 struct TgaImage {
     int width = 0;
     int height = 0;
@@ -59,6 +65,15 @@ struct TgaImage {
 // store.ScratchBuffer before the grid changes; a refusal throws DecodeError
 // and changes neither grid nor properties.
 TgaImage ImportTGA(ByteSource& file, ImageStore& store);
+
+// Reads a TGA of any sides from 1 to 2048 as a picture, with the import's
+// formats and checks: the pixels are decoded in work.ScratchBuffer and
+// work.PackedBuffer (its grid and properties stay as they were), then written
+// into the plane `target` gives for the file's sides as R, G, B, A rows, top
+// row first; A is 255 with 24 bits. Throws DecodeError before calling
+// `target` when the file is refused.
+TgaImage ReadTgaPicture(ByteSource& file, ImageStore& work,
+                        const std::function<RgbaPlane(const TgaImage&)>& target);
 
 // Writes ImageWidth x ImageHeight of the grid: the 18-byte header (type 2,
 // W and H, 32 or 24 bits, descriptor 0), then the rows from the bottom row up

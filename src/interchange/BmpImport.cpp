@@ -35,7 +35,7 @@ std::span<std::uint8_t> asBytes(QByteArray& bytes, qsizetype from, qsizetype cou
 }
 
 // Reads the head, checks it, then reads the rest of the file.
-QByteArray readChecked(const std::string& path, BmpLayer layer, const ImageStore& store,
+QByteArray readChecked(const std::string& path, BmpLayer layer, int imageWidth, int imageHeight,
                        BmpHeader& header) {
     InputFile file(path);
     const std::uint64_t size = file.size();
@@ -43,7 +43,7 @@ QByteArray readChecked(const std::string& path, BmpLayer layer, const ImageStore
                      Qt::Uninitialized);
     const std::size_t headGot = ReadAvailable(file, asBytes(bytes, 0, bytes.size()));
     header = CheckBmpHeader(asBytes(bytes, 0, static_cast<qsizetype>(headGot)), size, layer,
-                            store.ImageWidth, store.ImageHeight);
+                            imageWidth, imageHeight);
     // The checks bound the size by bmp::kLargestFile.
     const qsizetype headSize = bytes.size();
     bytes.resize(static_cast<qsizetype>(size));
@@ -170,7 +170,7 @@ QImage load(const QByteArray& bytes, const BmpHeader& header, BmpLayer layer) {
                                                 " pixels, where its header says " +
                                                 SidesText(header.width, header.height) + ".");
     }
-    if (layer == BmpLayer::Image && loaded.format() != QImage::Format_RGB32 &&
+    if (layer != BmpLayer::Mask && loaded.format() != QImage::Format_RGB32 &&
         loaded.format() != QImage::Format_ARGB32) {
         throw DecodeError(Refusal::Damaged,
                           "The BMP file loads as a palette or grey picture, where its header says "
@@ -220,7 +220,7 @@ void storeMask(const QImage& rgb, ImageStore& store) {
 
 void importBmp(const std::string& path, BmpLayer layer, ImageStore& store) {
     BmpHeader header;
-    const QByteArray bytes = readChecked(path, layer, store, header);
+    const QByteArray bytes = readChecked(path, layer, store.ImageWidth, store.ImageHeight, header);
     const QImage rgb = toRgb888(load(bytes, header, layer));
 
     ImageProperties accepted = store.properties();
@@ -240,6 +240,17 @@ void importBmp(const std::string& path, BmpLayer layer, ImageStore& store) {
 }
 
 }  // namespace
+
+QImage ReadBmpPicture(const std::string& path) {
+    try {
+        BmpHeader header;
+        const QByteArray bytes = readChecked(path, BmpLayer::Picture, 0, 0, header);
+        return load(bytes, header, BmpLayer::Picture);
+    } catch (DecodeError& error) {
+        error.setPath(path);
+        throw;
+    }
+}
 
 void ImportBMP(const std::string& path, BmpLayer layer, ImageStore& store) {
     try {

@@ -4,6 +4,7 @@
 // loader from the bytes already read.
 #pragma once
 
+#include <QImage>
 #include <string>
 
 #include "codecs/BmpLayer.h"
@@ -20,5 +21,10 @@ namespace texmill {
 // Other properties are not touched. A refusal (DecodeError with the path
 // set) changes neither the grid nor any property.
 void ImportBMP(const std::string& path, BmpLayer layer, ImageStore& store);
+
+// The 24-bit BMP at `path` of any sides up to 2048, rows stored either way,
+// as the loader makes it after the same checks. Throws DecodeError with the
+// path.
+QImage ReadBmpPicture(const std::string& path);
 
 }  // namespace texmill

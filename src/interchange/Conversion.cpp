@@ -21,7 +21,8 @@
 #include "interchange/BmpImport.h"
 #include "interchange/CompressedSave.h"
 #include "interchange/ImageFiles.h"
-#include "interchange/PngImport.h"
+#include "interchange/PictureEdit.h"
+#include "interchange/PictureRead.h"
 #include "util/AtomicFileSink.h"
 #include "util/CommandError.h"
 #include "util/InputFile.h"
@@ -34,7 +35,7 @@ namespace texmill {
 
 namespace {
 
-enum class InputKind { Texture, Tga, Bmp, Png };
+enum class InputKind { Texture, Picture };
 
 // A step's failure, already tied to the file it concerns.
 struct StepFailure {
@@ -54,16 +55,10 @@ auto onFile(const std::string& file, Step step) -> decltype(step()) {
     }
 }
 
-// PTX and DDS files are told apart by their content, as in the window.
+// Pictures are known by their names; PTX and DDS files, and files of any
+// other name, are told apart by their content, as in the window.
 InputKind inputKindOf(const std::string& path) {
-    const std::string extension = LowerExtension(path);
-    if (extension == ".tga") {
-        return InputKind::Tga;
-    }
-    if (extension == ".bmp") {
-        return InputKind::Bmp;
-    }
-    return extension == ".png" ? InputKind::Png : InputKind::Texture;
+    return IsPictureName(QString::fromStdString(path)) ? InputKind::Picture : InputKind::Texture;
 }
 
 void requireAlpha(const ImageStore& store, const char* what) {
@@ -150,24 +145,56 @@ void copyToDds(const std::string& input, const std::string& output, int mipSetti
     sink.commit();
 }
 
-void readInput(const std::string& input, ImageStore& store, ConvertContext& context) {
-    switch (inputKindOf(input)) {
-        case InputKind::Texture:
-            ReadTextureFile(input, store);
-            break;
-        case InputKind::Tga:
-            ImportTgaFile(input, store);
-            break;
-        case InputKind::Bmp: {
+// "add --resize pow2 (to W × H) or --resize WxH": the way out of a size
+// refusal, with what pow2 would make of these sides.
+std::string resizeAdvice(const QSize& sides) {
+    const QSize proposed = NearestPowerOfTwoSides(sides);
+    return "add --resize pow2 (to " + SidesText(proposed.width(), proposed.height()) +
+           ") or --resize WxH";
+}
+
+// The sides a picture must have to be written: at most 2048, and for a PTX
+// file the powers of two the game takes.
+void checkPictureSides(const QSize& sides, OutputKind kind) {
+    const std::string size = SidesText(sides.width(), sides.height());
+    if (sides.width() > kLargestSide || sides.height() > kLargestSide) {
+        throw DecodeError(Refusal::TooBig, "The picture is " + size +
+                                               " pixels, larger than 2048 \u00d7 2048: " +
+                                               resizeAdvice(sides) + ".");
+    }
+    if (kind == OutputKind::Ptx && (!IsImportSide(sides.width()) || !IsImportSide(sides.height()))) {
+        throw DecodeError(Refusal::ImportFormat,
+                          "The picture is " + size +
+                              " pixels; a PTX file needs sides that are powers of two from 8 to "
+                              "2048: " +
+                              resizeAdvice(sides) + ".");
+    }
+}
+
+// Reads the input into the store: a picture through its own memory, turned
+// and resized on the way, a texture straight into the grid (and through a
+// picture when it is turned or resized).
+void readInput(const std::string& input, OutputKind kind, const ConvertOptions& options,
+               ImageStore& store, ConvertContext& context) {
+    if (inputKindOf(input) == InputKind::Picture) {
+        Picture picture;
+        {
             const std::lock_guard lock(context.readerLock);
-            ImportBMP(input, BmpLayer::Image, store);
-            break;
+            picture = ReadPicture(input, store);
         }
-        case InputKind::Png: {
-            const std::lock_guard lock(context.readerLock);
-            ImportPNG(input, store);
-            break;
+        picture = EditPicture(picture, options.edits);
+        try {
+            checkPictureSides(picture.pixels.size(), kind);
+        } catch (DecodeError& refusal) {
+            refusal.setPath(input);
+            throw;
         }
+        PlacePicture(picture, store);
+        return;
+    }
+    ReadTextureFile(input, store);
+    if (options.resizesOrFlips()) {
+        PlacePicture(EditPicture(PictureOfGrid(store), options.edits), store);
     }
 }
 
@@ -260,7 +287,7 @@ void convert(const std::string& input, const std::string& output, const ConvertO
         program = onFile(output, [&] { return requireCompressor(options, context, purpose); });
     }
 
-    onFile(input, [&] { readInput(input, store, context); });
+    onFile(input, [&] { readInput(input, *kind, options, store, context); });
     // What the window's fade edits hold after the same steps: the measured
     // colour, which the mask and the alpha edits leave alone.
     FadeColour fade;

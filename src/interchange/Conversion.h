@@ -11,7 +11,9 @@
 // takes the compressor instead, which every other DDS output needs too (the
 // image is saved as a compressed PTX in a private folder, then its blocks
 // are copied into the DDS). Edits run in the window's order (mask import,
-// invert, clear). Outputs are replaced only through the atomic writer, so a
+// invert, clear), after the input was turned and resized as asked; a
+// picture needs the sides the game takes to become a PTX file, and at most
+// 2048 a side for any output. Outputs are replaced only through the atomic writer, so a
 // failure leaves them as they were.
 #pragma once
 
@@ -26,6 +28,7 @@
 #include "codecs/ImageStore.h"
 #include "codecs/PtxWriter.h"
 #include "interchange/Compressor.h"
+#include "interchange/PictureEdit.h"
 
 namespace texmill {
 
@@ -63,9 +66,12 @@ struct ConvertOptions {
     bool reencode = false;
     std::optional<std::string> compressor;
     int timeLimitSeconds = 300;
+    // Turned upside down and resized on the way in.
+    PictureEdits edits;
 
+    bool resizesOrFlips() const { return edits.flip || edits.resize != ResizeKind::None; }
     // An edit that changes pixels or alpha, so that blocks cannot be copied.
-    bool editsPixels() const { return mask || invertAlpha || clearAlpha; }
+    bool editsPixels() const { return mask || invertAlpha || clearAlpha || resizesOrFlips(); }
 };
 
 // What the conversions of one run share. Qt's image readers change one

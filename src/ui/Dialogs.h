@@ -25,6 +25,10 @@ public:
     virtual void error(QWidget* owner, const QString& title, const QString& text) = 0;
     // A modal box that tells the user something.
     virtual void message(QWidget* owner, const QString& title, const QString& text) = 0;
+    // A modal question with a button `acceptText` and Cancel; true when the
+    // user chose `acceptText`.
+    virtual bool question(QWidget* owner, const QString& title, const QString& text,
+                          const QString& acceptText) = 0;
 };
 
 }  // namespace texmill

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 
 namespace texmill {
@@ -35,6 +36,16 @@ QString QtDialogs::saveFile(QWidget* owner, const QString& title, const QString&
 
 void QtDialogs::error(QWidget* owner, const QString& title, const QString& text) {
     QMessageBox::critical(owner, title, text);
+}
+
+bool QtDialogs::question(QWidget* owner, const QString& title, const QString& text,
+                         const QString& acceptText) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, owner);
+    QPushButton* accept = box.addButton(acceptText, QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(accept);
+    box.exec();
+    return box.clickedButton() == accept;
 }
 
 void QtDialogs::message(QWidget* owner, const QString& title, const QString& text) {

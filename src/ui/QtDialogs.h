@@ -2,7 +2,9 @@
 // An error is a box with the critical icon, modal to the window that asks; a
 // message is a plain box with no icon, modal to its owner, or with no owner
 // (a window of its own, centred on the screen and modal to the whole
-// program). The save dialog appends the extension of the chosen filter to a
+// program). A question has the question icon, its accepting button first
+// and as the default, and Cancel, which Escape and closing the box choose.
+// The save dialog appends the extension of the chosen filter to a
 // name typed without one (the first "*.ext" pattern of that filter, "bmp" for
 // a filter without such a pattern).
 #pragma once
@@ -18,6 +20,8 @@ public:
                      const QString& presetName) override;
     void error(QWidget* owner, const QString& title, const QString& text) override;
     void message(QWidget* owner, const QString& title, const QString& text) override;
+    bool question(QWidget* owner, const QString& title, const QString& text,
+                  const QString& acceptText) override;
 };
 
 // The extension a save dialog appends for one filter entry: "tga" for

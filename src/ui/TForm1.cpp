@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "interchange/PictureRead.h"
 #include "ui/FileBrowser.h"
 #include "ui/PreviewCanvas.h"
 #include "util/CommandError.h"
@@ -95,7 +96,7 @@ void TForm1::Form1Init(const QString& firstArgument) {
 
 void TForm1::DropFiles(const QList<QUrl>& urls) {
     if (urls.size() != 1) {
-        throw CommandError("Drop one PTX or DDS file at a time");
+        throw CommandError("Drop one file at a time");
     }
     const QString path = localPathOf(urls.front());
     if (path.isEmpty()) {
@@ -103,11 +104,20 @@ void TForm1::DropFiles(const QList<QUrl>& urls) {
             ("Only files on this computer can be opened - " + urls.front().toDisplayString())
                 .toStdString());
     }
-    if (!isTextureName(path)) {
-        throw CommandError(("Not a PTX or DDS file - " + path).toStdString());
+    if (isTextureName(path)) {
+        browser_->selectFile(path);
+        OpenFile(browser_->selectedPath());
+        return;
     }
-    browser_->selectFile(path);
-    OpenFile(browser_->selectedPath());
+    if (IsPictureName(path)) {
+        // As the file list would refuse it: no folders, devices or pipes.
+        if (!isRegularFile(encodePath(path))) {
+            throw CommandError(("Invalid file name - " + path).toStdString());
+        }
+        ImportPicture(path);
+        return;
+    }
+    throw CommandError(("Not a PTX, DDS or picture file - " + path).toStdString());
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

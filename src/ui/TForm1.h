@@ -92,11 +92,18 @@ public:
     virtual void OpenFile(const QString& path);
     // Files dropped on the window: one PTX or DDS file (any letter case, as
     // the file list shows them) is opened as a click in the file list opens
-    // it: the browser moves to its folder and selects it, then it opens.
-    // Anything else (several files, a file of another kind, a link that is
-    // not a local file, a file the list would not show) throws CommandError
-    // and changes nothing.
+    // it: the browser moves to its folder and selects it, then it opens. One
+    // picture (IsPictureName) is brought in by ImportPicture. Anything else
+    // (several files, a file of another kind, a link that is not a local
+    // file, a file the list would not show) throws CommandError and changes
+    // nothing.
     void DropFiles(const QList<QUrl>& urls);
+    // Brings in the picture at `path` as the TGA import brings in a file:
+    // name and caption from the file's name (less its extension), the
+    // labels, and alpha when the picture has it. Sides the game cannot take
+    // (powers of two from 8 to 2048) bring a question that offers the
+    // nearest ones; Cancel changes nothing.
+    void ImportPicture(const QString& path);
     // The presenting half of the open and the imports: refits and refills
     // the previews, then shows what `view` names. The size label ends in
     // "RGBA" when the alpha preview is shown, else "RGB".

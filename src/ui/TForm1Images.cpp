@@ -10,17 +10,21 @@
 #include <QSpinBox>
 
 #include "codecs/FadeText.h"
+#include "codecs/ImageSides.h"
 #include "interchange/AlphaEdit.h"
 #include "interchange/BmpImport.h"
 #include "interchange/CompressedSave.h"
 #include "interchange/Conversion.h"
 #include "interchange/ImageFiles.h"
+#include "interchange/PictureEdit.h"
+#include "interchange/PictureRead.h"
 #include "ui/Dialogs.h"
 #include "ui/FileBrowser.h"
 #include "ui/PreviewCanvas.h"
 #include "ui/ProgressWait.h"
 #include "ui/TForm1.h"
 #include "util/InputFile.h"
+#include "workspace/BusyCursor.h"
 #include "workspace/FileNames.h"
 #include "workspace/TextureWorkspace.h"
 
@@ -86,6 +90,37 @@ void TForm1::ImportTGAClick() {
     view.alpha = withAlpha ? AlphaView::Shown : AlphaView::Hidden;
     view.enabled = {ActionGroup::MaskImport, ActionGroup::ImageExport, ActionGroup::Save};
     if (withAlpha) {
+        view.enabled << ActionGroup::TgaExport;
+    }
+    ShowImage(view);
+}
+
+void TForm1::ImportPicture(const QString& path) {
+    Picture picture = ReadPicture(encodePath(path), workspace_);
+    const QSize sides = picture.pixels.size();
+    if (!IsImportSide(sides.width()) || !IsImportSide(sides.height())) {
+        const QSize proposed = NearestPowerOfTwoSides(sides);
+        const QString text = QStringLiteral("Image size must be 8,16,32...2048\nResize %1x%2 to %3x%4?")
+                                 .arg(sides.width())
+                                 .arg(sides.height())
+                                 .arg(proposed.width())
+                                 .arg(proposed.height());
+        if (!dialogs_.question(this, QStringLiteral("Resize"), text, QStringLiteral("Resize"))) {
+            return;
+        }
+        const BusyCursor busy;
+        picture = EditPicture(picture, {false, ResizeKind::Sides, proposed});
+    }
+    PlacePicture(picture, workspace_);
+
+    // The name less its extension, however long: "photo.jpeg" gives "photo".
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    ImageView view;
+    view.textureName = dot < 0 ? name : name.left(dot);
+    view.alpha = picture.hasAlpha ? AlphaView::Shown : AlphaView::Hidden;
+    view.enabled = {ActionGroup::MaskImport, ActionGroup::ImageExport, ActionGroup::Save};
+    if (picture.hasAlpha) {
         view.enabled << ActionGroup::TgaExport;
     }
     ShowImage(view);

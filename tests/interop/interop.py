@@ -4,6 +4,8 @@
     interop.py ours   CLI WORK          our TGA, BMP and PNG files read by them
     interop.py theirs CLI WORK          their TGA and BMP files read by us
     interop.py corpus CLI WORK CORPUS   every file of CORPUS/tga and CORPUS/bmp
+    interop.py pictures CLI WORK        photographs of every kind, and --resize,
+                                        against Pillow's reading and resize
 
 --convert PATH names ImageMagick 6's convert (default /usr/bin/convert).
 Every case is printed as a row of a table; the exit status is 1 when one
@@ -19,7 +21,7 @@ import sys
 import warnings
 from pathlib import Path
 
-Image = ImageOps = None  # Pillow, imported by require_tools()
+Image = ImageOps = ImageChops = ImageFilter = ImageStat = None  # Pillow, see require_tools()
 
 # A conversion of an image of at most 2048 x 2048 takes well under a second;
 # thirty means the tool is stuck, not slow.
@@ -30,10 +32,10 @@ args = None
 
 
 def require_tools():
-    global Image, ImageOps
+    global Image, ImageOps, ImageChops, ImageFilter, ImageStat
     missing = []
     try:
-        from PIL import Image, ImageOps  # noqa: F811
+        from PIL import Image, ImageChops, ImageFilter, ImageOps, ImageStat  # noqa: F811
     except ImportError:
         missing.append(f"Pillow is missing for {sys.executable}: install it with "
                        "'apt-get install python3-pil'")
@@ -473,8 +475,8 @@ def theirs(work):
 ANY, OK = ("any", None), ("ok", None)
 REFUSED = ("refuse", "")
 SHORT = ("refuse:short", "too short")
-SIDES = ("refuse:sides", "8,16,32")
-DEPTH = ("refuse:24/32", "Image size must be 8,16,32...2048 x 24/32 bit")
+DEPTH = ("refuse:24/32", "only 24- and 32-bit true-colour")
+TOO_BIG = ("refuse:sides", "2048")
 MISMATCH = ("refuse:sides", "height/width differs")
 CRAFTED = {
     "tga/crafted/valid_rgb24_8x8.tga": (OK, ANY),
@@ -488,15 +490,17 @@ CRAFTED = {
     "tga/crafted/colormapped_type1_8bit_8x8.tga": (DEPTH, ANY),
     "tga/crafted/grey_type3_8bit_8x8.tga": (DEPTH, ANY),
     "tga/crafted/rgb16_8x8.tga": (DEPTH, ANY),
-    "tga/crafted/width_4096.tga": (SIDES, ANY),
-    "tga/crafted/width_100_not_power_of_two.tga": (SIDES, ANY),
-    "tga/crafted/source_rgb32_10x8_for_nvcompress_bc3_10x8_dds.tga": (SIDES, ANY),
+    # texmill-cli takes pictures of any sides up to 2048.
+    "tga/crafted/width_4096.tga": (TOO_BIG, ANY),
+    "tga/crafted/width_100_not_power_of_two.tga": (OK, ANY),
+    "tga/crafted/source_rgb32_10x8_for_nvcompress_bc3_10x8_dds.tga": (OK, ANY),
     "bmp/crafted/valid_rgb24_8x8.bmp": (OK, ANY),
     "bmp/crafted/valid_mask_pal8_8x8.bmp": (ANY, OK),
     "bmp/crafted/valid_mask_grey8_8x8.bmp": (ANY, OK),
     "bmp/crafted/mask_rgb24_16x8_size_mismatch.bmp": (ANY, MISMATCH),
     "bmp/crafted/rgb32_8x8_refused_as_image.bmp": (REFUSED, OK),
-    "bmp/crafted/rgb24_8x8_top_down_negative_height.bmp": (REFUSED, ANY),
+    # A picture's rows may be stored top-down; the window's import refuses them.
+    "bmp/crafted/rgb24_8x8_top_down_negative_height.bmp": (OK, ANY),
     "bmp/crafted/rgb24_8x8_truncated_half.bmp": (SHORT, SHORT),
     "bmp/crafted/pixel_offset_beyond_file.bmp": (SHORT, SHORT),
     "bmp/crafted/width_field_65544.bmp": (REFUSED, REFUSED),
@@ -574,10 +578,202 @@ def corpus(work):
     return table.show()
 
 
+# --- photographs of every kind ---------------------------------------------
+
+def photo(w, h):
+    """Something like a photograph: smooth shapes, texture and noise."""
+    red = Image.effect_mandelbrot((w, h), (-2.0, -1.25, 0.75, 1.25), 64)
+    green = Image.linear_gradient("L").resize((w, h))
+    blue = Image.effect_noise((w, h), 48)
+    return Image.merge("RGB", (red, green, blue)).filter(ImageFilter.GaussianBlur(0.7))
+
+
+def with_alpha(picture):
+    result = picture.convert("RGBA")
+    result.putalpha(Image.radial_gradient("L").resize(picture.size))
+    return result
+
+
+def largest_difference(got, want, mode="RGBA"):
+    extrema = ImageChops.difference(got.convert(mode), want.convert(mode)).getextrema()
+    return max(high for _, high in extrema)
+
+
+def jpeg_with_orientation(picture, orientation):
+    def save(path):
+        exif = Image.Exif()
+        exif[0x0112] = orientation
+        picture.save(path, quality=90, exif=exif)
+    return save
+
+
+def sixteen_bit(picture):
+    """ImageMagick writes the 16-bit PNGs Pillow cannot."""
+    def save(path):
+        source = path.with_suffix(".source.png")
+        picture.save(source)
+        magick(source, "-depth", "16", f"PNG{'64' if picture.mode == 'RGBA' else '48'}:{path}")
+    return save
+
+
+def grey16(path):
+    picture = Image.linear_gradient("L").resize((40, 30)).point(lambda v: v * 257)
+    picture.convert("I").save(path)
+
+
+def gif_two_frames(path):
+    first = photo(48, 32).quantize(64)
+    second = Image.new("RGB", (48, 32), (255, 0, 0)).quantize(4)
+    first.save(path, save_all=True, append_images=[second], duration=100)
+
+
+def palette_with_transparency(path):
+    picture = photo(40, 24).quantize(32)
+    picture.info["transparency"] = 3
+    picture.save(path, transparency=3)
+
+
+def pillow_reference(path):
+    """Pillow's reading as RGBA, turned by EXIF, first frame, 16-bit grey
+    taken to 8 bits as every 8-bit reader does."""
+    with Image.open(path) as picture:
+        picture.seek(0)
+        picture = ImageOps.exif_transpose(picture)
+        if picture.mode in ("I", "I;16", "I;16B"):
+            picture = picture.point(lambda v: v / 256).convert("L")
+        return picture.convert("RGBA")
+
+
+def bomb(path, gigabytes):
+    """An 8 x 8 PNG whose image data inflates to `gigabytes` GB: one block
+    of a megabyte of zeros, compressed once and repeated (after a sync flush
+    each block ends on a byte and refers only to zeros)."""
+    import struct
+    import zlib
+    squeeze = zlib.compressobj(9)
+    megabyte = bytes(1 << 20)
+    head = squeeze.compress(megabyte) + squeeze.flush(zlib.Z_SYNC_FLUSH)
+    body = squeeze.compress(megabyte) + squeeze.flush(zlib.Z_SYNC_FLUSH)
+    data = head + body * (gigabytes * 1024 - 1) + squeeze.flush()
+
+    def chunk(kind, payload):
+        return struct.pack(">I", len(payload)) + kind + payload + \
+            struct.pack(">I", zlib.crc32(kind + payload))
+    ihdr = struct.pack(">IIBBBBB", 8, 8, 8, 6, 0, 0, 0)
+    path.write_bytes(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", data) +
+                     chunk(b"IEND", b""))
+
+
+def pictures(work):
+    table = Table("Photographs through texmill-cli (reference: Pillow's reading)",
+                  ["picture", "file", "allowed", "texmill-cli"])
+    base = photo(96, 64)
+    cases = [(f"JPEG orientation {o}", "jpg", 2, jpeg_with_orientation(base, o))
+             for o in range(1, 9)]
+    cases += [
+        ("PNG RGB", "png", 0, lambda p: base.save(p)),
+        ("PNG RGBA", "png", 0, lambda p: with_alpha(base).save(p)),
+        ("PNG grey", "png", 0, lambda p: base.convert("L").save(p)),
+        ("PNG grey+alpha", "png", 0, lambda p: with_alpha(base).convert("LA").save(p)),
+        ("PNG palette+transparency", "png", 0, palette_with_transparency),
+        ("PNG 16-bit RGB", "png", 1, sixteen_bit(base)),
+        ("PNG 16-bit RGBA", "png", 1, sixteen_bit(with_alpha(base))),
+        ("PNG 16-bit grey", "png", 1, grey16),
+        ("WebP lossless RGBA", "webp", 0, lambda p: with_alpha(base).save(p, lossless=True)),
+        ("WebP lossy", "webp", 2, lambda p: base.save(p, quality=80)),
+        ("TIFF RGB", "tif", 0, lambda p: base.save(p)),
+        # Qt reads TIFF through libtiff's RGBA interface, which hands over
+        # colours premultiplied to 8 bits: they are compared weighed by alpha.
+        ("TIFF RGBA LZW (weighed)", "tiff", 1,
+         lambda p: with_alpha(base).save(p, compression="tiff_lzw")),
+        ("GIF first frame", "gif", 0, gif_two_frames),
+    ]
+    for label, extension, allowed, save in cases:
+        name = label.split(" (")[0].replace(" ", "-").replace("+", "-")
+        path = work / (name + "." + extension)
+        save(path)
+        want = pillow_reference(path)
+        out = path.with_suffix(".rgba")
+        run = cli(path, out)
+        problems = [problem_with_run(run, path, out)]
+        text = cli_cell(run)
+        if run.status == 0:
+            got, bad = read_rgba(out, want.size)
+            if not bad:
+                worst = largest_difference(got, want,
+                                           "RGBa" if "weighed" in label else "RGBA")
+                text = f"largest difference {worst}"
+                if worst > allowed:
+                    bad = f"differs from Pillow by up to {worst}, {allowed} allowed"
+            problems.append(bad)
+        else:
+            problems.append("refused a picture it should read")
+        table.add([label, path.name, allowed, text], problems)
+
+    # A resized photograph beside Pillow's Lanczos, colours weighed by alpha
+    # on both sides.
+    large = photo(1000, 700)
+    for label, source in (("opaque", large), ("with alpha", with_alpha(large))):
+        path = work / f"resize-{label.replace(' ', '-')}.png"
+        source.save(path)
+        out = path.with_suffix(".rgba")
+        run = cli(path, out, "--resize", "512x256")
+        problems = [problem_with_run(run, path, out)]
+        text = cli_cell(run)
+        if run.status == 0:
+            got, bad = read_rgba(out, (512, 256))
+            if not bad:
+                want = source.convert("RGBA").resize((512, 256), Image.LANCZOS)
+                weighed = [picture.convert("RGBa") for picture in (got, want)]
+                difference_image = ImageChops.difference(*weighed)
+                worst = max(high for _, high in difference_image.getextrema())
+                mean = max(ImageStat.Stat(difference_image).mean)
+                text = f"mean {mean:.3f}, largest {worst}"
+                if mean > 0.25 or worst > 4:
+                    bad = f"far from Pillow's Lanczos: {text} (0.25 and 4 allowed)"
+            problems.append(bad)
+        table.add([f"--resize 1000x700 {label}", path.name, "mean 0.25, max 4", text], problems)
+
+    # A red cut-out on transparent green keeps red edges.
+    cut = Image.new("RGBA", (200, 200), (0, 255, 0, 0))
+    disc = Image.new("L", (200, 200), 0)
+    disc.paste(255, (40, 40, 160, 160), mask=Image.radial_gradient("L").resize((120, 120))
+               .point(lambda v: 255 if v < 128 else 0))
+    cut.paste((255, 0, 0, 255), mask=disc)
+    path = work / "cut-out.png"
+    cut.save(path)
+    out = path.with_suffix(".rgba")
+    run = cli(path, out, "--resize", "64x64")
+    problems = [problem_with_run(run, path, out)]
+    text = cli_cell(run)
+    if run.status == 0:
+        got, bad = read_rgba(out, (64, 64))
+        if not bad:
+            seen = [p for p in got.getdata() if p[3] > 0]
+            green = [p for p in seen if p[1] > 0 or p[0] < 250]
+            soft = sum(1 for p in seen if p[3] < 255)
+            text = f"{len(seen)} pixels show, {soft} soft, {len(green)} not red"
+            if green:
+                bad = f"green bleeds into the edge: {green[:3]}"
+        problems.append(bad)
+    table.add(["red cut-out on transparent green", path.name, "no green", text], problems)
+
+    # A decompression bomb is refused, not inflated.
+    path = work / "bomb.png"
+    bomb(path, 8)
+    out = path.with_suffix(".rgba")
+    run = cli(path, out)
+    problems = [problem_with_run(run, path, out)]
+    if run.status != 1 or "exhaust memory" not in run.stderr:
+        problems.append(f"must be refused as a bomb: {run.stderr.strip()[:100]}")
+    table.add(["PNG 8x8 inflating to 8 GB", path.name, "refused", cli_cell(run)], problems)
+    return table.show()
+
+
 def main():
     global args
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("direction", choices=("ours", "theirs", "corpus"))
+    parser.add_argument("direction", choices=("ours", "theirs", "corpus", "pictures"))
     parser.add_argument("cli")
     parser.add_argument("work")
     parser.add_argument("corpus", nargs="?")
@@ -592,7 +788,8 @@ def main():
     if not os.access(args.cli, os.X_OK):
         print(f"FAIL: texmill-cli is not built at {args.cli}")
         return 1
-    passed = {"ours": ours, "theirs": theirs, "corpus": corpus}[args.direction](work)
+    passed = {"ours": ours, "theirs": theirs, "corpus": corpus,
+              "pictures": pictures}[args.direction](work)
     return 0 if passed else 1
 
 

@@ -1,7 +1,7 @@
-// The dialog seam for tests: file dialogs answer from queues the test fills
-// (an empty answer is a cancel), and every dialog asked for and every box
-// shown is recorded in order. A file dialog asked for with no answer queued
-// fails the running test and answers as a cancel.
+// The dialog seam for tests: file dialogs and questions answer from queues
+// the test fills (an empty file name, or false, is a cancel), and every
+// dialog asked for and every box shown is recorded in order. A dialog asked
+// for with no answer queued fails the running test and answers as a cancel.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,13 +16,13 @@ namespace texmill {
 
 class ScriptedDialogs final : public Dialogs {
 public:
-    enum class Kind { OpenFile, SaveFile, Error, Message };
+    enum class Kind { OpenFile, SaveFile, Error, Message, Question };
 
     struct Shown {
         Kind kind;
         QString title;
         QString text;  // the filter for file dialogs
-        QString presetName;
+        QString presetName;  // the accepting button's text for questions
     };
 
     QString openFile(QWidget*, const QString& title, const QString& filter) override {
@@ -41,6 +41,19 @@ public:
         shown.push_back({Kind::Message, title, text, {}});
     }
 
+    bool question(QWidget*, const QString& title, const QString& text,
+                  const QString& acceptText) override {
+        shown.push_back({Kind::Question, title, text, acceptText});
+        if (questionAnswers.empty()) {
+            ADD_FAILURE() << "no scripted answer for the question \"" << title.toStdString()
+                          << '"';
+            return false;
+        }
+        const bool answer = questionAnswers.front();
+        questionAnswers.pop_front();
+        return answer;
+    }
+
     // The boxes of one kind, in the order they were shown.
     std::vector<Shown> of(Kind kind) const {
         std::vector<Shown> found;
@@ -55,6 +68,7 @@ public:
 
     std::deque<QString> openAnswers;
     std::deque<QString> saveAnswers;
+    std::deque<bool> questionAnswers;
     std::vector<Shown> shown;
 
 private:

@@ -34,6 +34,9 @@ public:
     void message(QWidget* owner, const QString& title, const QString& text) override {
         shown.push_back({ScriptedDialogs::Kind::Message, owner, title, text});
     }
+    bool question(QWidget*, const QString&, const QString&, const QString&) override {
+        return false;
+    }
     std::vector<Shown> shown;
 };
 

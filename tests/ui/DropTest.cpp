@@ -1,19 +1,25 @@
 // Files dropped on the window: one PTX or DDS file is opened as a click in
 // the file list opens it (the browser moves to its folder and selects it,
-// then it opens); anything else is refused with a message and changes
-// nothing. The drop is driven with the events a drag delivers.
+// then it opens); one picture comes in as a TGA import does, after a
+// question when the game cannot take its sides; anything else is refused
+// with a message and changes nothing. The drop is driven with the events a
+// drag delivers.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QAction>
 #include <QGroupBox>
+#include <QImage>
+#include <QLabel>
 #include <QMimeData>
 
 #include "FormFixture.h"
 #include "codecs/TextureBuilder.h"
 #include "ui/FileBrowser.h"
+#include "ui/PreviewCanvas.h"
 #include "workspace/FileNames.h"
 
 namespace texmill::test {
@@ -95,19 +101,22 @@ TEST_F(DropTest, AnythingElseIsRefusedWithAMessageAndNothingMoves) {
     const Refusal refusals[] = {
         {"another kind of file",
          {QUrl::fromLocalFile(path("maps/notes.txt"))},
-         "Not a PTX or DDS file - " + path("maps/notes.txt")},
+         "Not a PTX, DDS or picture file - " + path("maps/notes.txt")},
         {"a folder",
          {QUrl::fromLocalFile(path("maps"))},
-         "Not a PTX or DDS file - " + path("maps")},
+         "Not a PTX, DDS or picture file - " + path("maps")},
         {"two files",
          {QUrl::fromLocalFile(path("maps/stone.ptx")), QUrl::fromLocalFile(path("maps/SKY.DDS"))},
-         "Drop one PTX or DDS file at a time"},
+         "Drop one file at a time"},
         {"a web link",
          {QUrl("https://example.org/stone.ptx")},
          "Only files on this computer can be opened - https://example.org/stone.ptx"},
         {"a missing file",
          {QUrl::fromLocalFile(path("maps/gone.ptx"))},
          "Invalid file name - " + path("maps/gone.ptx")},
+        {"a missing picture",
+         {QUrl::fromLocalFile(path("maps/gone.png"))},
+         "Invalid file name - " + path("maps/gone.png")},
         {"a link to a device",
          {QUrl::fromLocalFile(path("maps/z.dds"))},
          "Invalid file name - " + path("maps/z.dds")},
@@ -157,6 +166,89 @@ TEST_F(DropTest, TheRealOpenShowsTheDroppedTexture) {
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text.toStdString();
     EXPECT_EQ(window.GroupBox1->title(), " wall_a_b ");
     EXPECT_EQ(window.browser().selectedPath(), file.fileName());
+}
+
+// A picture whose colour runs across it, with alpha down it when asked.
+QImage gradient(int width, int height, bool withAlpha) {
+    QImage image(width, height, QImage::Format_RGBA8888);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            image.setPixelColor(x, y, QColor(x * 255 / width, 40, 200, withAlpha ? y * 255 / height : 255));
+        }
+    }
+    return withAlpha ? image : image.convertToFormat(QImage::Format_RGB888);
+}
+
+TEST_F(DropTest, APictureComesInAsATgaImportDoes) {
+    form->Form1Init(QString());
+    struct Case {
+        const char* name;
+        const char* format;
+        bool withAlpha;
+        QString textureName;
+        QString size;
+    };
+    const Case cases[] = {
+        {"maps/cut_out.png", "PNG", true, " cut_out ", "Size - 16x8 RGBA"},
+        {"maps/photo.jpeg", "JPEG", false, " photo ", "Size - 8x32 RGB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage saved = c.withAlpha ? gradient(16, 8, true) : gradient(8, 32, false);
+        ASSERT_TRUE(saved.save(path(c.name), c.format, 100));
+        dialogs.shown.clear();
+        drop({QUrl::fromLocalFile(path(c.name))});
+        EXPECT_TRUE(dialogs.shown.empty()) << dialogs.shown[0].text.toStdString();
+        EXPECT_TRUE(form->opened.isEmpty());
+        EXPECT_EQ(form->GroupBox1->title(), c.textureName);
+        EXPECT_EQ(form->Label1->text(), c.size);
+        EXPECT_EQ(form->LabelCom->text(), "Uncompressed");
+        EXPECT_EQ(workspace.HasAlpha, c.withAlpha);
+        EXPECT_EQ(form->InvertAlpha1->isEnabled(), c.withAlpha);
+        if (c.withAlpha) {
+            EXPECT_TRUE(form->ExportTGA->isEnabled());  // a TGA import without alpha leaves it
+        }
+        EXPECT_EQ(form->Label3->isHidden(), c.withAlpha);
+        EXPECT_TRUE(form->SaveUncompressedPTX1->isEnabled());
+        EXPECT_TRUE(form->ExportBMPRGB->isEnabled());
+        EXPECT_TRUE(form->Label4->isHidden());
+        const QColor corner = saved.pixelColor(saved.width() - 1, saved.height() - 1);
+        const auto cell = workspace.PixelGrid.cells(saved.height(), saved.width(), 1);
+        EXPECT_NEAR(cell[0], corner.red(), c.withAlpha ? 0 : 16);  // JPEG's loss
+        EXPECT_NEAR(cell[3], corner.alpha(), 0);
+    }
+    EXPECT_EQ(form->browser().folder(), path("start"));
+}
+
+TEST_F(DropTest, SidesTheGameCannotTakeBringAQuestionWhoseCancelChangesNothing) {
+    form->Form1Init(QString());
+    ASSERT_TRUE(gradient(16, 8, true).save(path("maps/before.png")));
+    drop({QUrl::fromLocalFile(path("maps/before.png"))});
+    ASSERT_EQ(form->Label1->text(), "Size - 16x8 RGBA");
+    const ImageProperties before = workspace.properties();
+    const QImage previewBefore = form->Image2->canvas();
+
+    ASSERT_TRUE(gradient(600, 400, false).save(path("maps/photo.png")));
+    dialogs.questionAnswers = {false};
+    drop({QUrl::fromLocalFile(path("maps/photo.png"))});
+    ASSERT_EQ(dialogs.of(ScriptedDialogs::Kind::Question).size(), 1u);
+    const auto asked = dialogs.of(ScriptedDialogs::Kind::Question)[0];
+    EXPECT_EQ(asked.title, "Resize");
+    EXPECT_EQ(asked.text, "Image size must be 8,16,32...2048\nResize 600x400 to 512x512?");
+    EXPECT_EQ(asked.presetName, "Resize");
+    EXPECT_TRUE(dialogs.errors().empty());
+    EXPECT_EQ(workspace.properties(), before);
+    EXPECT_EQ(form->GroupBox1->title(), " before ");
+    EXPECT_EQ(form->Label1->text(), "Size - 16x8 RGBA");
+    EXPECT_EQ(form->Image2->canvas(), previewBefore);
+
+    dialogs.questionAnswers = {true};
+    drop({QUrl::fromLocalFile(path("maps/photo.png"))});
+    EXPECT_TRUE(dialogs.errors().empty());
+    EXPECT_EQ(form->GroupBox1->title(), " photo ");
+    EXPECT_EQ(form->Label1->text(), "Size - 512x512 RGB");
+    EXPECT_EQ(workspace.ImageWidth, 512);
+    EXPECT_FALSE(workspace.HasAlpha);
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+#include "interchange/PictureEdit.h"
+
+#include <cstring>
+#include <thread>
+
+#include "codecs/DecodeError.h"
+#include "codecs/ImageSides.h"
+#include "codecs/Resample.h"
+#include "interchange/ImageFiles.h"
+
+namespace texmill {
+
+namespace {
+
+QImage resized(const Picture& picture, QSize to) {
+    // An opaque picture is its own premultiplied form.
+    const QImage::Format format =
+        picture.hasAlpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBA8888;
+    const QImage from = picture.pixels.convertToFormat(format);
+    QImage out(to, format);
+    if (from.isNull() || out.isNull()) {
+        throw DecodeError(Refusal::Damaged, "There is no memory to resize " +
+                                                SidesText(from.width(), from.height()) +
+                                                " pixels to " +
+                                                SidesText(to.width(), to.height()) + ".");
+    }
+    ResizeLanczos({from.constBits(), from.width(), from.height(), from.bytesPerLine()},
+                  {out.bits(), out.width(), out.height(), out.bytesPerLine()},
+                  static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+    return out.convertToFormat(QImage::Format_RGBA8888);
+}
+
+}  // namespace
+
+QSize NearestPowerOfTwoSides(QSize sides) {
+    return {NearestPowerOfTwoSide(sides.width()), NearestPowerOfTwoSide(sides.height())};
+}
+
+QSize EditedSides(QSize sides, const PictureEdits& edits) {
+    switch (edits.resize) {
+        case ResizeKind::None:
+            return sides;
+        case ResizeKind::Sides:
+            return edits.sides;
+        case ResizeKind::PowersOfTwo:
+            return NearestPowerOfTwoSides(sides);
+    }
+    return sides;
+}
+
+Picture EditPicture(const Picture& picture, const PictureEdits& edits) {
+    Picture edited = picture;
+    if (edits.flip) {
+        edited.pixels = edited.pixels.mirrored(false, true);
+    }
+    const QSize to = EditedSides(edited.pixels.size(), edits);
+    if (to != edited.pixels.size()) {
+        edited.pixels = resized(edited, to);
+    }
+    return edited;
+}
+
+void PlacePicture(const Picture& picture, ImageStore& store) {
+    const QImage& pixels = picture.pixels;
+    CheckImageSides(pixels.width(), pixels.height());
+    const auto width = static_cast<std::size_t>(pixels.width());
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto cells = store.PixelGrid.cells(y + 1, 1, pixels.width());
+        // A picture without alpha was converted with alpha 255.
+        std::memcpy(cells.data(), pixels.constScanLine(y), width * CellGrid::kCellBytes);
+    }
+    ImageProperties accepted = store.properties();
+    accepted.ImageWidth = pixels.width();
+    accepted.ImageHeight = pixels.height();
+    accepted.HasAlpha = picture.hasAlpha;
+    store.commit(accepted);
+}
+
+Picture PictureOfGrid(const ImageStore& store) {
+    return {GridToImage(store).convertToFormat(QImage::Format_RGBA8888), store.HasAlpha};
+}
+
+}  // namespace texmill

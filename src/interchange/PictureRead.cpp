@@ -1,0 +1,143 @@
+#include "interchange/PictureRead.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+#include <span>
+
+#include "codecs/DecodeError.h"
+#include "codecs/ImageSides.h"
+#include "codecs/PngStructure.h"
+#include "codecs/SourceReading.h"
+#include "codecs/TgaLayout.h"
+#include "interchange/BmpImport.h"
+#include "interchange/ReaderLimit.h"
+#include "util/InputFile.h"
+
+namespace texmill {
+
+namespace {
+
+// A photograph of the largest size we take, stored without compression as
+// 16-bit RGBA, is 512 MiB.
+constexpr std::uint64_t kLargestFile = 512ull * 1024 * 1024;
+// Qt counts the memory of the format it decodes to: 16-bit RGBA of the
+// largest picture.
+constexpr int kReaderLimitMb = 512;
+
+QString lowerExtension(const QString& name) {
+    const QString file = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : file.mid(dot + 1).toLower();
+}
+
+QByteArray readFile(const std::string& path) {
+    InputFile file(path);
+    const std::uint64_t size = file.size();
+    if (size > kLargestFile) {
+        throw DecodeError(Refusal::UnsupportedKind,
+                          "The file holds " + ByteCount(size) +
+                              ", more than any picture of at most 8192 \u00d7 8192 pixels needs.");
+    }
+    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+    const std::size_t got = ReadAvailable(
+        file, {reinterpret_cast<std::uint8_t*>(bytes.data()), static_cast<std::size_t>(size)});
+    if (got < size) {
+        throw DecodeError(Refusal::PayloadTruncated,
+                          "The file shrank while it was read: it had " + ByteCount(size) +
+                              " when opened, but only " + ByteCount(got) + " could be read.");
+    }
+    return bytes;
+}
+
+Picture asPicture(const QImage& image) {
+    Picture picture{image.convertToFormat(QImage::Format_RGBA8888), image.hasAlphaChannel()};
+    if (picture.pixels.isNull()) {
+        throw DecodeError(Refusal::Damaged, "There is no memory to convert " +
+                                                SidesText(image.width(), image.height()) +
+                                                " pixels.");
+    }
+    return picture;
+}
+
+Picture readTga(const std::string& path, ImageStore& work) {
+    InputFile file(path);
+    QImage image;
+    const TgaImage read = ReadTgaPicture(file, work, [&](const TgaImage& tga) {
+        image = QImage(tga.width, tga.height, QImage::Format_RGBA8888);
+        if (image.isNull()) {
+            throw DecodeError(Refusal::Damaged, "There is no memory for " +
+                                                    SidesText(tga.width, tga.height) + " pixels.");
+        }
+        return RgbaPlane{image.bits(), image.width(), image.height(), image.bytesPerLine()};
+    });
+    return {image, read.bitsPerPixel == 32};
+}
+
+void checkSides(const QSize& size) {
+    if (!size.isValid()) {
+        return;  // the reader cannot tell before decoding; its limit still holds
+    }
+    if (static_cast<qint64>(size.width()) * size.height() > kLargestPicturePixels) {
+        throw DecodeError(Refusal::UnsupportedKind,
+                          "The picture is " + SidesText(size.width(), size.height()) +
+                              " pixels; pictures of up to 8192 \u00d7 8192 pixels are read.");
+    }
+}
+
+Picture readThroughQt(const QByteArray& bytes) {
+    CheckPngInflation(
+        {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    if (!reader.canRead()) {
+        throw DecodeError(Refusal::UnsupportedKind,
+                          "This is not a picture Texmill reads: it is none of PTX, DDS, TGA, BMP, "
+                          "PNG, JPEG, WebP, TIFF and GIF.");
+    }
+    checkSides(reader.size());
+    const ScopedReaderLimit limit(kReaderLimitMb);
+    QImage image;
+    if (!reader.read(&image)) {
+        throw DecodeError(Refusal::Damaged, "The " + reader.format().toUpper().toStdString() +
+                                                " reader could not read the picture: " +
+                                                reader.errorString().toStdString() + ".");
+    }
+    return asPicture(image);
+}
+
+Picture readPicture(const std::string& path, ImageStore& work) {
+    if (lowerExtension(QString::fromStdString(path)) == QLatin1String("tga")) {
+        return readTga(path, work);
+    }
+    const QByteArray bytes = readFile(path);
+    if (bytes.startsWith("BM")) {
+        return asPicture(ReadBmpPicture(path));
+    }
+    return readThroughQt(bytes);
+}
+
+}  // namespace
+
+Picture ReadPicture(const std::string& path, ImageStore& work) {
+    try {
+        return readPicture(path, work);
+    } catch (DecodeError& error) {
+        error.setPath(path);
+        throw;
+    }
+}
+
+bool IsPictureName(const QString& name) {
+    static const QStringList kExtensions = {QStringLiteral("tga"),  QStringLiteral("bmp"),
+                                            QStringLiteral("png"),  QStringLiteral("jpg"),
+                                            QStringLiteral("jpeg"), QStringLiteral("webp"),
+                                            QStringLiteral("tif"),  QStringLiteral("tiff"),
+                                            QStringLiteral("gif")};
+    return kExtensions.contains(lowerExtension(name));
+}
+
+}  // namespace texmill
