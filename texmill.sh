@@ -24,7 +24,7 @@ if [ "$action" = test ]; then
   # screenshot; the interchange tests compare against a second opinion; the
   # install test validates the desktop entry and the MIME type as a desktop
   # would.
-  packages+=(xvfb imagemagick xdotool x11-utils python3 python3-pil desktop-file-utils libxml2-utils)
+  packages+=(xvfb imagemagick xdotool x11-utils python3 python3-pil python3-numpy desktop-file-utils libxml2-utils)
 fi
 
 missing=()
