@@ -39,6 +39,8 @@ struct PictureDistance {
     double ssim = 1.0;
     int maxError = 0;
     std::uint64_t differingPixels = 0;
+
+    bool operator==(const PictureDistance&) const = default;
 };
 
 // Throws CommandError when the sides differ or a view holds fewer bytes

@@ -63,11 +63,18 @@ void ZoomView::setStep(ZoomStep step, QPointF anchor) {
 }
 
 void ZoomView::zoomIn(QPointF anchor) {
+    std::optional<ZoomStep> larger;
     for (ZoomStep step : kFixedSteps) {
-        if (scaleOf(step) > scale() + kSameScale) {
-            setStep(step, anchor);
-            return;
+        if (!larger && scaleOf(step) > scale() + kSameScale) {
+            larger = step;
         }
+    }
+    // Fit lies between two fixed zooms, or beyond 16x for a tiny image.
+    if (fitScale() > scale() + kSameScale && (!larger || fitScale() < scaleOf(*larger))) {
+        larger = ZoomStep::Fit;
+    }
+    if (larger) {
+        setStep(*larger, anchor);
     }
 }
 
