@@ -43,6 +43,13 @@ void InspectorCanvas::setImage(const QImage& image, bool overChecker) {
     viewChanged();
 }
 
+void InspectorCanvas::setMarked(std::optional<QRect> area) {
+    if (area != marked_) {
+        marked_ = area;
+        update();
+    }
+}
+
 void InspectorCanvas::viewChanged() {
     update();
     reportHover(lastCursor_);
@@ -78,6 +85,12 @@ void InspectorCanvas::paintEvent(QPaintEvent*) {
     // No smooth transform: enlarged pixels stay squares.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(target, image_, source);
+    if (marked_) {
+        const QRectF outline(placed.left() + marked_->x() * scale, placed.top() + marked_->y() * scale,
+                             marked_->width() * scale, marked_->height() * scale);
+        painter.setPen(QPen(Qt::yellow, 1));
+        painter.drawRect(outline.adjusted(0, 0, -1, -1));
+    }
 }
 
 void InspectorCanvas::resizeEvent(QResizeEvent*) {

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 #include <optional>
 
@@ -22,6 +23,9 @@ public:
     // A null image shows nothing but the background.
     void setImage(const QImage& image, bool overChecker);
     ZoomView& view() { return view_; }
+    // Outlines an area of image pixels (the block under the cursor); none
+    // for no outline.
+    void setMarked(std::optional<QRect> area);
     // After the view was changed from outside.
     void viewChanged();
 
@@ -45,6 +49,7 @@ private:
     ZoomView view_;
     QImage image_;
     bool overChecker_ = false;
+    std::optional<QRect> marked_;
     std::optional<QPointF> dragFrom_;
     QPointF lastCursor_;
 };

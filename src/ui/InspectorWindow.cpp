@@ -28,7 +28,7 @@ constexpr int kPanStep = 32;
 const QSize kDefaultSize(900, 700);
 
 const char* const kKeys =
-    "Keys: wheel, + and - zoom   0 fit   1 1:1   arrows or drag pan   Page Up / Page Down "
+    "Keys: wheel, + and - zoom   0 fit   1 2 4 8 zoom 1:1 to 8x   arrows or drag pan   Page Up / Page Down "
     "level   C colours   R G B channel   A alpha   T alpha over checkerboard   P compressed "
     "preview   Esc cancel it";
 
@@ -173,6 +173,9 @@ void InspectorWindow::refreshImage() {
 
 void InspectorWindow::showPixel(std::optional<QPoint> pixel) {
     PixelLabel->setText(pixel ? model_.describePixel(*pixel) : QString());
+    const std::optional<BlockTexel> block = pixel ? model_.blockAt(*pixel) : std::nullopt;
+    canvas_->setMarked(block ? std::optional<QRect>(QRect(block->blockX * 4, block->blockY * 4, 4, 4))
+                             : std::nullopt);
 }
 
 void InspectorWindow::setCompressedPreview(bool on) {
@@ -270,6 +273,15 @@ void InspectorWindow::keyPressEvent(QKeyEvent* event) {
             break;
         case Qt::Key_1:
             view.setStep(ZoomStep::X1);
+            break;
+        case Qt::Key_2:
+            view.setStep(ZoomStep::X2);
+            break;
+        case Qt::Key_4:
+            view.setStep(ZoomStep::X4);
+            break;
+        case Qt::Key_8:
+            view.setStep(ZoomStep::X8);
             break;
         case Qt::Key_Left:
             view.panBy({kPanStep, 0});

@@ -134,9 +134,7 @@ QString InspectorModel::describePixel(QPoint pixel) const {
                        .arg(p[1])
                        .arg(p[2])
                        .arg(p[3]);
-    const std::optional<BlockTexel> block =
-        preview_ ? preview_->blocks->blockAt(0, pixel.x(), pixel.y())
-                 : levels_->blockAt(level_, pixel.x(), pixel.y());
+    const std::optional<BlockTexel> block = blockAt(pixel);
     if (block) {
         text += QStringLiteral("   block %1, %2: c0 %3  c1 %4  %5, index %6")
                     .arg(block->blockX)
@@ -159,6 +157,15 @@ QString InspectorModel::describePixel(QPoint pixel) const {
         }
     }
     return text;
+}
+
+std::optional<BlockTexel> InspectorModel::blockAt(QPoint pixel) const {
+    const LevelSides s = sides();
+    if (pixel.x() < 0 || pixel.y() < 0 || pixel.x() >= s.width || pixel.y() >= s.height) {
+        return std::nullopt;
+    }
+    return preview_ ? preview_->blocks->blockAt(0, pixel.x(), pixel.y())
+                    : levels_->blockAt(level_, pixel.x(), pixel.y());
 }
 
 QString InspectorModel::levelText() const {
