@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <thread>
 
 #include "util/CommandError.h"
 
@@ -42,9 +43,13 @@ std::optional<double> psnrOf(std::uint64_t squaredError, std::uint64_t samples) 
     return 10.0 * std::log10(kPeak * kPeak / meanSquared);
 }
 
+// Values are filtered in single precision, less their middle value so that
+// their squares stay small and the variances keep their precision.
+constexpr float kCentre = 128.0F;
+
 // The normalised Gaussian of `length` taps (11, or the whole side when it is
 // shorter), centred.
-std::vector<double> gaussian(int length) {
+std::vector<float> gaussian(int length) {
     std::vector<double> weights(static_cast<std::size_t>(length));
     const double centre = (length - 1) / 2.0;
     double sum = 0;
@@ -53,10 +58,11 @@ std::vector<double> gaussian(int length) {
         weights[static_cast<std::size_t>(i)] = std::exp(-d * d / (2 * kSigma * kSigma));
         sum += weights[static_cast<std::size_t>(i)];
     }
-    for (double& w : weights) {
-        w /= sum;
+    std::vector<float> normalised;
+    for (const double w : weights) {
+        normalised.push_back(static_cast<float>(w / sum));
     }
-    return weights;
+    return normalised;
 }
 
 // The five local moments SSIM needs: means of x and y, of x², y² and xy.
@@ -68,63 +74,82 @@ double ChannelSsim(const RgbaView& a, const RgbaView& b, int channel) {
     requireComparable(a, b);
     const int windowX = std::min(kWindow, a.width);
     const int windowY = std::min(kWindow, a.height);
-    const std::vector<double> weightsX = gaussian(windowX);
-    const std::vector<double> weightsY = gaussian(windowY);
-    const int outWidth = a.width - windowX + 1;
+    const std::vector<float> weightsX = gaussian(windowX);
+    const std::vector<float> weightsY = gaussian(windowY);
+    const auto width = static_cast<std::size_t>(a.width);
+    const auto outW = static_cast<std::size_t>(a.width - windowX + 1);
     const int outHeight = a.height - windowY + 1;
-    const auto outW = static_cast<std::size_t>(outWidth);
 
     // Rows filtered across, kept in a ring of windowY rows, so the filter
-    // down the columns needs no whole-picture buffers.
-    std::vector<double> ring(static_cast<std::size_t>(windowY) * kMoments * outW);
+    // down the columns needs no whole-picture buffers. Both passes run
+    // along contiguous rows (tap outside, pixel inside) so they vectorise.
+    std::vector<float> ring(static_cast<std::size_t>(windowY) * kMoments * outW);
+    std::vector<float> values(kMoments * width);
     const auto filterRow = [&](int y) {
-        double* out = ring.data() + static_cast<std::size_t>(y % windowY) * kMoments * outW;
-        const std::uint8_t* rowA = a.rgba.data() + static_cast<std::size_t>(y) * a.width * 4;
-        const std::uint8_t* rowB = b.rgba.data() + static_cast<std::size_t>(y) * b.width * 4;
-        for (int x = 0; x < outWidth; ++x) {
-            std::array<double, kMoments> sums{};
+        const std::uint8_t* rowA = a.rgba.data() + static_cast<std::size_t>(y) * width * 4;
+        const std::uint8_t* rowB = b.rgba.data() + static_cast<std::size_t>(y) * width * 4;
+        float* va = values.data();
+        float* vb = va + width;
+        float* vaa = vb + width;
+        float* vbb = vaa + width;
+        float* vab = vbb + width;
+        for (std::size_t x = 0; x < width; ++x) {
+            va[x] = static_cast<float>(rowA[x * 4 + static_cast<std::size_t>(channel)]) - kCentre;
+            vb[x] = static_cast<float>(rowB[x * 4 + static_cast<std::size_t>(channel)]) - kCentre;
+            vaa[x] = va[x] * va[x];
+            vbb[x] = vb[x] * vb[x];
+            vab[x] = va[x] * vb[x];
+        }
+        float* out = ring.data() + static_cast<std::size_t>(y % windowY) * kMoments * outW;
+        std::fill(out, out + kMoments * outW, 0.0F);
+        for (int m = 0; m < kMoments; ++m) {
+            const float* in = values.data() + static_cast<std::size_t>(m) * width;
+            float* target = out + static_cast<std::size_t>(m) * outW;
             for (int k = 0; k < windowX; ++k) {
-                const double w = weightsX[static_cast<std::size_t>(k)];
-                const double va = rowA[(x + k) * 4 + channel];
-                const double vb = rowB[(x + k) * 4 + channel];
-                sums[0] += w * va;
-                sums[1] += w * vb;
-                sums[2] += w * va * va;
-                sums[3] += w * vb * vb;
-                sums[4] += w * va * vb;
-            }
-            for (int m = 0; m < kMoments; ++m) {
-                out[static_cast<std::size_t>(m) * outW + static_cast<std::size_t>(x)] = sums[m];
+                const float w = weightsX[static_cast<std::size_t>(k)];
+                const float* shifted = in + k;
+                for (std::size_t x = 0; x < outW; ++x) {
+                    target[x] += w * shifted[x];
+                }
             }
         }
     };
 
+    std::vector<float> moments(kMoments * outW);
     double total = 0;
     for (int y = 0; y < windowY - 1; ++y) {
         filterRow(y);
     }
     for (int top = 0; top < outHeight; ++top) {
         filterRow(top + windowY - 1);
-        for (int x = 0; x < outWidth; ++x) {
-            std::array<double, kMoments> m{};
-            for (int k = 0; k < windowY; ++k) {
-                const double w = weightsY[static_cast<std::size_t>(k)];
-                const double* row =
-                    ring.data() + static_cast<std::size_t>((top + k) % windowY) * kMoments * outW;
-                for (int i = 0; i < kMoments; ++i) {
-                    m[i] += w * row[static_cast<std::size_t>(i) * outW + static_cast<std::size_t>(x)];
-                }
+        std::fill(moments.begin(), moments.end(), 0.0F);
+        for (int k = 0; k < windowY; ++k) {
+            const float w = weightsY[static_cast<std::size_t>(k)];
+            const float* row =
+                ring.data() + static_cast<std::size_t>((top + k) % windowY) * kMoments * outW;
+            for (std::size_t i = 0; i < kMoments * outW; ++i) {
+                moments[i] += w * row[i];
             }
-            const double muA = m[0];
-            const double muB = m[1];
-            const double varA = m[2] - muA * muA;
-            const double varB = m[3] - muB * muB;
-            const double covariance = m[4] - muA * muB;
+        }
+        const float* centredA = moments.data();
+        const float* centredB = centredA + outW;
+        const float* meanAA = centredB + outW;
+        const float* meanBB = meanAA + outW;
+        const float* meanAB = meanBB + outW;
+        for (std::size_t x = 0; x < outW; ++x) {
+            // Moments of centred values give the same (co)variances.
+            const double cA = centredA[x];
+            const double cB = centredB[x];
+            const double varA = meanAA[x] - cA * cA;
+            const double varB = meanBB[x] - cB * cB;
+            const double covariance = meanAB[x] - cA * cB;
+            const double muA = cA + kCentre;
+            const double muB = cB + kCentre;
             total += ((2 * muA * muB + kC1) * (2 * covariance + kC2)) /
                      ((muA * muA + muB * muB + kC1) * (varA + varB + kC2));
         }
     }
-    return total / (static_cast<double>(outWidth) * static_cast<double>(outHeight));
+    return total / (static_cast<double>(outW) * static_cast<double>(outHeight));
 }
 
 PictureDistance ComparePictures(const RgbaView& a, const RgbaView& b, bool withAlpha) {
@@ -155,7 +180,18 @@ PictureDistance ComparePictures(const RgbaView& a, const RgbaView& b, bool withA
     // Identical colour planes have an SSIM of exactly 1; the window work is
     // spared for them.
     if (squared[0] + squared[1] + squared[2] != 0) {
-        distance.ssim = (ChannelSsim(a, b, 0) + ChannelSsim(a, b, 1) + ChannelSsim(a, b, 2)) / 3;
+        // One channel per thread: the preview waits for this after the
+        // compressor, when the cores are free.
+        double red = 0;
+        double green = 0;
+        {
+            std::jthread redThread([&] { red = ChannelSsim(a, b, 0); });
+            std::jthread greenThread([&] { green = ChannelSsim(a, b, 1); });
+            const double blue = ChannelSsim(a, b, 2);
+            redThread.join();
+            greenThread.join();
+            distance.ssim = (red + green + blue) / 3;
+        }
     }
     return distance;
 }

@@ -13,6 +13,9 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "ui/InspectorCanvas.h"
 
 namespace texmill {
@@ -23,6 +26,8 @@ constexpr std::array kZoomSteps = {ZoomStep::Fit, ZoomStep::X1, ZoomStep::X2,
                                    ZoomStep::X4,  ZoomStep::X8, ZoomStep::X16};
 constexpr std::array kChannelViews = {Channels::Rgb,  Channels::Red,       Channels::Green,
                                       Channels::Blue, Channels::AlphaGrey, Channels::RgbaOverChecker};
+// How much the preview's threads give way to the window's.
+constexpr int kWorkerNice = 10;
 // View pixels an arrow key pans by.
 constexpr int kPanStep = 32;
 const QSize kDefaultSize(900, 700);
@@ -206,8 +211,10 @@ void InspectorWindow::cancelPreview() {
 
 void InspectorWindow::startPreview() {
     const int ticket = ++previewTicket_;
-    model_.clearPreview();
-    refreshImage();
+    if (model_.preview()) {
+        model_.clearPreview();
+        refreshImage();
+    }
     if (model_.pixels().empty()) {
         PreviewLabel->setText(QStringLiteral("No compressed preview: the level cannot be shown"));
         return;
@@ -221,19 +228,26 @@ void InspectorWindow::startPreview() {
     const LevelSides sides = model_.sides();
     QPointer<InspectorWindow> window(this);
     workers_.emplace_back([window, ticket, sides, hasAlpha = model_.hasAlpha(),
-                           pixels = model_.pixels()](std::stop_token) {
+                           channels = model_.channels(), pixels = model_.pixels()](std::stop_token) {
+        // The window comes first: this thread, and the encoding threads it
+        // starts (which inherit it), run at a lower priority.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
         std::optional<CompressedPreview> preview;
+        QImage rendered;
         QString failure;
         try {
             preview = MakeCompressedPreview({sides.width, sides.height, pixels}, hasAlpha);
+            // Drawn here, off the window's thread, in the view shown now.
+            rendered = ChannelImage(preview->rgba, sides.width, sides.height, channels);
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }
         QMetaObject::invokeMethod(
             qApp,
-            [window, ticket, preview = std::move(preview), failure]() mutable {
+            [window, ticket, preview = std::move(preview), rendered, channels, failure]() mutable {
                 if (window) {
-                    window->previewArrived(ticket, std::move(preview), failure);
+                    window->previewArrived(ticket, std::move(preview), rendered, channels,
+                                           failure);
                 }
             },
             Qt::QueuedConnection);
@@ -241,6 +255,7 @@ void InspectorWindow::startPreview() {
 }
 
 void InspectorWindow::previewArrived(int ticket, std::optional<CompressedPreview> preview,
+                                     const QImage& rendered, Channels renderedAs,
                                      const QString& failure) {
     if (ticket != previewTicket_) {
         return;
@@ -249,7 +264,7 @@ void InspectorWindow::previewArrived(int ticket, std::optional<CompressedPreview
     PreviewProgress->hide();
     CancelButton->hide();
     if (preview) {
-        model_.setPreview(std::move(*preview));
+        model_.setPreview(std::move(*preview), rendered, renderedAs);
         refreshImage();
     } else {
         PreviewLabel->setText(QStringLiteral("No compressed preview: ") + failure);

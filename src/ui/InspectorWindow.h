@@ -8,6 +8,7 @@
 // and zoom for the next time.
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -71,7 +72,7 @@ private:
     void showPixel(std::optional<QPoint> pixel);
     void startPreview();
     void previewArrived(int ticket, std::optional<CompressedPreview> preview,
-                        const QString& failure);
+                        const QImage& rendered, Channels renderedAs, const QString& failure);
     void saveSettings() const;
     void restoreSettings();
 

@@ -89,7 +89,7 @@ void InspectorModel::setLevel(int level) {
         return;
     }
     level_ = clamped;
-    preview_.reset();
+    clearPreview();
     decodeLevel();
 }
 
@@ -106,6 +106,9 @@ void InspectorModel::decodeLevel() {
 QImage InspectorModel::image() const {
     const LevelSides s = sides();
     if (preview_) {
+        if (!rendered_.isNull() && renderedAs_ == channels_) {
+            return rendered_;
+        }
         return ChannelImage(preview_->rgba, s.width, s.height, channels_);
     }
     if (pixels_.empty()) {
@@ -114,8 +117,10 @@ QImage InspectorModel::image() const {
     return ChannelImage(pixels_, s.width, s.height, channels_);
 }
 
-void InspectorModel::setPreview(CompressedPreview preview) {
+void InspectorModel::setPreview(CompressedPreview preview, QImage rendered, Channels renderedAs) {
     preview_ = std::move(preview);
+    rendered_ = std::move(rendered);
+    renderedAs_ = renderedAs;
 }
 
 QString InspectorModel::describePixel(QPoint pixel) const {

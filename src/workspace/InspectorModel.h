@@ -58,8 +58,15 @@ public:
 
     // The compressed preview of the level shown, made elsewhere (it takes
     // the compressor's time); shown until cleared or the level changes.
-    void setPreview(CompressedPreview preview);
-    void clearPreview() { preview_.reset(); }
+    // `rendered`, when not null, is the preview already drawn in the view
+    // `renderedAs`, made where the preview was made so that the window
+    // need not draw it again.
+    void setPreview(CompressedPreview preview, QImage rendered = {},
+                    Channels renderedAs = Channels::Rgb);
+    void clearPreview() {
+        preview_.reset();
+        rendered_ = QImage();
+    }
     const std::optional<CompressedPreview>& preview() const { return preview_; }
 
     // "x 12  y 40   R 200  G 10  B 5  A 255" and, for block levels, the
@@ -83,6 +90,8 @@ private:
     std::vector<std::uint8_t> pixels_;
     QString levelError_;
     std::optional<CompressedPreview> preview_;
+    QImage rendered_;
+    Channels renderedAs_ = Channels::Rgb;
 };
 
 }  // namespace texmill
