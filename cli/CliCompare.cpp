@@ -78,8 +78,7 @@ Side readSide(const std::string& path, int level) {
         const auto store = std::make_unique<ImageStore>();
         ReadPictureFile(path, *store);
         return {store->ImageWidth, store->ImageHeight, store->HasAlpha,
-                GridRgba(store->PixelGrid, store->ImageWidth, store->ImageHeight,
-                         store->HasAlpha)};
+                GridRgba(store->PixelGrid, store->ImageWidth, store->ImageHeight, store->HasAlpha)};
     }
     const auto levels = ReadChainLevels(path);
     const LevelSides sides = levels->sides(level);
@@ -90,8 +89,7 @@ void writeDiff(const Side& a, const Side& b, bool withAlpha, int maxError,
                const std::string& path) {
     // The largest difference shows near white, so one level of error shows.
     const int gain = std::max(1, 255 / std::max(1, maxError));
-    const std::vector<std::uint8_t> pixels =
-        DifferencePicture(a.view(), b.view(), withAlpha, gain);
+    const std::vector<std::uint8_t> pixels = DifferencePicture(a.view(), b.view(), withAlpha, gain);
     const QImage image(pixels.data(), a.width, a.height, a.width * 4, QImage::Format_RGBA8888);
     WritePngFile(image.convertToFormat(QImage::Format_RGB888), path);
 }
@@ -138,8 +136,8 @@ void printJson(const CompareRequest& request, const Side& a, bool withAlpha,
                const PictureDistance& d, std::ostream& out) {
     out << "{\"a\": " << jsonString(request.a) << ", \"b\": " << jsonString(request.b)
         << ", \"width\": " << a.width << ", \"height\": " << a.height
-        << ", \"identical\": " << (d.identical ? "true" : "false") << ", \"psnr\": {\"rgb\": "
-        << jsonNumber(d.psnrRgb) << ", \"r\": " << jsonNumber(d.psnrRed)
+        << ", \"identical\": " << (d.identical ? "true" : "false")
+        << ", \"psnr\": {\"rgb\": " << jsonNumber(d.psnrRgb) << ", \"r\": " << jsonNumber(d.psnrRed)
         << ", \"g\": " << jsonNumber(d.psnrGreen) << ", \"b\": " << jsonNumber(d.psnrBlue);
     if (withAlpha) {
         out << ", \"a\": " << jsonNumber(d.psnrAlpha);
@@ -163,8 +161,8 @@ int runCompare(const std::vector<std::string>& arguments, std::ostream& out, std
         const Side b = readSide(request->b, request->level);
         if (a.width != b.width || a.height != b.height) {
             err << "The pictures differ in size: " << plainText(request->a) << " is " << a.width
-                << " x " << a.height << ", " << plainText(request->b) << " is " << b.width
-                << " x " << b.height << "\n";
+                << " x " << a.height << ", " << plainText(request->b) << " is " << b.width << " x "
+                << b.height << "\n";
             return 1;
         }
         const bool withAlpha = a.hasAlpha || b.hasAlpha;

@@ -43,10 +43,9 @@ BlockTexel DescribeBlockTexel(std::span<const std::uint8_t> payload, BlockLayout
     texel.blockX = x / 4;
     texel.blockY = y / 4;
     const auto blocksAcross = static_cast<std::size_t>((width + 3) / 4);
-    const std::size_t blockStart =
-        (static_cast<std::size_t>(texel.blockY) * blocksAcross +
-         static_cast<std::size_t>(texel.blockX)) *
-        BlockBytes(layout);
+    const std::size_t blockStart = (static_cast<std::size_t>(texel.blockY) * blocksAcross +
+                                    static_cast<std::size_t>(texel.blockX)) *
+                                   BlockBytes(layout);
     const auto block = payload.subspan(blockStart, BlockBytes(layout));
     const auto colour = layout == BlockLayout::Dxt1 ? block : block.subspan(kColourAfterAlpha);
     const int k = (y % 4) * 4 + (x % 4);

@@ -86,8 +86,9 @@ void InspectorCanvas::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(target, image_, source);
     if (marked_) {
-        const QRectF outline(placed.left() + marked_->x() * scale, placed.top() + marked_->y() * scale,
-                             marked_->width() * scale, marked_->height() * scale);
+        const QRectF outline(placed.left() + marked_->x() * scale,
+                             placed.top() + marked_->y() * scale, marked_->width() * scale,
+                             marked_->height() * scale);
         painter.setPen(QPen(Qt::yellow, 1));
         painter.drawRect(outline.adjusted(0, 0, -1, -1));
     }

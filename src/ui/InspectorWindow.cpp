@@ -24,8 +24,9 @@ namespace {
 
 constexpr std::array kZoomSteps = {ZoomStep::Fit, ZoomStep::X1, ZoomStep::X2,
                                    ZoomStep::X4,  ZoomStep::X8, ZoomStep::X16};
-constexpr std::array kChannelViews = {Channels::Rgb,  Channels::Red,       Channels::Green,
-                                      Channels::Blue, Channels::AlphaGrey, Channels::RgbaOverChecker};
+constexpr std::array kChannelViews = {Channels::Rgb,       Channels::Red,
+                                      Channels::Green,     Channels::Blue,
+                                      Channels::AlphaGrey, Channels::RgbaOverChecker};
 // How much the preview's threads give way to the window's.
 constexpr int kWorkerNice = 10;
 // View pixels an arrow key pans by.
@@ -33,7 +34,8 @@ constexpr int kPanStep = 32;
 const QSize kDefaultSize(900, 700);
 
 const char* const kKeys =
-    "Keys: wheel, + and - zoom   0 fit   1 2 4 8 zoom 1:1 to 8x   arrows or drag pan   Page Up / Page Down "
+    "Keys: wheel, + and - zoom   0 fit   1 2 4 8 zoom 1:1 to 8x   arrows or drag pan   Page Up / "
+    "Page Down "
     "level   C colours   R G B channel   A alpha   T alpha over checkerboard   P compressed "
     "preview   Esc cancel it";
 
@@ -80,9 +82,8 @@ InspectorWindow::InspectorWindow(std::unique_ptr<TextureLevels> levels, const QS
     PreviewProgress->hide();
     CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     CancelButton->hide();
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{ZoomBox, ChannelBox, previousLevel, nextLevel,
-                                         PreviewButton, CancelButton}) {
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             ZoomBox, ChannelBox, previousLevel, nextLevel, PreviewButton, CancelButton}) {
         // The keys belong to the picture.
         control->setFocusPolicy(Qt::NoFocus);
     }
@@ -121,8 +122,7 @@ InspectorWindow::InspectorWindow(std::unique_ptr<TextureLevels> levels, const QS
             [this](int index) { setZoom(kZoomSteps[static_cast<std::size_t>(index)]); });
     connect(ChannelBox, &QComboBox::activated, this,
             [this](int index) { setChannels(kChannelViews[static_cast<std::size_t>(index)]); });
-    connect(previousLevel, &QPushButton::clicked, this,
-            [this] { showLevel(model_.level() - 1); });
+    connect(previousLevel, &QPushButton::clicked, this, [this] { showLevel(model_.level() - 1); });
     connect(nextLevel, &QPushButton::clicked, this, [this] { showLevel(model_.level() + 1); });
     connect(PreviewButton, &QPushButton::toggled, this,
             [this](bool on) { setCompressedPreview(on); });
@@ -179,8 +179,9 @@ void InspectorWindow::refreshImage() {
 void InspectorWindow::showPixel(std::optional<QPoint> pixel) {
     PixelLabel->setText(pixel ? model_.describePixel(*pixel) : QString());
     const std::optional<BlockTexel> block = pixel ? model_.blockAt(*pixel) : std::nullopt;
-    canvas_->setMarked(block ? std::optional<QRect>(QRect(block->blockX * 4, block->blockY * 4, 4, 4))
-                             : std::nullopt);
+    canvas_->setMarked(block
+                           ? std::optional<QRect>(QRect(block->blockX * 4, block->blockY * 4, 4, 4))
+                           : std::nullopt);
 }
 
 void InspectorWindow::setCompressedPreview(bool on) {
@@ -228,7 +229,8 @@ void InspectorWindow::startPreview() {
     const LevelSides sides = model_.sides();
     QPointer<InspectorWindow> window(this);
     workers_.emplace_back([window, ticket, sides, hasAlpha = model_.hasAlpha(),
-                           channels = model_.channels(), pixels = model_.pixels()](std::stop_token) {
+                           channels = model_.channels(),
+                           pixels = model_.pixels()](std::stop_token) {
         // The window comes first: this thread, and the encoding threads it
         // starts (which inherit it), run at a lower priority.
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
@@ -246,8 +248,7 @@ void InspectorWindow::startPreview() {
             qApp,
             [window, ticket, preview = std::move(preview), rendered, channels, failure]() mutable {
                 if (window) {
-                    window->previewArrived(ticket, std::move(preview), rendered, channels,
-                                           failure);
+                    window->previewArrived(ticket, std::move(preview), rendered, channels, failure);
                 }
             },
             Qt::QueuedConnection);

@@ -87,7 +87,8 @@ TEST_F(CompareTest, LevelsOfTexturesAreComparedAsTheGameDecodesThem) {
     const CompareRun text = compare({a, b, "--level", "2"});
     EXPECT_EQ(text.out,
               "size: 4 x 4\nPSNR: 34.84 dB (R 30.07 dB, G infinite, B infinite, A infinite)\n"
-              "SSIM: " + text.out.substr(text.out.find("SSIM: ") + 6, 7) +
+              "SSIM: " +
+                  text.out.substr(text.out.find("SSIM: ") + 6, 7) +
                   "\nlargest difference: 8\ndiffering pixels: 16 of 16\n");
 }
 
@@ -104,7 +105,10 @@ TEST_F(CompareTest, RefusalsSayWhatIsWrong) {
         {"one file", {a}, 2, "usage: texmill-cli compare"},
         {"unknown option", {a, a, "--fast"}, 2, "usage: texmill-cli compare"},
         {"level not a number", {a, a, "--level", "x"}, 2, "usage: texmill-cli compare"},
-        {"level past the chain", {a, a, "--level", "5"}, 1, "There is no level 5; the picture has 5 levels."},
+        {"level past the chain",
+         {a, a, "--level", "5"},
+         1,
+         "There is no level 5; the picture has 5 levels."},
         {"sides differ", {a, small}, 1, "The pictures differ in size: "},
         {"missing file", {a, path("none.png")}, 1, "none.png"},
     };

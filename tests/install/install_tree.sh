@@ -33,6 +33,7 @@ bin/texmill
 bin/texmill-cli
 share/applications/texmill.desktop
 share/doc/texmill/README.md
+share/doc/texmill/docs/inspector-dxt5-8x-block.png
 share/doc/texmill/docs/screenshot.png
 share/icons/hicolor/scalable/apps/texmill.svg
 share/mime/packages/texmill.xml

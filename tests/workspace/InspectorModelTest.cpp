@@ -74,7 +74,8 @@ TEST(ZoomViewTest, TheWheelKeepsThePixelUnderTheCursorAtEveryZoom) {
         const QPointF corner = placed.topLeft() + QPointF(start->x() * s, start->y() * s);
         EXPECT_EQ(view.pixelAt(corner + QPointF(0.01, 0.01)), start);
         EXPECT_EQ(view.pixelAt(corner + QPointF(s - 0.01, s - 0.01)), start);
-        EXPECT_EQ(view.pixelAt(corner + QPointF(s + 0.01, 0.01)), QPoint(start->x() + 1, start->y()));
+        EXPECT_EQ(view.pixelAt(corner + QPointF(s + 0.01, 0.01)),
+                  QPoint(start->x() + 1, start->y()));
     }
     EXPECT_EQ(view.step(), ZoomStep::X16);
 }
@@ -102,8 +103,8 @@ TEST(ZoomViewTest, PanningStopsAtTheEdgesAndSmallImagesStayCentred) {
 // A DXT5 block of one colour and one alpha: c0 = colour > c1 = 0 (four
 // colours, every index 0), a0 = alpha > a1 = 0 (every code 0).
 Bytes solidBlock(std::uint16_t colour, std::uint8_t alpha) {
-    return {alpha, 0, 0, 0, 0, 0, 0, 0, std::uint8_t(colour), std::uint8_t(colour >> 8), 0, 0,
-            0, 0, 0, 0};
+    return {alpha, 0, 0, 0, 0, 0, 0, 0, std::uint8_t(colour), std::uint8_t(colour >> 8),
+            0,     0, 0, 0, 0, 0};
 }
 
 Bytes solidLevel(int width, int height, std::uint16_t colour, std::uint8_t alpha) {
@@ -205,7 +206,8 @@ TEST_F(InspectedFileTest, ALaterLevelThatCannotBeReadSaysWhy) {
     EXPECT_TRUE(model.pixels().empty());
     EXPECT_TRUE(model.image().isNull());
     EXPECT_EQ(model.sides().width, 4);
-    EXPECT_TRUE(model.levelText().startsWith(QStringLiteral("Level 2 of 5: 4 x 4 cannot be shown: ")))
+    EXPECT_TRUE(
+        model.levelText().startsWith(QStringLiteral("Level 2 of 5: 4 x 4 cannot be shown: ")))
         << model.levelText().toStdString();
     EXPECT_FALSE(model.levelError().isEmpty());
 }
@@ -292,7 +294,8 @@ TEST(CompressedPreviewTest, ThePreviewIsTheCompressorsBlocksDecodedAndMeasured) 
     EXPECT_GT(*preview.distance.psnrRgb, 25.0);
     EXPECT_LT(preview.distance.ssim, 1.0);
     EXPECT_GT(preview.distance.ssim, 0.8);
-    EXPECT_EQ(preview.distance, ComparePictures({side, side, picture}, {side, side, preview.rgba}, false));
+    EXPECT_EQ(preview.distance,
+              ComparePictures({side, side, picture}, {side, side, preview.rgba}, false));
 
     InspectorModel model(std::make_unique<PictureLevels>(side, side, false, picture));
     model.setPreview(preview);
