@@ -11,7 +11,7 @@
 #include "cli/CliText.h"
 #include "codecs/GridRgba.h"
 #include "codecs/PictureCompare.h"
-#include "codecs/TextureLevels.h"
+#include "codecs/LevelSource.h"
 #include "interchange/ImageFiles.h"
 #include "interchange/ReadPicture.h"
 #include "util/CommandError.h"

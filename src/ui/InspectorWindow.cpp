@@ -56,7 +56,7 @@ int indexOf(const std::array<T, N>& values, T value) {
 
 }  // namespace
 
-InspectorWindow::InspectorWindow(std::unique_ptr<TextureLevels> levels, const QString& name,
+InspectorWindow::InspectorWindow(std::unique_ptr<LevelSource> levels, const QString& name,
                                  QWidget* parent)
     : QWidget(parent, Qt::Window), model_(std::move(levels)) {
     setObjectName(QStringLiteral("Inspector"));

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "codecs/TextureLevels.h"
+#include "codecs/LevelSource.h"
 #include "workspace/InspectorModel.h"
 #include "workspace/ZoomView.h"
 
@@ -33,7 +33,7 @@ class InspectorWindow : public QWidget {
     Q_OBJECT
 
 public:
-    InspectorWindow(std::unique_ptr<TextureLevels> levels, const QString& name,
+    InspectorWindow(std::unique_ptr<LevelSource> levels, const QString& name,
                     QWidget* parent = nullptr);
     ~InspectorWindow() override;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "codecs/PictureCompare.h"
-#include "codecs/TextureLevels.h"
+#include "codecs/LevelSource.h"
 
 namespace texmill {
 

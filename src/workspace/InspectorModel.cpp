@@ -13,7 +13,7 @@ namespace {
 
 // The first level is the image the main window read; the later ones are
 // refused with the chain's reason.
-class FirstLevelOnly final : public TextureLevels {
+class FirstLevelOnly final : public LevelSource {
 public:
     FirstLevelOnly(std::unique_ptr<PictureLevels> first, int levels, std::string reason)
         : first_(std::move(first)), levels_(std::max(1, levels)), reason_(std::move(reason)) {}
@@ -55,7 +55,7 @@ QString colourText(const BlockColour& colour) {
 
 }  // namespace
 
-std::unique_ptr<TextureLevels> OpenInspectedLevels(const std::optional<std::string>& path,
+std::unique_ptr<LevelSource> OpenInspectedLevels(const std::optional<std::string>& path,
                                                    const ImageStore& store) {
     auto picture = std::make_unique<PictureLevels>(
         store.ImageWidth, store.ImageHeight, store.HasAlpha,
@@ -79,7 +79,7 @@ std::unique_ptr<TextureLevels> OpenInspectedLevels(const std::optional<std::stri
     return chain;
 }
 
-InspectorModel::InspectorModel(std::unique_ptr<TextureLevels> levels) : levels_(std::move(levels)) {
+InspectorModel::InspectorModel(std::unique_ptr<LevelSource> levels) : levels_(std::move(levels)) {
     decodeLevel();
 }
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "codecs/ImageStore.h"
-#include "codecs/TextureLevels.h"
+#include "codecs/LevelSource.h"
 #include "workspace/ChannelImage.h"
 #include "workspace/CompressedPreview.h"
 
@@ -28,12 +28,12 @@ namespace texmill {
 
 // The levels of the image in `store`, with `path` the file it was read from
 // (bytes as the system gave them) if any.
-std::unique_ptr<TextureLevels> OpenInspectedLevels(const std::optional<std::string>& path,
+std::unique_ptr<LevelSource> OpenInspectedLevels(const std::optional<std::string>& path,
                                                    const ImageStore& store);
 
 class InspectorModel {
 public:
-    explicit InspectorModel(std::unique_ptr<TextureLevels> levels);
+    explicit InspectorModel(std::unique_ptr<LevelSource> levels);
 
     int levelCount() const { return levels_->count(); }
     int level() const { return level_; }
@@ -84,7 +84,7 @@ public:
 private:
     void decodeLevel();
 
-    std::unique_ptr<TextureLevels> levels_;
+    std::unique_ptr<LevelSource> levels_;
     int level_ = 0;
     Channels channels_ = Channels::Rgb;
     std::vector<std::uint8_t> pixels_;

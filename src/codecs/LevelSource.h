@@ -25,9 +25,9 @@ struct LevelSides {
     int height = 0;
 };
 
-class TextureLevels {
+class LevelSource {
 public:
-    virtual ~TextureLevels() = default;
+    virtual ~LevelSource() = default;
 
     virtual int count() const = 0;
     virtual LevelSides sides(int level) const = 0;
@@ -41,7 +41,7 @@ public:
 };
 
 // One level: a picture already in memory.
-class PictureLevels final : public TextureLevels {
+class PictureLevels final : public LevelSource {
 public:
     PictureLevels(int width, int height, bool hasAlpha, std::vector<std::uint8_t> rgba);
 
@@ -59,7 +59,7 @@ private:
 
 // Every level of a PTX or DDS file, read from offset 0 of `file`; the read
 // throws DecodeError as ReadLevelChain does.
-class ChainLevels final : public TextureLevels {
+class ChainLevels final : public LevelSource {
 public:
     explicit ChainLevels(ByteSource& file);
     ~ChainLevels() override;

@@ -1,4 +1,4 @@
-#include "codecs/TextureLevels.h"
+#include "codecs/LevelSource.h"
 
 #include <algorithm>
 
