@@ -24,8 +24,8 @@ void requireIndex(int level, int count) {
 std::size_t largestChain() {
     std::size_t total = 0;
     for (int level = 0; level < FullChainLength(kLargestSide, kLargestSide); ++level) {
-        total += ChainLevelSize(std::nullopt, LevelSide(kLargestSide, level),
-                                LevelSide(kLargestSide, level));
+        total += LevelBytes(PixelFormat::PtxBgra, LevelSide(kLargestSide, level),
+                            LevelSide(kLargestSide, level));
     }
     return total;
 }
@@ -47,7 +47,7 @@ std::vector<std::uint8_t> PictureLevels::decode(int level) {
 
 ChainLevels::ChainLevels(ByteSource& file) : bytes_(largestChain()) {
     std::vector<std::uint8_t> packedWork(ByteBuffer::kWorkspaceSize);
-    chain_ = ReadLevelChain(file, bytes_, packedWork);
+    chain_ = ReadTextureLevels(file, ReadPolicy::Copy, {bytes_, packedWork});
     // The chain's span points into bytes_, which is only ever shrunk: its
     // storage stays where it is.
     bytes_.resize(chain_.bytes.size());
@@ -66,10 +66,10 @@ LevelSides ChainLevels::sides(int level) const {
 
 std::vector<std::uint8_t> ChainLevels::decode(int level) {
     const LevelSides s = sides(level);
-    const auto payload = ChainLevel(chain_, level);
+    const auto payload = chain_.level(level);
     const auto pixels = static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height);
     std::vector<std::uint8_t> rgba(pixels * 4);
-    if (!chain_.layout) {
+    if (!IsBlockFormat(chain_.format)) {
         // Uncompressed PTX levels hold B, G, R, A.
         for (std::size_t p = 0; p < pixels; ++p) {
             rgba[p * 4 + 0] = payload[p * 4 + 2];
@@ -82,16 +82,16 @@ std::vector<std::uint8_t> ChainLevels::decode(int level) {
     if (!grid_) {
         grid_ = std::make_unique<CellGrid>();
     }
-    DecodeBlockLevel(payload, *chain_.layout, s.width, s.height, *grid_);
+    DecodeBlockLevel(payload, chain_.format, s.width, s.height, *grid_);
     return GridRgba(*grid_, s.width, s.height, chain_.hasAlpha);
 }
 
 std::optional<BlockTexel> ChainLevels::blockAt(int level, int x, int y) const {
     const LevelSides s = sides(level);
-    if (!chain_.layout || x < 0 || y < 0 || x >= s.width || y >= s.height) {
+    if (!IsBlockFormat(chain_.format) || x < 0 || y < 0 || x >= s.width || y >= s.height) {
         return std::nullopt;
     }
-    return DescribeBlockTexel(ChainLevel(chain_, level), *chain_.layout, s.width, s.height, x, y);
+    return DescribeBlockTexel(chain_.level(level), chain_.format, s.width, s.height, x, y);
 }
 
 std::unique_ptr<ChainLevels> ReadChainLevels(const std::string& path) {

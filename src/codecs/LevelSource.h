@@ -3,7 +3,7 @@
 // decodes it, and for block-compressed levels what the blocks say about a
 // texel. Two kinds: a single picture (an import, or an image edited since
 // it was read), and every level of a PTX or DDS file, read whole, packed or
-// not, through the block-chain reader.
+// not, by the containers' reader under the copying policy.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "codecs/BlockCopy.h"
 #include "codecs/BlockTexel.h"
 #include "codecs/CellGrid.h"
+#include "codecs/TextureLevels.h"
 #include "util/ByteSource.h"
 
 namespace texmill {
@@ -57,8 +57,8 @@ private:
     std::vector<std::uint8_t> rgba_;
 };
 
-// Every level of a PTX or DDS file, read from offset 0 of `file`; the read
-// throws DecodeError as ReadLevelChain does.
+// Every level of a PTX or DDS file, read from offset 0 of `file` under the
+// copying policy; a refusal throws DecodeError.
 class ChainLevels final : public LevelSource {
 public:
     explicit ChainLevels(ByteSource& file);
@@ -70,13 +70,13 @@ public:
     std::vector<std::uint8_t> decode(int level) override;
     std::optional<BlockTexel> blockAt(int level, int x, int y) const override;
 
-    const LevelChain& chain() const { return chain_; }
+    const TextureLevels& chain() const { return chain_; }
 
 private:
     void requireLevel(int level) const;
 
     std::vector<std::uint8_t> bytes_;
-    LevelChain chain_;
+    TextureLevels chain_;
     // Made on the first decode of a block level.
     std::unique_ptr<CellGrid> grid_;
 };
