@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTest>
 
 #include "FormFixture.h"
@@ -39,9 +38,10 @@ class InspectorWindowTest : public FormTest {
 protected:
     void SetUp() override {
         FormTest::SetUp();
-        // Size and zoom go to a test folder, not the user's settings.
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings(QStringLiteral("texmill"), QStringLiteral("inspector")).clear();
+        // Size and zoom go to the test's own folder: neither the user's
+        // settings nor those of tests running beside it.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           path(QStringLiteral("settings")));
         window = std::make_unique<TForm1>(workspace, dialogs);
     }
     void TearDown() override {
