@@ -26,7 +26,7 @@ if [ "$action" = test ]; then
   # install test validates the desktop entry and the MIME type as a desktop
   # would; the package test runs lintian on the .deb and renders the manual
   # pages.
-  packages+=(xvfb imagemagick xdotool x11-utils python3 python3-pil desktop-file-utils libxml2-utils
+  packages+=(xvfb imagemagick xdotool x11-utils python3 python3-pil python3-numpy desktop-file-utils libxml2-utils
     lintian man-db groff-base)
 fi
 

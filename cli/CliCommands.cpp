@@ -2,6 +2,7 @@
 
 #include "cli/CliBatch.h"
 #include "cli/CliCheck.h"
+#include "cli/CliCompare.h"
 #include "cli/CliConvert.h"
 #include "cli/CliInfo.h"
 #include "cli/CliText.h"
@@ -15,6 +16,7 @@ const char* const kUsage =
     "usage: texmill-cli info [--json] FILE...\n"
     "       texmill-cli check [--json] FILE...\n"
     "       texmill-cli thumbnail IN OUT.png SIZE\n"
+    "       texmill-cli compare A B [--json] [--diff OUT.png] [--level N]\n"
     "       texmill-cli convert IN OUT [--mask MASK.bmp] [--mask-out] [--invert-alpha]\n"
     "                   [--clear-alpha] [--mips N] [--fade R,G,B] [--reencode]\n"
     "                   [--resize WxH|pow2] [--flip]\n"
@@ -51,6 +53,9 @@ int runCli(const std::vector<std::string>& arguments, std::ostream& out, std::os
     }
     if (command == "check") {
         return runCheck(rest, out, err);
+    }
+    if (command == "compare") {
+        return runCompare(rest, out, err);
     }
     if (command == "thumbnail") {
         return runThumbnail(rest, out, err);

@@ -34,4 +34,10 @@ void PreviewCanvas::mousePressEvent(QMouseEvent* event) {
     emit mousePressed(event->button(), event->globalPosition().toPoint());
 }
 
+void PreviewCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        emit doubleClicked();
+    }
+}
+
 }  // namespace texmill

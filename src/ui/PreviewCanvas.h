@@ -26,10 +26,13 @@ public:
 
 signals:
     void mousePressed(Qt::MouseButton button, const QPoint& globalPosition);
+    // A left double click: the window opens its inspector.
+    void doubleClicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     QImage canvas_;

@@ -62,6 +62,8 @@ TForm1::TForm1(TextureWorkspace& workspace, Dialogs& dialogs, QWidget* parent)
                 [this, preview](Qt::MouseButton button, const QPoint& at) {
                     runCommand([&] { ShowMenu(preview, button, at); });
                 });
+        connect(preview, &PreviewCanvas::doubleClicked, this,
+                [this] { runCommand([&] { OpenInspector(); }); });
     }
 }
 

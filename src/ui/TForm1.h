@@ -9,12 +9,14 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QMainWindow>
 #include <QString>
 #include <QUrl>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "codecs/BmpLayer.h"
 #include "codecs/FadeColour.h"
@@ -38,6 +40,7 @@ namespace texmill {
 
 class Dialogs;
 class FileBrowser;
+class InspectorWindow;
 class PreviewCanvas;
 class TextureWorkspace;
 
@@ -122,6 +125,11 @@ public:
     // Pops up the actions menu at the pointer for a right button press on
     // either preview; any other button does nothing.
     void ShowMenu(QObject* sender, Qt::MouseButton button, const QPoint& globalPosition);
+    // Opens the inspector on the image shown, in place of one already open;
+    // with no image it does nothing. The file last opened gives the levels
+    // while the image is still the file's.
+    void OpenInspector();
+    InspectorWindow* inspector() const;
 
     void setGroupEnabled(ActionGroup group, bool enabled);
     // Switch the alpha-edit and mask-export groups and the " No Alpha " label.
@@ -227,6 +235,9 @@ private:
     CompressorFactory compressorFactory_;
     CommandRunner runner_;
     FileBrowser* browser_ = nullptr;
+    // The file the last successful open read, bytes as the system gave them.
+    std::optional<std::string> openedFile_;
+    QPointer<InspectorWindow> inspector_;
 };
 
 }  // namespace texmill

@@ -50,6 +50,7 @@ void TForm1::OpenFile(const QString& path) {
     std::uint32_t stopwatch = TickCount();
     ElapsedTime(stopwatch);
     const TextureRead read = ReadTextureFile(encodePath(path), workspace_);
+    openedFile_ = encodePath(path);
 
     workspace_.FileKind = read.container;
     LabelR->setText(QString::number(read.writtenFade.red));

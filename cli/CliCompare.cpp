@@ -1,0 +1,186 @@
+#include "cli/CliCompare.h"
+
+#include <QImage>
+#include <algorithm>
+#include <charconv>
+#include <iomanip>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "cli/CliText.h"
+#include "codecs/GridRgba.h"
+#include "codecs/PictureCompare.h"
+#include "codecs/LevelSource.h"
+#include "interchange/ImageFiles.h"
+#include "interchange/ReadPicture.h"
+#include "util/CommandError.h"
+
+namespace texmill {
+
+namespace {
+
+const char* const kUsage = "usage: texmill-cli compare A B [--json] [--diff OUT.png] [--level N]\n";
+
+struct CompareRequest {
+    std::string a;
+    std::string b;
+    bool json = false;
+    std::optional<std::string> diff;
+    int level = 0;
+};
+
+struct Side {
+    int width = 0;
+    int height = 0;
+    bool hasAlpha = false;
+    std::vector<std::uint8_t> rgba;
+
+    RgbaView view() const { return {width, height, rgba}; }
+};
+
+bool parseLevel(const std::string& text, int& level) {
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, level);
+    return error == std::errc() && stop == end && level >= 0;
+}
+
+std::optional<CompareRequest> parseRequest(const std::vector<std::string>& arguments) {
+    CompareRequest request;
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        const bool hasValue = i + 1 < arguments.size();
+        if (argument == "--json") {
+            request.json = true;
+        } else if (argument == "--diff" && hasValue) {
+            request.diff = arguments[++i];
+        } else if (argument == "--level" && hasValue) {
+            if (!parseLevel(arguments[++i], request.level)) {
+                return std::nullopt;
+            }
+        } else if (argument.starts_with("--")) {
+            return std::nullopt;
+        } else {
+            files.push_back(argument);
+        }
+    }
+    if (files.size() != 2) {
+        return std::nullopt;
+    }
+    request.a = files[0];
+    request.b = files[1];
+    return request;
+}
+
+Side readSide(const std::string& path, int level) {
+    if (level == 0) {
+        const auto store = std::make_unique<ImageStore>();
+        ReadPictureFile(path, *store);
+        return {store->ImageWidth, store->ImageHeight, store->HasAlpha,
+                GridRgba(store->PixelGrid, store->ImageWidth, store->ImageHeight, store->HasAlpha)};
+    }
+    const auto levels = ReadChainLevels(path);
+    const LevelSides sides = levels->sides(level);
+    return {sides.width, sides.height, levels->hasAlpha(), levels->decode(level)};
+}
+
+void writeDiff(const Side& a, const Side& b, bool withAlpha, int maxError,
+               const std::string& path) {
+    // The largest difference shows near white, so one level of error shows.
+    const int gain = std::max(1, 255 / std::max(1, maxError));
+    const std::vector<std::uint8_t> pixels = DifferencePicture(a.view(), b.view(), withAlpha, gain);
+    const QImage image(pixels.data(), a.width, a.height, a.width * 4, QImage::Format_RGBA8888);
+    WritePngFile(image.convertToFormat(QImage::Format_RGB888), path);
+}
+
+std::string decibels(const std::optional<double>& psnr) {
+    if (!psnr) {
+        return "infinite";
+    }
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(2) << *psnr << " dB";
+    return text.str();
+}
+
+std::string jsonNumber(const std::optional<double>& value) {
+    if (!value) {
+        return "null";
+    }
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(6) << *value;
+    return text.str();
+}
+
+void printText(const CompareRequest& request, const Side& a, bool withAlpha,
+               const PictureDistance& d, std::ostream& out) {
+    const std::uint64_t pixels = static_cast<std::uint64_t>(a.width) * a.height;
+    if (d.identical) {
+        out << plainText(request.a) << " and " << plainText(request.b) << " are identical ("
+            << a.width << " x " << a.height << ")\n";
+        return;
+    }
+    out << "size: " << a.width << " x " << a.height << "\n"
+        << "PSNR: " << decibels(d.psnrRgb) << " (R " << decibels(d.psnrRed) << ", G "
+        << decibels(d.psnrGreen) << ", B " << decibels(d.psnrBlue);
+    if (withAlpha) {
+        out << ", A " << decibels(d.psnrAlpha);
+    }
+    out << ")\n"
+        << "SSIM: " << std::fixed << std::setprecision(5) << d.ssim << "\n"
+        << "largest difference: " << d.maxError << "\n"
+        << "differing pixels: " << d.differingPixels << " of " << pixels << "\n";
+}
+
+void printJson(const CompareRequest& request, const Side& a, bool withAlpha,
+               const PictureDistance& d, std::ostream& out) {
+    out << "{\"a\": " << jsonString(request.a) << ", \"b\": " << jsonString(request.b)
+        << ", \"width\": " << a.width << ", \"height\": " << a.height
+        << ", \"identical\": " << (d.identical ? "true" : "false")
+        << ", \"psnr\": {\"rgb\": " << jsonNumber(d.psnrRgb) << ", \"r\": " << jsonNumber(d.psnrRed)
+        << ", \"g\": " << jsonNumber(d.psnrGreen) << ", \"b\": " << jsonNumber(d.psnrBlue);
+    if (withAlpha) {
+        out << ", \"a\": " << jsonNumber(d.psnrAlpha);
+    }
+    out << "}, \"ssim\": " << jsonNumber(d.ssim) << ", \"maxError\": " << d.maxError
+        << ", \"differingPixels\": " << d.differingPixels << "}\n";
+}
+
+}  // namespace
+
+int runCompare(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    const std::optional<CompareRequest> request = parseRequest(arguments);
+    if (!request) {
+        err << kUsage;
+        return 2;
+    }
+    std::string current = request->a;
+    try {
+        const Side a = readSide(request->a, request->level);
+        current = request->b;
+        const Side b = readSide(request->b, request->level);
+        if (a.width != b.width || a.height != b.height) {
+            err << "The pictures differ in size: " << plainText(request->a) << " is " << a.width
+                << " x " << a.height << ", " << plainText(request->b) << " is " << b.width << " x "
+                << b.height << "\n";
+            return 1;
+        }
+        const bool withAlpha = a.hasAlpha || b.hasAlpha;
+        const PictureDistance distance = ComparePictures(a.view(), b.view(), withAlpha);
+        if (request->diff) {
+            current = *request->diff;
+            writeDiff(a, b, withAlpha, distance.maxError, *request->diff);
+        }
+        if (request->json) {
+            printJson(*request, a, withAlpha, distance, out);
+        } else {
+            printText(*request, a, withAlpha, distance, out);
+        }
+    } catch (const std::exception& error) {
+        err << plainText(failureText(current, error)) << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace texmill

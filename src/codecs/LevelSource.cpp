@@ -1,0 +1,107 @@
+#include "codecs/LevelSource.h"
+
+#include <algorithm>
+
+#include "codecs/ByteBuffer.h"
+#include "codecs/DecodeError.h"
+#include "codecs/GridRgba.h"
+#include "codecs/ImageSides.h"
+#include "util/InputFile.h"
+
+namespace texmill {
+
+namespace {
+
+void requireIndex(int level, int count) {
+    if (level < 0 || level >= count) {
+        throw CommandError("There is no level " + std::to_string(level) + "; the picture has " +
+                           std::to_string(count) + (count == 1 ? " level." : " levels."));
+    }
+}
+
+// The largest chain any file we read can unpack to: every level of a
+// 2048 x 2048 image at four bytes a pixel.
+std::size_t largestChain() {
+    std::size_t total = 0;
+    for (int level = 0; level < FullChainLength(kLargestSide, kLargestSide); ++level) {
+        total += LevelBytes(PixelFormat::PtxBgra, LevelSide(kLargestSide, level),
+                            LevelSide(kLargestSide, level));
+    }
+    return total;
+}
+
+}  // namespace
+
+PictureLevels::PictureLevels(int width, int height, bool hasAlpha, std::vector<std::uint8_t> rgba)
+    : sides_{width, height}, hasAlpha_(hasAlpha), rgba_(std::move(rgba)) {}
+
+LevelSides PictureLevels::sides(int level) const {
+    requireIndex(level, 1);
+    return sides_;
+}
+
+std::vector<std::uint8_t> PictureLevels::decode(int level) {
+    requireIndex(level, 1);
+    return rgba_;
+}
+
+ChainLevels::ChainLevels(ByteSource& file) : bytes_(largestChain()) {
+    std::vector<std::uint8_t> packedWork(ByteBuffer::kWorkspaceSize);
+    chain_ = ReadTextureLevels(file, ReadPolicy::Copy, {bytes_, packedWork});
+    // The chain's span points into bytes_, which is only ever shrunk: its
+    // storage stays where it is.
+    bytes_.resize(chain_.bytes.size());
+}
+
+ChainLevels::~ChainLevels() = default;
+
+void ChainLevels::requireLevel(int level) const {
+    requireIndex(level, chain_.levels);
+}
+
+LevelSides ChainLevels::sides(int level) const {
+    requireLevel(level);
+    return {LevelSide(chain_.width, level), LevelSide(chain_.height, level)};
+}
+
+std::vector<std::uint8_t> ChainLevels::decode(int level) {
+    const LevelSides s = sides(level);
+    const auto payload = chain_.level(level);
+    const auto pixels = static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height);
+    std::vector<std::uint8_t> rgba(pixels * 4);
+    if (!IsBlockFormat(chain_.format)) {
+        // Uncompressed PTX levels hold B, G, R, A.
+        for (std::size_t p = 0; p < pixels; ++p) {
+            rgba[p * 4 + 0] = payload[p * 4 + 2];
+            rgba[p * 4 + 1] = payload[p * 4 + 1];
+            rgba[p * 4 + 2] = payload[p * 4 + 0];
+            rgba[p * 4 + 3] = chain_.hasAlpha ? payload[p * 4 + 3] : 255;
+        }
+        return rgba;
+    }
+    if (!grid_) {
+        grid_ = std::make_unique<CellGrid>();
+    }
+    DecodeBlockLevel(payload, chain_.format, s.width, s.height, *grid_);
+    return GridRgba(*grid_, s.width, s.height, chain_.hasAlpha);
+}
+
+std::optional<BlockTexel> ChainLevels::blockAt(int level, int x, int y) const {
+    const LevelSides s = sides(level);
+    if (!IsBlockFormat(chain_.format) || x < 0 || y < 0 || x >= s.width || y >= s.height) {
+        return std::nullopt;
+    }
+    return DescribeBlockTexel(chain_.level(level), chain_.format, s.width, s.height, x, y);
+}
+
+std::unique_ptr<ChainLevels> ReadChainLevels(const std::string& path) {
+    InputFile file(path);
+    try {
+        return std::make_unique<ChainLevels>(file);
+    } catch (DecodeError& refusal) {
+        refusal.setPath(path);
+        throw;
+    }
+}
+
+}  // namespace texmill

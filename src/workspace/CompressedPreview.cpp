@@ -1,0 +1,28 @@
+#include "workspace/CompressedPreview.h"
+
+#include <algorithm>
+
+#include "nvdxt/Compressor.h"
+#include "util/ByteSink.h"
+#include "util/ByteSource.h"
+
+namespace texmill {
+
+CompressedPreview MakeCompressedPreview(const RgbaView& picture, bool hasAlpha) {
+    dxt::RgbaImage input(picture.width, picture.height);
+    std::copy_n(picture.rgba.begin(), input.rgba.size(), input.rgba.begin());
+    MemorySink sink;
+    dxt::CompressPicture(std::move(input), dxt::EncodeOptions{}, dxt::kEncodeThreads, sink);
+
+    MemorySource dds(sink.bytes());
+    CompressedPreview preview;
+    preview.blocks = std::make_shared<ChainLevels>(dds);
+    preview.width = picture.width;
+    preview.height = picture.height;
+    preview.rgba = preview.blocks->decode(0);
+    preview.distance =
+        ComparePictures(picture, {preview.width, preview.height, preview.rgba}, hasAlpha);
+    return preview;
+}
+
+}  // namespace texmill

@@ -1,0 +1,30 @@
+// What compression will do to a picture, without any file: our compressor
+// encodes it in memory, its first level is decoded as the game decodes it,
+// and the result is measured against the picture. The compressor writes its
+// whole chain, as a save would, so the time is the save's.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "codecs/PictureCompare.h"
+#include "codecs/LevelSource.h"
+
+namespace texmill {
+
+struct CompressedPreview {
+    int width = 0;
+    int height = 0;
+    // The decoded first level: R, G, B, A rows.
+    std::vector<std::uint8_t> rgba;
+    PictureDistance distance;
+    // The compressor's output, for what its blocks say about a texel.
+    std::shared_ptr<ChainLevels> blocks;
+};
+
+// Runs the compressor on `picture` with its threads; alpha is measured when
+// `hasAlpha`. Throws what the compressor or the reader throws.
+CompressedPreview MakeCompressedPreview(const RgbaView& picture, bool hasAlpha);
+
+}  // namespace texmill

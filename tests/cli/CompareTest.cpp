@@ -1,0 +1,125 @@
+// texmill-cli compare over built files: a level of a DDS against a level of
+// a packed PTX copy of it, a texture against its PNG export, and the
+// refusals: wrong usage, a level the file does not have, sides that differ.
+// The measures themselves are checked against numpy and ImageMagick by
+// compare_metrics.py.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <sstream>
+
+#include "cli/CliCommands.h"
+#include "codecs/TextureBuilder.h"
+#include "workspace/FileNames.h"
+
+namespace texmill {
+namespace {
+
+struct CompareRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CompareRun compare(const std::vector<std::string>& arguments) {
+    std::vector<std::string> all = {"compare"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = runCli(all, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// A 16 x 16 DXT5 chain of five levels; level n is one colour, the red of
+// level 2 given by `red2` (5 bits).
+std::vector<std::uint8_t> chainBlocks(std::uint16_t red2) {
+    std::vector<std::uint8_t> blocks;
+    for (int level = 0; level < 5; ++level) {
+        const int side = 16 >> level;
+        const std::uint16_t colour = level == 2 ? std::uint16_t(red2 << 11) : 0x07E0;
+        for (int i = 0; i < ((side + 3) / 4) * ((side + 3) / 4); ++i) {
+            blocks.insert(blocks.end(), {255, 0, 0, 0, 0, 0, 0, 0, std::uint8_t(colour),
+                                         std::uint8_t(colour >> 8), 0, 0, 0, 0, 0, 0});
+        }
+    }
+    return blocks;
+}
+
+class CompareTest : public ::testing::Test {
+protected:
+    std::string write(const QString& name, const std::vector<std::uint8_t>& bytes) {
+        const QString path = dir_.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+        return encodePath(path);
+    }
+    std::string path(const QString& name) const { return encodePath(dir_.filePath(name)); }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(CompareTest, LevelsOfTexturesAreComparedAsTheGameDecodesThem) {
+    const std::string a = write("a.dds", test::BuildDds({16, 16, 5, "DXT5"}, chainBlocks(31)));
+    const std::string b = write("b.dds", test::BuildDds({16, 16, 5, "DXT5"}, chainBlocks(30)));
+
+    // Level 0 is the same; level 2 differs by 8 in red (248 and 240) in all
+    // 16 pixels: PSNR of R alone 10 log10(255² / 64) = 30.07, of R, G, B
+    // together 10 log10(255² / (64 / 3)) = 34.84.
+    const CompareRun same = compare({a, b, "--json"});
+    ASSERT_EQ(same.status, 0) << same.err;
+    EXPECT_NE(same.out.find("\"identical\": true, \"psnr\": {\"rgb\": null, \"r\": null, "
+                            "\"g\": null, \"b\": null, \"a\": null}, \"ssim\": 1.000000, "
+                            "\"maxError\": 0, \"differingPixels\": 0}"),
+              std::string::npos)
+        << same.out;
+    const CompareRun level2 = compare({a, b, "--level", "2", "--json"});
+    ASSERT_EQ(level2.status, 0) << level2.err;
+    EXPECT_NE(level2.out.find("\"width\": 4, \"height\": 4, \"identical\": false, \"psnr\": "
+                              "{\"rgb\": 34.840"),
+              std::string::npos)
+        << level2.out;
+    EXPECT_NE(level2.out.find("\"r\": 30.069"), std::string::npos) << level2.out;
+    EXPECT_NE(level2.out.find("\"maxError\": 8, \"differingPixels\": 16}"), std::string::npos)
+        << level2.out;
+
+    const CompareRun text = compare({a, b, "--level", "2"});
+    EXPECT_EQ(text.out,
+              "size: 4 x 4\nPSNR: 34.84 dB (R 30.07 dB, G infinite, B infinite, A infinite)\n"
+              "SSIM: " +
+                  text.out.substr(text.out.find("SSIM: ") + 6, 7) +
+                  "\nlargest difference: 8\ndiffering pixels: 16 of 16\n");
+}
+
+TEST_F(CompareTest, RefusalsSayWhatIsWrong) {
+    const std::string a = write("a.dds", test::BuildDds({16, 16, 5, "DXT5"}, chainBlocks(31)));
+    const std::string small = write("s.dds", test::BuildDds({8, 8, 1, "DXT5"}, chainBlocks(31)));
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        int status;
+        const char* err;
+    };
+    const Row rows[] = {
+        {"one file", {a}, 2, "usage: texmill-cli compare"},
+        {"unknown option", {a, a, "--fast"}, 2, "usage: texmill-cli compare"},
+        {"level not a number", {a, a, "--level", "x"}, 2, "usage: texmill-cli compare"},
+        {"level past the chain",
+         {a, a, "--level", "5"},
+         1,
+         "There is no level 5; the picture has 5 levels."},
+        {"sides differ", {a, small}, 1, "The pictures differ in size: "},
+        {"missing file", {a, path("none.png")}, 1, "none.png"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CompareRun run = compare(row.arguments);
+        EXPECT_EQ(run.status, row.status);
+        EXPECT_NE(run.err.find(row.err), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+}  // namespace
+}  // namespace texmill
