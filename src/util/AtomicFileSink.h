@@ -10,7 +10,11 @@
 // the output is refused rather than replaced); the new file keeps the
 // permissions of the file it replaces, and a new one gets the usual
 // permissions under the process's umask. A symbolic link as the target is
-// followed, so the file it points to is replaced and the link stays.
+// followed by default, so the file it points to is replaced and the link
+// stays: a user who linked a file elsewhere saves through the link. Work on
+// many files at once (where a link may have been planted at an output's
+// name) asks for the link itself to be replaced instead, so nothing outside
+// the output's folder is ever written.
 #pragma once
 
 #include <string>
@@ -19,11 +23,30 @@
 
 namespace texmill {
 
+enum class LinkAtTarget { Follow, Replace };
+
+// Sets what sinks made on this thread do with a link at their target while
+// it lives, for writers that make their sinks deep below the caller.
+class LinkAtTargetScope {
+public:
+    explicit LinkAtTargetScope(LinkAtTarget links);
+    ~LinkAtTargetScope();
+    LinkAtTargetScope(const LinkAtTargetScope&) = delete;
+    LinkAtTargetScope& operator=(const LinkAtTargetScope&) = delete;
+
+    // Follow unless a scope on this thread says otherwise.
+    static LinkAtTarget current();
+
+private:
+    LinkAtTarget previous_;
+};
+
 class AtomicFileSink final : public ByteSink {
 public:
     // Creates the temporary file; throws CommandError when the target may
     // not be replaced or the folder takes no new file.
-    explicit AtomicFileSink(const std::string& target);
+    explicit AtomicFileSink(const std::string& target,
+                            LinkAtTarget links = LinkAtTargetScope::current());
     ~AtomicFileSink() override;
 
     // Flushes, syncs, closes and renames over the target.
