@@ -5,12 +5,13 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstring>
 #include <exception>
 #include <memory>
 
 #include "cli/CliText.h"
+#include "cli/ConvertArguments.h"
+#include "cli/MessageCapture.h"
 #include "codecs/BgraRows.h"
 #include "codecs/BlockCopy.h"
 #include "codecs/DecodeError.h"
@@ -34,10 +35,15 @@ namespace {
 
 enum class InputKind { Texture, Tga, Bmp, Png };
 
-// The window's mip-level setting takes 0 to 100.
-constexpr int kLargestMipSetting = 100;
-
 const char* const kCompressorName = "nvdxt.exe";
+
+// What the single-file command was asked.
+struct Request {
+    std::string input;
+    std::string output;
+    ConvertOptions options;
+    bool allLevels = false;
+};
 
 // PTX and DDS files are told apart by their content, as in the window.
 InputKind inputKindOf(const std::string& path) {
@@ -49,82 +55,6 @@ InputKind inputKindOf(const std::string& path) {
         return InputKind::Bmp;
     }
     return extension == ".png" ? InputKind::Png : InputKind::Texture;
-}
-
-int parseMipLevels(const std::string& text) {
-    int value = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 0 ||
-        value > kLargestMipSetting) {
-        throw UsageError("--mips takes a whole number from 0 to " +
-                         std::to_string(kLargestMipSetting) + ", not \"" + plainText(text) + "\"");
-    }
-    return value;
-}
-
-int parseSeconds(const std::string& text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > 86400) {
-        throw UsageError("--timeout takes a whole number of seconds from 1 to 86400, not \"" +
-                         plainText(text) + "\"");
-    }
-    return value;
-}
-
-// What the single-file command was asked.
-struct Request {
-    std::string input;
-    std::string output;
-    ConvertOptions options;
-    bool allLevels = false;
-};
-
-Request parseRequest(const std::vector<std::string>& arguments) {
-    Request request;
-    std::vector<std::string> paths;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (ParseConvertOption(arguments, i, request.options)) {
-            continue;
-        }
-        if (argument == "--all-levels") {
-            request.allLevels = true;
-        } else if (argument.starts_with("--")) {
-            throw UsageError("unknown option " + plainText(argument));
-        } else {
-            paths.push_back(argument);
-        }
-    }
-    if (paths.size() != 2) {
-        throw UsageError("convert takes one input and one output");
-    }
-    request.input = paths[0];
-    request.output = paths[1];
-    const ConvertOptions& options = request.options;
-    const std::optional<OutputKind> kind = OutputKindOfExtension(LowerExtension(request.output));
-    if (!kind) {
-        throw UsageError(plainText(request.output) +
-                         ": unknown output type (use .png, .rgba, .tga, .bmp, .ptx or .dds)");
-    }
-    if (options.maskOut && kind != OutputKind::Bmp) {
-        throw UsageError("--mask-out writes a .bmp file");
-    }
-    if (options.compressed && kind != OutputKind::Ptx) {
-        throw UsageError("--compressed writes a .ptx file");
-    }
-    if (options.reencode && kind != OutputKind::Ptx && kind != OutputKind::Dds) {
-        throw UsageError("--reencode writes a .ptx or .dds file");
-    }
-    if (request.allLevels) {
-        if (kind == OutputKind::Ptx || kind == OutputKind::Dds) {
-            throw UsageError("--all-levels writes images: .png, .rgba, .tga or .bmp");
-        }
-        if (options.editsPixels() || options.compressed || options.reencode) {
-            throw UsageError("--all-levels takes no edit options");
-        }
-    }
-    return request;
 }
 
 void requireAlpha(const ImageStore& store, const char* what) {
@@ -422,45 +352,6 @@ std::optional<OutputKind> OutputKindOfExtension(const std::string& extension) {
     return std::nullopt;
 }
 
-bool ParseConvertOption(const std::vector<std::string>& arguments, std::size_t& i,
-                        ConvertOptions& options) {
-    const std::string& argument = arguments[i];
-    const auto value = [&]() -> const std::string& {
-        if (i + 1 >= arguments.size()) {
-            throw UsageError(argument + " needs a value");
-        }
-        return arguments[++i];
-    };
-    if (argument == "--mask") {
-        options.mask = value();
-    } else if (argument == "--mask-out") {
-        options.maskOut = true;
-    } else if (argument == "--invert-alpha") {
-        options.invertAlpha = true;
-    } else if (argument == "--clear-alpha") {
-        options.clearAlpha = true;
-    } else if (argument == "--mips") {
-        options.mipLevels = parseMipLevels(value());
-    } else if (argument == "--compressed") {
-        options.compressed = true;
-    } else if (argument == "--reencode") {
-        options.reencode = true;
-    } else if (argument == "--compressor") {
-        options.compressor = value();
-    } else if (argument == "--timeout") {
-        options.timeLimitSeconds = parseSeconds(value());
-    } else if (argument == "--fade") {
-        try {
-            options.fade = ParseFadeTriple(value());
-        } catch (const CommandError& error) {
-            throw UsageError(plainText(error.what()));
-        }
-    } else {
-        return false;
-    }
-    return true;
-}
-
 std::optional<std::string> ConvertFile(const std::string& input, const std::string& output,
                                        const ConvertOptions& options, ImageStore& store,
                                        ConvertContext& context) {
@@ -468,25 +359,24 @@ std::optional<std::string> ConvertFile(const std::string& input, const std::stri
     clearCells(store, store.ImageWidth, store.ImageHeight);
     store.commit(ImageProperties{});
     std::string current = input;
+    const MessageCapture qtMessages;
     try {
         convert(input, output, options, store, context, current);
     } catch (const std::exception& error) {
         // A refused file may have filled cells of sides it never committed.
         clearCells(store, CellGrid::kSide, CellGrid::kSide);
         store.commit(ImageProperties{});
-        return failureText(current, error);
+        return failureText(current, error) + qtMessages.said();
     }
     return std::nullopt;
 }
 
-int runConvert(const std::vector<std::string>& arguments, std::ostream& err) {
+int RunConvert(const ConvertArguments& arguments, std::ostream& err) {
     Request request;
-    try {
-        request = parseRequest(arguments);
-    } catch (const UsageError& error) {
-        err << "texmill-cli convert: " << error.what() << "\n";
-        return 2;
-    }
+    request.input = arguments.operands.at(0);
+    request.output = arguments.operands.at(1);
+    request.options = arguments.options;
+    request.allLevels = arguments.allLevels;
 
     ConvertContext context;
     context.defaultCompressor =
@@ -494,21 +384,22 @@ int runConvert(const std::vector<std::string>& arguments, std::ostream& err) {
     const auto store = std::make_unique<ImageStore>();
     if (request.allLevels) {
         std::string current = request.input;
+        const MessageCapture qtMessages;
         try {
             writeAllLevels(request, *store, current);
         } catch (const std::exception& error) {
-            err << plainText(failureText(current, error)) << "\n";
-            return 1;
+            err << plainText(failureText(current, error) + qtMessages.said()) << "\n";
+            return kExitFailed;
         }
-        return 0;
+        return kExitDone;
     }
     const std::optional<std::string> failure =
         ConvertFile(request.input, request.output, request.options, *store, context);
     if (failure) {
         err << plainText(*failure) << "\n";
-        return 1;
+        return kExitFailed;
     }
-    return 0;
+    return kExitDone;
 }
 
 }  // namespace texmill

@@ -20,7 +20,6 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -53,17 +52,6 @@ struct ConvertOptions {
     bool editsPixels() const { return mask || invertAlpha || clearAlpha; }
 };
 
-// Wrong usage, reported with status 2.
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Takes the convert option at arguments[i] (and its value, moving i on);
-// false when arguments[i] is not one. Throws UsageError for a bad value.
-bool ParseConvertOption(const std::vector<std::string>& arguments, std::size_t& i,
-                        ConvertOptions& options);
-
 // What the conversions of one run share. Qt's image readers change one
 // process-wide allocation limit while they load (see ReaderLimit.h), so
 // the BMP and PNG imports run one at a time under `readerLock`; everything
@@ -82,8 +70,10 @@ std::optional<std::string> ConvertFile(const std::string& input, const std::stri
                                        const ConvertOptions& options, ImageStore& store,
                                        ConvertContext& context);
 
-// Returns 0, 1 (a file failed: one line on `err` naming it and the cause)
-// or 2 (wrong usage, explained on `err`).
-int runConvert(const std::vector<std::string>& arguments, std::ostream& err);
+struct ConvertArguments;
+
+// The single-file convert of parsed arguments. Returns kExitDone, or
+// kExitFailed with one line on `err` naming the file and the cause.
+int RunConvert(const ConvertArguments& arguments, std::ostream& err);
 
 }  // namespace texmill

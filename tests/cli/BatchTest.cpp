@@ -163,7 +163,7 @@ TEST_F(BatchTest, ATreeConvertsLikeSingleFilesAndASecondRunReplacesNothing) {
         const CliRun run = cli({"convert", "--to", "png", "--recursive", "-j", workers, "--out",
                                 pngs.string(), root.string()});
         EXPECT_EQ(run.status, 1) << "the damaged file fails";
-        EXPECT_EQ(run.out, "6 converted, 0 skipped, 1 failed\n");
+        EXPECT_EQ(run.out, "6 converted, 0 up to date, 1 failed\n");
         const std::string failure =
             "failed " + (root / "bad.ptx").string() + ": The file is too short";
         EXPECT_NE(run.err.find(failure), std::string::npos) << run.err;
@@ -183,7 +183,7 @@ TEST_F(BatchTest, ATreeConvertsLikeSingleFilesAndASecondRunReplacesNothing) {
         // Back to PTX beside the PNG files, again as single files would.
         const CliRun back = cli({"convert", "--to", "ptx", "-r", "-j", workers, pngs.string()});
         EXPECT_EQ(back.status, 0) << back.err;
-        EXPECT_EQ(back.out, "6 converted, 0 skipped, 0 failed\n");
+        EXPECT_EQ(back.out, "6 converted, 0 up to date, 0 failed\n");
         for (const std::string& input : kTreeInputs) {
             const fs::path png = pngs / withExtension(input, ".png");
             const fs::path single = path("single.ptx");
@@ -202,8 +202,8 @@ TEST_F(BatchTest, ATreeConvertsLikeSingleFilesAndASecondRunReplacesNothing) {
         }
         const CliRun again = cli({"convert", "--to", "png", "--recursive", "-j", workers, "--out",
                                   pngs.string(), root.string()});
-        EXPECT_EQ(again.out, "0 converted, 6 skipped, 1 failed\n");
-        EXPECT_NE(again.err.find("skipped " + (pngs / "sub/b.png").string() + ": exists\n"),
+        EXPECT_EQ(again.out, "0 converted, 6 up to date, 1 failed\n");
+        EXPECT_NE(again.err.find("up to date " + (pngs / "sub/b.png").string() + "\n"),
                   std::string::npos)
             << again.err;
         for (const auto& [file, kept] : before) {
@@ -215,7 +215,7 @@ TEST_F(BatchTest, ATreeConvertsLikeSingleFilesAndASecondRunReplacesNothing) {
         // With --force they are written anew.
         const CliRun forced = cli({"convert", "--to", "png", "-r", "--force", "-j", workers,
                                    "--out", pngs.string(), root.string()});
-        EXPECT_EQ(forced.out, "6 converted, 0 skipped, 1 failed\n");
+        EXPECT_EQ(forced.out, "6 converted, 0 up to date, 1 failed\n");
     }
 }
 
@@ -242,11 +242,11 @@ TEST_F(BatchTest, TheRunDecidesCollisionsFoldersAndTheCompressorBeforeAnyWork) {
          {"convert", "--to", "png", path("folder")},
          1,
          "failed " + path("folder").string() +
-             ": is a folder; add --recursive to convert the files below it\n"},
+             ": is a folder; add --recursive to take the files below it\n"},
         {"an input that is its own output",
          {"convert", "--to", "ptx", x + "/a.ptx"},
          0,
-         "skipped " + x + "/a.ptx: it is the input itself\n"},
+         "up to date " + x + "/a.ptx (the input itself)\n"},
         {"a DDS from pixels needs the compressor",
          {"convert", "--to", "dds", "--out", path("dds"), x + "/a.ptx"},
          1,

@@ -1,0 +1,101 @@
+#include "cli/CliHelp.h"
+
+namespace texmill {
+
+const char* const kToolHelp =
+    "Usage: texmill-cli COMMAND [OPTION]... FILE...\n"
+    "Reads, checks and converts the PTX textures of Zentra1 and Zentra2 and DDS images.\n"
+    "\n"
+    "Commands:\n"
+    "  info       what the viewer shows of each texture: kind, size, alpha, compression,\n"
+    "             mip levels, written and measured fade colour\n"
+    "  check      every field and level of PTX and DDS files checked, one line per finding\n"
+    "  convert    one file to another format, or many files at once with --to\n"
+    "  thumbnail  a PNG picture of a texture, for file managers\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     this text; 'texmill-cli COMMAND --help' tells about a command\n"
+    "      --version  the release\n"
+    "\n"
+    "Options may stand anywhere among the files; '--' ends them. Exit status: 0 done,\n"
+    "1 a file failed, 2 wrong usage.\n";
+
+const char* const kInfoHelp =
+    "Usage: texmill-cli info [--json] [-r] [--files-from FILE [-0]] FILE...\n"
+    "What the viewer shows of each PTX or DDS file, one line per file, in order.\n"
+    "\n"
+    "      --json             one JSON object per line\n"
+    "  -r, --recursive        folders too: every .ptx and .dds file below them\n"
+    "      --files-from FILE  also the names listed in FILE, one per line ('-' reads\n"
+    "                         standard input)\n"
+    "  -0, --null             names in the list end with a NUL byte, not a line end\n"
+    "  -h, --help             this text\n"
+    "\n"
+    "Exit status: 0 done, 1 a file could not be read, 2 wrong usage.\n";
+
+const char* const kCheckHelp =
+    "Usage: texmill-cli check [--json] [-r] [--files-from FILE [-0]] FILE...\n"
+    "Checks every field and level of PTX and DDS files: one line per finding,\n"
+    "'FILE: error ID: text' or 'FILE: warning ID: text', or 'FILE: ok'.\n"
+    "\n"
+    "      --json             one JSON object per file, with its findings\n"
+    "  -r, --recursive        folders too: every .ptx and .dds file below them\n"
+    "      --files-from FILE  also the names listed in FILE, one per line ('-' reads\n"
+    "                         standard input)\n"
+    "  -0, --null             names in the list end with a NUL byte, not a line end\n"
+    "  -h, --help             this text\n"
+    "\n"
+    "Exit status: 0 no errors (warnings allowed), 1 a file has an error or cannot be\n"
+    "read, 2 wrong usage.\n";
+
+const char* const kConvertHelp =
+    "Usage: texmill-cli convert [OPTION]... IN OUT\n"
+    "       texmill-cli convert --all-levels IN OUT.ext [--mips N]\n"
+    "       texmill-cli convert --to FORMAT [OPTION]... INPUT...\n"
+    "Reads IN (.ptx or .dds, told apart by content; .tga; .bmp; .png) and writes OUT\n"
+    "by its extension: .png, .rgba (raw R, G, B, A bytes), .tga, .bmp, .ptx or .dds.\n"
+    "\n"
+    "Edits, in the viewer's order:\n"
+    "      --mask MASK.bmp     the BMP mask's brightness becomes the alpha\n"
+    "      --invert-alpha      invert the alpha\n"
+    "      --clear-alpha       drop the alpha\n"
+    "Output:\n"
+    "      --mask-out          a .bmp of the alpha as a grey mask\n"
+    "      --mips N            PTX mip levels, 0 for the whole chain (0 to 100)\n"
+    "      --fade R,G,B        the PTX fade colour (default: the measured colour)\n"
+    "      --compressed        a .ptx of DXT5 blocks made by the compressor\n"
+    "      --reencode          compress again, never copy DXT blocks\n"
+    "      --compressor PROG   the compressor (default: nvdxt.exe beside texmill-cli)\n"
+    "      --timeout SECONDS   how long the compressor may take (default 300)\n"
+    "      --all-levels        every level n of IN (0 the largest) to OUT_n.ext\n"
+    "DXT1 and DXT5 blocks are copied, never decoded and compressed again: a DDS to\n"
+    ".ptx, a compressed PTX or such a DDS to .dds. Other .dds output needs the\n"
+    "compressor. An existing OUT is replaced only when the new file is complete.\n"
+    "\n"
+    "Many files (--to):\n"
+    "      --to FORMAT         png, tga, bmp, ptx or dds: each INPUT to the same name\n"
+    "                          with the new extension, beside it\n"
+    "      --out DIR           below DIR instead, the folder tree kept\n"
+    "  -r, --recursive         folders too: every .ptx .dds .tga .bmp .png below them\n"
+    "      --files-from FILE   also the names listed in FILE, one per line ('-' reads\n"
+    "                          standard input)\n"
+    "  -0, --null              names in the list end with a NUL byte, not a line end\n"
+    "  -j, --jobs N            N files at once (default: one per core; fewer when\n"
+    "                          memory holds fewer)\n"
+    "      --force             convert even when the output is up to date\n"
+    "An output newer than its input is up to date and left alone, as make does.\n"
+    "A symbolic link at an output's name is never written through.\n"
+    "\n"
+    "  -h, --help              this text\n"
+    "Exit status: 0 done, 1 a file failed, 2 wrong usage.\n";
+
+const char* const kThumbnailHelp =
+    "Usage: texmill-cli thumbnail IN OUT.png SIZE\n"
+    "A PNG of the PTX or DDS file IN scaled to fit SIZE x SIZE (never enlarged), with\n"
+    "its alpha, for file managers.\n"
+    "\n"
+    "  -h, --help  this text\n"
+    "\n"
+    "Exit status: 0 done, 1 IN refused or OUT not written, 2 wrong usage.\n";
+
+}  // namespace texmill
