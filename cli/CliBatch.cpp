@@ -19,6 +19,7 @@
 
 #include "cli/CliText.h"
 #include "cli/ConvertArguments.h"
+#include "cli/MessageCapture.h"
 #include "cli/WorkerBudget.h"
 #include "util/AtomicFileSink.h"
 #include "util/CommandError.h"
@@ -224,7 +225,7 @@ public:
         : err_(err), terminal_(terminal), total_(total) {}
 
     void report(const Job& job) {
-        const std::lock_guard lock(mutex_);
+        const std::scoped_lock lock(mutex_, StandardErrorLock());
         ++done_;
         failed_ += job.state == Job::State::Failed ? 1 : 0;
         if (!terminal_) {

@@ -130,6 +130,7 @@ void readInput(const std::string& input, ImageStore& store, ConvertContext& cont
         }
         case InputKind::Png: {
             const std::lock_guard lock(context.readerLock);
+            const StandardErrorCapture libpngErrors;
             ImportPNG(input, store);
             break;
         }

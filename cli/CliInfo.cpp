@@ -35,6 +35,13 @@ std::string fadeList(const FadeColour& fade, const char* separator) {
            std::to_string(fade.blue);
 }
 
+std::string fadeArray(const FadeColour& fade) {
+    std::string text(1, '[');
+    text += fadeList(fade, ", ");
+    text += ']';
+    return text;
+}
+
 void describe(const InputEntry& entry, bool json, ImageStore& store, Report& report) {
     const std::string& file = entry.path;
     std::ostringstream out;
@@ -55,9 +62,8 @@ void describe(const InputEntry& entry, bool json, ImageStore& store, Report& rep
                 << ", \"alpha\": " << (p.HasAlpha ? "true" : "false")
                 << ", \"compression\": " << jsonString(compression)
                 << ", \"mipLevels\": " << p.MipLevelCount << ", \"writtenFade\": "
-                << (hasFade ? "[" + fadeList(read.writtenFade, ", ") + "]" : "null")
-                << ", \"measuredFade\": ["
-                << fadeList(measured, ", ") << "]}\n";
+                << (hasFade ? fadeArray(read.writtenFade) : std::string("null"))
+                << ", \"measuredFade\": " << fadeArray(measured) << "}\n";
         } else {
             out << plainText(file) << ": " << kind << ", Size - " << p.ImageWidth << "x"
                 << p.ImageHeight << (p.HasAlpha ? " RGBA" : " RGB") << ", " << compression << ", "

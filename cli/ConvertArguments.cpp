@@ -146,4 +146,18 @@ ConvertArguments ParseConvertArguments(const std::vector<std::string>& arguments
     return parsed;
 }
 
+std::vector<std::string> ConvertOptionSpellings() {
+    ConvertArguments unused;
+    std::vector<std::string> spellings;
+    for (const Option& option : optionTable(unused)) {
+        if (!option.name.empty()) {
+            spellings.emplace_back(option.name);
+        }
+        if (option.letter != 0) {
+            spellings.push_back(std::string("-") + option.letter);
+        }
+    }
+    return spellings;
+}
+
 }  // namespace texmill

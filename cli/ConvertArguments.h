@@ -36,4 +36,8 @@ struct ConvertArguments {
 // Throws UsageError naming the first mistake.
 ConvertArguments ParseConvertArguments(const std::vector<std::string>& arguments);
 
+// Every option convert takes, as spelled ("--mips", "-j"), for the texts
+// that must list them all.
+std::vector<std::string> ConvertOptionSpellings();
+
 }  // namespace texmill
