@@ -25,6 +25,10 @@ if [ "$action" = test ]; then
   # install test validates the desktop entry and the MIME type as a desktop
   # would.
   packages+=(xvfb imagemagick xdotool x11-utils python3 python3-pil desktop-file-utils libxml2-utils)
+  # texmill-cli's manual page is rendered with groff and man, its completion
+  # run by bash-completion; util-linux runs batches as an ordinary user
+  # (setpriv) and under a memory limit (prlimit).
+  packages+=(groff-base man-db bash-completion util-linux)
 fi
 
 missing=()

@@ -152,9 +152,20 @@ TEST(ArgumentsTest, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(version.status, kExitDone);
     EXPECT_TRUE(std::regex_match(version.out, std::regex("texmill-cli [0-9][0-9a-z.]*\n")))
         << version.out;
-    // Every option convert takes is in its help.
+}
+
+TEST(ArgumentsTest, EveryOptionOfConvertIsInItsHelpItsManualPageAndItsCompletion) {
+    // The manual page escapes its dashes.
+    std::string manual = contentOf(TEXMILL_CLI_MANUAL);
+    manual = std::regex_replace(manual, std::regex("\\\\-"), "-");
+    const std::string completion = contentOf(TEXMILL_CLI_COMPLETION);
+    ASSERT_FALSE(manual.empty()) << TEXMILL_CLI_MANUAL;
+    ASSERT_FALSE(completion.empty()) << TEXMILL_CLI_COMPLETION;
     for (const std::string& option : ConvertOptionSpellings()) {
-        EXPECT_NE(std::string(kConvertHelp).find(option), std::string::npos) << option;
+        const std::regex word("(^|[^-a-z])" + option + "($|[^-a-z])");
+        EXPECT_TRUE(std::regex_search(kConvertHelp, word)) << option << " in --help";
+        EXPECT_TRUE(std::regex_search(manual, word)) << option << " in the manual page";
+        EXPECT_TRUE(std::regex_search(completion, word)) << option << " in the completion";
     }
 }
 

@@ -56,7 +56,7 @@ struct CliRun {
 CliRun thumbnail(const std::vector<std::string>& arguments) {
     std::ostringstream out;
     std::ostringstream err;
-    const int status = runThumbnail(arguments, out, err);
+    const int status = RunThumbnail(arguments, out, err);
     return {status, out.str(), err.str()};
 }
 
@@ -126,11 +126,11 @@ TEST_F(ThumbnailTest, RefusalsExitOneWithOneLineAndWrongUsageTwo) {
     const Case cases[] = {
         {"not a texture", {bad, out, "128"}, 1, "bad.ptx"},
         {"missing file", {path("gone.dds").toStdString(), out, "128"}, 1, ""},
-        {"no size", {bad, out}, 2, "usage: texmill-cli thumbnail"},
-        {"size 0", {bad, out, "0"}, 2, "usage: texmill-cli thumbnail"},
-        {"size not a number", {bad, out, "12x"}, 2, "usage: texmill-cli thumbnail"},
-        {"negative size", {bad, out, "-5"}, 2, "usage: texmill-cli thumbnail"},
-        {"one argument too many", {bad, out, "128", "x"}, 2, "usage: texmill-cli thumbnail"},
+        {"no size", {bad, out}, 2, "Try 'texmill-cli thumbnail --help'."},
+        {"size 0", {bad, out, "0"}, 2, "Try 'texmill-cli thumbnail --help'."},
+        {"size not a number", {bad, out, "12x"}, 2, "Try 'texmill-cli thumbnail --help'."},
+        {"negative size", {bad, out, "-5"}, 2, "Try 'texmill-cli thumbnail --help'."},
+        {"one argument too many", {bad, out, "128", "x"}, 2, "Try 'texmill-cli thumbnail --help'."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

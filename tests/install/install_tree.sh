@@ -32,9 +32,11 @@ expected="bin/nvdxt.exe
 bin/texmill
 bin/texmill-cli
 share/applications/texmill.desktop
+share/bash-completion/completions/texmill-cli
 share/doc/texmill/README.md
 share/doc/texmill/docs/screenshot.png
 share/icons/hicolor/scalable/apps/texmill.svg
+share/man/man1/texmill-cli.1
 share/mime/packages/texmill.xml
 share/thumbnailers/texmill.thumbnailer"
 actual="$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)"
