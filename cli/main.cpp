@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "cli/CliCommands.h"
+#include "cli/MessageCapture.h"
 
 int main(int argc, char** argv) {
+    // Before Qt starts, so that not even its start-up notes reach the terminal.
+    texmill::CaptureQtMessages();
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QCoreApplication app(qtArgc, qtArgv);

@@ -114,7 +114,7 @@ TEST_F(ThumbnailTest, ScalesTheWholeImageAndKeepsItsAlphaWhenItHasOne) {
         << "no temporary file is left";
 }
 
-TEST_F(ThumbnailTest, RefusalsExitOneWithOneLineAndWrongUsageTwo) {
+TEST_F(ThumbnailTest, RefusalsExitOneWithOneLineAndWrongUsageTwoWithWhereTheHelpIs) {
     const std::string bad = write("bad.ptx", std::vector<std::uint8_t>(10, 9));
     const std::string out = path("out.png").toStdString();
     struct Case {
@@ -138,7 +138,9 @@ TEST_F(ThumbnailTest, RefusalsExitOneWithOneLineAndWrongUsageTwo) {
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, "");
         ASSERT_FALSE(run.err.empty());
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        // Wrong usage adds where the help is.
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), c.status == 2 ? 2 : 1)
+            << run.err;
         EXPECT_NE(run.err.find(c.start), std::string::npos) << run.err;
         EXPECT_FALSE(QFile::exists(path("out.png")));
     }
