@@ -167,8 +167,8 @@ BENCHMARK(BM_BatchToPng)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseReal
 void BM_BatchRerunUpToDate(benchmark::State& state) {
     const std::string source = textures256().string();
     const std::string out = (fs::path(folder().path().toStdString()) / "png-rerun").string();
-    std::vector<std::string> arguments = {"convert", "--to", "png", "-j", "1",
-                                          "-r",      "--out", out,  source};
+    std::vector<std::string> arguments = {"convert", "--to",  "png", "-j",  "1",
+                                          "-r",      "--out", out,   source};
     std::ostringstream first;
     std::ostringstream firstErrors;
     if (texmill::runCli(arguments, first, firstErrors) != 0) {

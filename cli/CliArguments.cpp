@@ -44,8 +44,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments,
         const bool isLong = argument.starts_with("--");
         const std::size_t equals = isLong ? argument.find('=') : std::string::npos;
         const std::string spelled = argument.substr(0, isLong ? equals : 2);
-        const Option* option =
-            isLong ? findLong(table, spelled) : findLetter(table, argument[1]);
+        const Option* option = isLong ? findLong(table, spelled) : findLetter(table, argument[1]);
         if (option == nullptr) {
             throw UsageError("unknown option " + plainText(spelled));
         }
@@ -73,8 +72,8 @@ int ParseWholeNumber(const std::string& option, const std::string& text, int low
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
         value < lowest || value > highest) {
-        throw UsageError(option + " takes a whole number from " + std::to_string(lowest) +
-                         " to " + std::to_string(highest) + ", not \"" + plainText(text) + "\"");
+        throw UsageError(option + " takes a whole number from " + std::to_string(lowest) + " to " +
+                         std::to_string(highest) + ", not \"" + plainText(text) + "\"");
     }
     return value;
 }

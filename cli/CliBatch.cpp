@@ -19,8 +19,8 @@
 
 #include "cli/CliText.h"
 #include "cli/ConvertArguments.h"
-#include "cli/MessageCapture.h"
 #include "cli/WorkerBudget.h"
+#include "interchange/StandardErrorCapture.h"
 #include "util/AtomicFileSink.h"
 #include "util/CommandError.h"
 
@@ -146,8 +146,9 @@ public:
             const fs::path path(entry.path);
             fs::path base = path;
             if (plan_.outDir) {
-                base = fs::path(*plan_.outDir) /
-                       (entry.folder.empty() ? path.filename() : path.lexically_relative(entry.folder));
+                base = fs::path(*plan_.outDir) / (entry.folder.empty()
+                                                      ? path.filename()
+                                                      : path.lexically_relative(entry.folder));
             }
             job.output = withExtension(base, plan_.extension).string();
             jobs_.push_back(std::move(job));
@@ -184,8 +185,8 @@ private:
             const std::string key = pathKey(job.output);
             const auto [first, fresh] = claimed.emplace(key, job.input);
             if (!fresh) {
-                fail(job, "its output " + job.output + " is already the output of " +
-                              first->second);
+                fail(job,
+                     "its output " + job.output + " is already the output of " + first->second);
             } else if (key == pathKey(job.input)) {
                 job.state = Job::State::UpToDate;
                 job.line = "up to date " + plainText(job.output) + " (the input itself)";

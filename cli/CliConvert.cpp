@@ -23,6 +23,7 @@
 #include "interchange/CompressedSave.h"
 #include "interchange/ImageFiles.h"
 #include "interchange/PngImport.h"
+#include "interchange/StandardErrorCapture.h"
 #include "util/AtomicFileSink.h"
 #include "util/CommandError.h"
 #include "util/InputFile.h"
@@ -101,9 +102,11 @@ void copyToPtx(const std::string& input, const std::string& output, const Conver
                ImageStore& store) {
     const LevelChain chain = readChain(input, store);
     AtomicFileSink sink(output);
-    // A copy keeps the blocks; measuring a fade would mean decoding them.
+    // A copy keeps the blocks, and a PTX its fade colour; measuring one for a
+    // DDS would mean decoding them.
+    const FadeColour kept = chain.format == ChainFormat::Ptx ? chain.fade : FadeColour{};
     WritePtxBlocks(chain, CopiedLevelCount(chain.levels, options.mipLevels),
-                   options.fade.value_or(FadeColour{}), sink);
+                   options.fade.value_or(kept), sink);
     sink.commit();
 }
 
@@ -203,19 +206,20 @@ enum class Route { Decode, CopyToPtx, CopyToDds };
 
 Route routeOf(const std::string& input, OutputKind kind, const ConvertOptions& options) {
     if ((kind != OutputKind::Ptx && kind != OutputKind::Dds) || options.reencode ||
-        options.compressed || options.editsPixels() || inputKindOf(input) != InputKind::Texture) {
+        options.compressed || options.uncompressed || options.editsPixels() ||
+        inputKindOf(input) != InputKind::Texture) {
         return Route::Decode;
     }
     const std::optional<ChainKind> chain = probeTexture(input);
     if (!chain || !chain->layout) {
         return Route::Decode;
     }
-    const bool ddsCopiable =
-        chain->format == ChainFormat::Dds && chain->layout != BlockLayout::Dxt3;
-    if (kind == OutputKind::Ptx) {
-        return ddsCopiable ? Route::CopyToPtx : Route::Decode;
+    // DXT3 blocks have no PTX layout; a PTX holds only DXT1 or DXT5 blocks.
+    const bool copiable = chain->layout != BlockLayout::Dxt3;
+    if (!copiable) {
+        return Route::Decode;
     }
-    return chain->format == ChainFormat::Ptx || ddsCopiable ? Route::CopyToDds : Route::Decode;
+    return kind == OutputKind::Ptx ? Route::CopyToPtx : Route::CopyToDds;
 }
 
 // What a DDS output made by the compressor says when the compressor is missing.

@@ -5,8 +5,10 @@
 // only through the atomic writer, so a failure leaves it as it was.
 //
 // Block-compressed data is copied, not decoded and encoded again, when no
-// edit asks for pixels: a DXT1 or DXT5 DDS becomes a block-compressed PTX,
-// and a block-compressed PTX or a DXT1 or DXT5 DDS becomes a DDS. --reencode
+// edit asks for pixels: a DXT1 or DXT5 DDS or a block-compressed PTX becomes
+// a block-compressed PTX (a PTX keeps its levels and fade colour; a DDS has
+// none), and either becomes a DDS. --uncompressed writes the window's
+// uncompressed PTX from any input instead. --reencode
 // takes the compressor instead, which every other DDS output needs too (the
 // image is saved as a compressed PTX in a private folder, then its blocks
 // are copied into the DDS). --all-levels writes every level of a PTX or DDS
@@ -43,6 +45,8 @@ struct ConvertOptions {
     bool clearAlpha = false;
     int mipLevels = 0;
     std::optional<FadeColour> fade;
+    // The window's "Save uncompressed PTX", also where blocks could be copied.
+    bool uncompressed = false;
     bool compressed = false;
     bool reencode = false;
     std::optional<std::string> compressor;

@@ -69,8 +69,7 @@ void describe(const InputEntry& entry, bool json, ImageStore& store, Report& rep
                 << p.ImageHeight << (p.HasAlpha ? " RGBA" : " RGB") << ", " << compression << ", "
                 << p.MipLevelCount << " MipMap levels, written fade "
                 << (hasFade ? fadeList(read.writtenFade, " ") : "none") << ", measured fade "
-                << fadeList(measured, " ")
-                << "\n";
+                << fadeList(measured, " ") << "\n";
         }
     } catch (const std::exception& error) {
         report.failed = true;
@@ -110,7 +109,8 @@ int RunInfo(const std::vector<std::string>& arguments, std::istream& in, std::os
         err << "texmill-cli info: " << plainText(error.what()) << "\n";
         return kExitFailed;
     }
-    const std::vector<InputEntry> files = WalkInputs(names, {selection.recursive, IsTextureName, {}});
+    const std::vector<InputEntry> files =
+        WalkInputs(names, {selection.recursive, IsTextureName, {}});
     std::vector<Report> reports(files.size());
     std::mutex mutex;
     std::condition_variable finished;

@@ -34,7 +34,8 @@ void AddInputOptions(std::vector<Option>& table, InputSelection& selection);
 // The operands followed by the listed names. Throws UsageError for -0
 // without --files-from and FileError when the list cannot be read.
 std::vector<std::string> ListedInputs(const InputSelection& selection,
-                                      std::vector<std::string> operands, std::istream& standardInput);
+                                      std::vector<std::string> operands,
+                                      std::istream& standardInput);
 
 // One file to work on, or one input that failed before any work.
 struct InputEntry {

@@ -58,8 +58,7 @@ QSize thumbnailSize(int width, int height, int box) {
     return {fit(width), fit(height)};
 }
 
-int RunThumbnail(const std::vector<std::string>& arguments, std::ostream& out,
-                 std::ostream& err) {
+int RunThumbnail(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     int box = 0;
     std::vector<std::string> operands;
     try {

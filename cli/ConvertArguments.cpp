@@ -16,9 +16,7 @@ constexpr int kLongestTimeLimit = 86400;
 std::vector<Option> optionTable(ConvertArguments& parsed) {
     ConvertOptions& options = parsed.options;
     BatchSettings& batch = parsed.batch;
-    const auto flag = [](bool& target) {
-        return [&target](const std::string&) { target = true; };
-    };
+    const auto flag = [](bool& target) { return [&target](const std::string&) { target = true; }; };
     std::vector<Option> table = {
         {"--mask", 0, Takes::Value, [&](const std::string& file) { options.mask = file; }},
         {"--mask-out", 0, Takes::Nothing, flag(options.maskOut)},
@@ -36,14 +34,14 @@ std::vector<Option> optionTable(ConvertArguments& parsed) {
                  throw UsageError(plainText(error.what()));
              }
          }},
+        {"--uncompressed", 0, Takes::Nothing, flag(options.uncompressed)},
         {"--compressed", 0, Takes::Nothing, flag(options.compressed)},
         {"--reencode", 0, Takes::Nothing, flag(options.reencode)},
         {"--compressor", 0, Takes::Value,
          [&](const std::string& program) { options.compressor = program; }},
         {"--timeout", 0, Takes::Value,
          [&](const std::string& text) {
-             options.timeLimitSeconds =
-                 ParseWholeNumber("--timeout", text, 1, kLongestTimeLimit);
+             options.timeLimitSeconds = ParseWholeNumber("--timeout", text, 1, kLongestTimeLimit);
          }},
         {"--all-levels", 0, Takes::Nothing, flag(parsed.allLevels)},
         {"--to", 0, Takes::Value,
@@ -77,9 +75,8 @@ void checkMode(const ConvertArguments& parsed) {
         }
         return;
     }
-    const bool batchOnly = batch.outDir || batch.workers || batch.force ||
-                           batch.inputs.recursive || batch.inputs.filesFrom ||
-                           batch.inputs.nulSeparated;
+    const bool batchOnly = batch.outDir || batch.workers || batch.force || batch.inputs.recursive ||
+                           batch.inputs.filesFrom || batch.inputs.nulSeparated;
     if (batchOnly) {
         throw UsageError("--out, -j, --force, --recursive and --files-from need --to");
     }
@@ -94,6 +91,13 @@ void checkOutput(const ConvertArguments& parsed, OutputKind kind) {
     };
     if (options.maskOut && kind != OutputKind::Bmp) {
         throw writes("--mask-out", ".bmp");
+    }
+    if (options.uncompressed && kind != OutputKind::Ptx) {
+        throw writes("--uncompressed", ".ptx");
+    }
+    if (options.uncompressed && (options.compressed || options.reencode)) {
+        throw UsageError(
+            "--uncompressed writes no compressor's blocks: not with --compressed or --reencode");
     }
     if (options.compressed && kind != OutputKind::Ptx) {
         throw writes("--compressed", ".ptx");
@@ -138,8 +142,7 @@ ConvertArguments ParseConvertArguments(const std::vector<std::string>& arguments
         if (kind == OutputKind::Ptx || kind == OutputKind::Dds) {
             throw UsageError("--all-levels writes images: .png, .rgba, .tga or .bmp");
         }
-        if (parsed.options.editsPixels() || parsed.options.compressed ||
-            parsed.options.reencode) {
+        if (parsed.options.editsPixels() || parsed.options.compressed || parsed.options.reencode) {
             throw UsageError("--all-levels takes no edit options");
         }
     }

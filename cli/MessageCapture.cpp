@@ -1,12 +1,8 @@
 #include "cli/MessageCapture.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <QString>
 #include <QtGlobal>
-#include <cstdio>
-#include <sstream>
+#include <mutex>
 
 namespace texmill {
 
@@ -22,9 +18,13 @@ void collect(QtMsgType, const QMessageLogContext&, const QString& message) {
 
 }  // namespace
 
-MessageCapture::MessageCapture() : previous_(threadCapture) { threadCapture = this; }
+MessageCapture::MessageCapture() : previous_(threadCapture) {
+    threadCapture = this;
+}
 
-MessageCapture::~MessageCapture() { threadCapture = previous_; }
+MessageCapture::~MessageCapture() {
+    threadCapture = previous_;
+}
 
 std::string MessageCapture::said() const {
     std::string text;
@@ -37,56 +37,6 @@ std::string MessageCapture::said() const {
 void CaptureQtMessages() {
     static std::once_flag installed;
     std::call_once(installed, [] { qInstallMessageHandler(collect); });
-}
-
-}  // namespace texmill
-
-namespace texmill {
-
-std::mutex& StandardErrorLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-StandardErrorCapture::StandardErrorCapture() : lock_(StandardErrorLock()) {
-    std::fflush(stderr);
-    file_ = ::memfd_create("texmill-stderr", MFD_CLOEXEC);
-    saved_ = file_ < 0 ? -1 : ::dup(STDERR_FILENO);
-    if (saved_ < 0 || ::dup2(file_, STDERR_FILENO) < 0) {
-        // Nothing is captured; the messages reach the terminal as before.
-        if (saved_ >= 0) {
-            ::close(saved_);
-        }
-        saved_ = -1;
-    }
-}
-
-StandardErrorCapture::~StandardErrorCapture() {
-    if (saved_ >= 0) {
-        std::fflush(stderr);
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-        std::string written;
-        char buffer[4096];
-        for (off_t at = 0;;) {
-            const ssize_t got = ::pread(file_, buffer, sizeof buffer, at);
-            if (got <= 0) {
-                break;
-            }
-            written.append(buffer, static_cast<std::size_t>(got));
-            at += got;
-        }
-        std::istringstream lines(written);
-        std::string line;
-        while (std::getline(lines, line)) {
-            if (!line.empty() && threadCapture != nullptr) {
-                threadCapture->add(line);
-            }
-        }
-    }
-    if (file_ >= 0) {
-        ::close(file_);
-    }
 }
 
 }  // namespace texmill

@@ -62,8 +62,7 @@ std::optional<std::uint64_t> controlGroupRoom() {
     return std::nullopt;
 }
 
-std::optional<std::uint64_t> least(std::optional<std::uint64_t> a,
-                                   std::optional<std::uint64_t> b) {
+std::optional<std::uint64_t> least(std::optional<std::uint64_t> a, std::optional<std::uint64_t> b) {
     if (a && b) {
         return std::min(*a, *b);
     }
@@ -84,14 +83,16 @@ MemoryRoom CurrentMemoryRoom() {
 }
 
 std::uint64_t WorkerMemoryBytes() {
-    const std::uint64_t grid = std::uint64_t(CellGrid::kSide) * CellGrid::kSide *
-                               CellGrid::kCellBytes;
+    const std::uint64_t grid =
+        std::uint64_t(CellGrid::kSide) * CellGrid::kSide * CellGrid::kCellBytes;
     const std::uint64_t planes =
         std::uint64_t(MipPlaneSet::kSide) * MipPlaneSet::kSide * MipPlaneSet::kPlanes;
     return grid + planes + 2 * std::uint64_t(ByteBuffer::kWorkspaceSize);
 }
 
-std::uint64_t WorkerAddressBytes() { return WorkerMemoryBytes() + kThreadReserve; }
+std::uint64_t WorkerAddressBytes() {
+    return WorkerMemoryBytes() + kThreadReserve;
+}
 
 int WorkersThatFit(int wanted, const MemoryRoom& room) {
     std::uint64_t fit = std::uint64_t(std::max(wanted, 1));

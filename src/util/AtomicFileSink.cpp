@@ -51,9 +51,13 @@ LinkAtTargetScope::LinkAtTargetScope(LinkAtTarget links) : previous_(threadLinks
     threadLinks = links;
 }
 
-LinkAtTargetScope::~LinkAtTargetScope() { threadLinks = previous_; }
+LinkAtTargetScope::~LinkAtTargetScope() {
+    threadLinks = previous_;
+}
 
-LinkAtTarget LinkAtTargetScope::current() { return threadLinks; }
+LinkAtTarget LinkAtTargetScope::current() {
+    return threadLinks;
+}
 
 AtomicFileSink::AtomicFileSink(const std::string& target, LinkAtTarget links) : target_(target) {
     if (target.empty()) {
@@ -65,8 +69,8 @@ AtomicFileSink::AtomicFileSink(const std::string& target, LinkAtTarget links) : 
     struct stat existing {};
     // A link that is replaced lends the new file neither its kind nor its
     // permissions.
-    const int found = follow ? ::stat(destination.c_str(), &existing)
-                             : ::lstat(destination.c_str(), &existing);
+    const int found =
+        follow ? ::stat(destination.c_str(), &existing) : ::lstat(destination.c_str(), &existing);
     if (found == 0 && !S_ISLNK(existing.st_mode)) {
         if (!S_ISREG(existing.st_mode)) {
             throw FileError("Cannot write " + target + ": it exists and is not a regular file");

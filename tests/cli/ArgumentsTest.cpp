@@ -98,7 +98,11 @@ TEST(ArgumentsTest, OptionsStandAnywhereAndTakeTheirValueEitherWay) {
         {"between", {"a", "--jobs=2", "b", "--mips", "3"}, {"a", "b"}, "3", "2", false},
         {"a value like an option", {"--mips", "-1", "a"}, {"a"}, "-1", "", false},
         {"an empty value", {"--mips=", "a"}, {"a"}, "", "", false},
-        {"-- ends them", {"--force", "--", "--mips", "-j2", "-"}, {"--mips", "-j2", "-"}, "", "",
+        {"-- ends them",
+         {"--force", "--", "--mips", "-j2", "-"},
+         {"--mips", "-j2", "-"},
+         "",
+         "",
          true},
         {"a lone dash is a name", {"-", "--force"}, {"-"}, "", "", true},
     };
@@ -177,8 +181,8 @@ TEST(ArgumentsTest, AUsageErrorIsOneMessageAndWhereTheHelpIs) {
         {{"--shiny"}, "texmill-cli: unknown option --shiny\nTry 'texmill-cli --help'.\n"},
         {{"convert", "a.ptx", "b.png", "--shiny"},
          "texmill-cli convert: unknown option --shiny\n" + convertHelp},
-        {{"convert", "a.ptx"}, "texmill-cli convert: convert takes one input and one output\n" +
-                                   convertHelp},
+        {{"convert", "a.ptx"},
+         "texmill-cli convert: convert takes one input and one output\n" + convertHelp},
         {{"convert", "a.ptx", "b.png", "--out", "x"},
          "texmill-cli convert: --out, -j, --force, --recursive and --files-from need --to\n" +
              convertHelp},
@@ -186,6 +190,12 @@ TEST(ArgumentsTest, AUsageErrorIsOneMessageAndWhereTheHelpIs) {
          "texmill-cli convert: --all-levels converts a single file, not a batch\n" + convertHelp},
         {{"convert", "--to", "png", "-j", "0", "a.ptx"},
          "texmill-cli convert: -j takes a whole number from 1 to 256, not \"0\"\n" + convertHelp},
+        {{"convert", "a.dds", "b.png", "--uncompressed"},
+         "texmill-cli convert: --uncompressed writes a .ptx file\n" + convertHelp},
+        {{"convert", "a.dds", "b.ptx", "--uncompressed", "--compressed"},
+         "texmill-cli convert: --uncompressed writes no compressor's blocks: not with "
+         "--compressed or --reencode\n" +
+             convertHelp},
         {{"info"}, "texmill-cli info: no file given\nTry 'texmill-cli info --help'.\n"},
         {{"check", "-0", "a.dds"},
          "texmill-cli check: -0 reads the list of --files-from\nTry 'texmill-cli check --help'.\n"},
@@ -213,7 +223,8 @@ protected:
 TEST_F(InputListTest, ConvertTakesItsOptionsAnywhereInEitherSpelling) {
     put(path("in.ptx"), smallPtx());
     const fs::path out = path("out.ptx");
-    const CliRun run = cli({"convert", "--fade=10,20,30", path("in.ptx"), "--mips", "1", "--", out});
+    const CliRun run =
+        cli({"convert", "--fade=10,20,30", path("in.ptx"), "--mips", "1", "--", out});
     ASSERT_EQ(run.status, kExitDone) << run.err;
     const std::string header = contentOf(out).substr(0, 16);
     EXPECT_EQ(header[12], 1) << "--mips 1";
@@ -237,9 +248,14 @@ TEST_F(InputListTest, FilesFromReadsLinesOrNulSeparatedNamesFromAFileOrStandardI
     };
     const std::vector<Row> rows = {
         {"lines", {"--files-from", path("lines.txt"), a}, "", {a, spaced, a}},
-        {"NUL-separated", {"-0", "--files-from=" + path("nul.txt").string()}, "", {newline, spaced}},
+        {"NUL-separated",
+         {"-0", "--files-from=" + path("nul.txt").string()},
+         "",
+         {newline, spaced}},
         {"standard input", {"--files-from", "-"}, spaced + "\n" + a, {spaced, a}},
-        {"standard input, NUL-separated", {"--null", "--files-from", "-"}, newline + '\0',
+        {"standard input, NUL-separated",
+         {"--null", "--files-from", "-"},
+         newline + '\0',
          {newline}},
     };
     for (const Row& row : rows) {

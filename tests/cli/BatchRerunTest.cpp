@@ -170,8 +170,8 @@ TEST_F(BatchRerunTest, AnInputNamedTwiceIsOneFileAndTheProgressCountsWhatTheSumm
     put(path("x/bad.ptx"), "PT");
     const std::string a = path("x/a.ptx");
     const std::string bad = path("x/bad.ptx");
-    const CliRun run = cli({"convert", "--to", "tga", "-j", "1", "-r", a, path("x"),
-                            path("x/../x/a.ptx"), a, bad});
+    const CliRun run = cli(
+        {"convert", "--to", "tga", "-j", "1", "-r", a, path("x"), path("x/../x/a.ptx"), a, bad});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "1 converted, 0 up to date, 1 failed\n");
     // One progress line per counted file, then the failure again at the end.
@@ -295,8 +295,7 @@ std::string warnedPng(bool cut) {
 TEST_F(BatchRerunTest, QtsAndLibpngsWordsGoIntoTheFailedFilesMessageAndNowhereElse) {
     put(path("bad.png"), warnedPng(true));
     put(path("good.png"), warnedPng(false));
-    for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
              {"convert", "--to", "tga", "-j", "2", path("bad.png"), path("good.png")},
              {"convert", path("bad.png"), path("single.tga")}}) {
         SCOPED_TRACE(arguments.size());

@@ -315,6 +315,64 @@ TEST_F(BatchTest, BlocksGoFromDdsToPtxAndBackUnchanged) {
     }
 }
 
+TEST_F(BatchTest, PtxOutputIsABlockCopyOrTheWindowsUncompressedSave) {
+    // A block-compressed PTX with every level and a fade colour of its own.
+    writeBytes(path("t.dds"), flatChainDds("DXT5", 16, 8));
+    ASSERT_EQ(cli({"convert", path("t.dds"), path("block.ptx"), "--fade", "7,8,9"}).status, 0);
+    const Bytes block = readBytes(path("block.ptx"));
+    ASSERT_EQ(block.at(0), 1);
+    ASSERT_EQ(cli({"convert", path("t.dds"), path("truth.rgba")}).status, 0);
+    const Bytes truth = readBytes(path("truth.rgba"));
+
+    struct Row {
+        const char* name;
+        std::string input;
+        std::vector<std::string> options;
+        std::uint8_t type;
+        std::uint8_t levels;
+        // Stored blue, green, red; none to skip.
+        std::optional<Bytes> fade;
+    };
+    const std::string ptx = path("block.ptx");
+    const std::string dds = path("t.dds");
+    const std::vector<Row> rows = {
+        {"a block PTX is copied whole", ptx, {}, 1, 5, Bytes{9, 8, 7}},
+        {"its levels capped", ptx, {"--mips", "2"}, 1, 2, Bytes{9, 8, 7}},
+        {"its fade replaced when asked", ptx, {"--fade", "1,2,3"}, 1, 5, Bytes{3, 2, 1}},
+        // The window's own chain: 16 x 8 gives three levels.
+        {"a block PTX saved uncompressed", ptx, {"--uncompressed"}, 0, 3, std::nullopt},
+        {"a DDS saved uncompressed",
+         dds,
+         {"--uncompressed", "--fade", "1,2,3"},
+         0,
+         3,
+         Bytes{3, 2, 1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> arguments = {"convert", row.input, path("out.ptx")};
+        arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+        const CliRun run = cli(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Bytes out = readBytes(path("out.ptx"));
+        ASSERT_GE(out.size(), 16u);
+        EXPECT_EQ(out[0], row.type) << "1 block-compressed, 0 uncompressed";
+        EXPECT_EQ(out[12], row.levels);
+        if (row.fade) {
+            EXPECT_EQ(Bytes(out.begin() + 13, out.begin() + 16), *row.fade);
+        }
+        if (row.options.empty()) {
+            EXPECT_EQ(out, block) << "a copy keeps every byte";
+        }
+        ASSERT_EQ(cli({"convert", path("out.ptx"), path("out.rgba")}).status, 0);
+        EXPECT_EQ(readBytes(path("out.rgba")), truth) << "the pixels of the largest level";
+    }
+    const CliRun batch =
+        cli({"convert", "--to", "ptx", "--uncompressed", "--out", path("flat"), dds});
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    EXPECT_EQ(readBytes(path("flat/t.ptx")).at(0), 0) << "the batch saves uncompressed too";
+}
+
 TEST_F(BatchTest, AllLevelsWritesEachLevelAsItsOwnImage) {
     const fs::path dds = path("chain.dds");
     writeBytes(dds, flatChainDds("DXT5", 8, 4));

@@ -144,11 +144,13 @@ TEST_F(CliTest, InfoInPlainTextNamesWhatTheWindowShows) {
     EXPECT_EQ(run.status, 0);
     const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
-    EXPECT_TRUE(lines[0].endsWith(": PTX, Size - 4x2 RGBA, Uncompressed, 7 MipMap levels, "
-                                  "written fade 10 20 30, measured fade 50 60 70"))
+    EXPECT_TRUE(
+        lines[0].endsWith(": PTX, Size - 4x2 RGBA, Uncompressed, 7 MipMap levels, "
+                          "written fade 10 20 30, measured fade 50 60 70"))
         << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].endsWith(": DDS, Size - 4x4 RGB, DXT1 compressed, 3 MipMap levels, "
-                                  "written fade none, measured fade 248 0 0"))
+    EXPECT_TRUE(
+        lines[1].endsWith(": DDS, Size - 4x4 RGB, DXT1 compressed, 3 MipMap levels, "
+                          "written fade none, measured fade 248 0 0"))
         << lines[1].toStdString();
 }
 
