@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -17,8 +16,10 @@
 #include <system_error>
 #include <thread>
 
+#include "cli/CliConvert.h"
 #include "cli/CliText.h"
 #include "cli/ConvertArguments.h"
+#include "cli/MessageCapture.h"
 #include "cli/WorkerBudget.h"
 #include "interchange/StandardErrorCapture.h"
 #include "util/AtomicFileSink.h"
@@ -68,11 +69,15 @@ std::string fileKey(const std::string& path) {
     return pathKey(path);
 }
 
-std::string failedLine(const std::string& input, const std::string& text) {
-    // Refusals already name the input; say it once.
-    const std::string prefix = input + ": ";
-    const std::string reason = text.starts_with(prefix) ? text.substr(prefix.size()) : text;
+std::string failedLine(const std::string& input, const std::string& reason) {
     return "failed " + plainText(input) + ": " + plainText(reason);
+}
+
+// The line already names the input; a failure with another file names it.
+std::string reasonOf(const std::string& input, const ConversionFailure& failure) {
+    const bool aboutInput =
+        failure.kind != ConversionFailure::Kind::FileAccess && failure.path == input;
+    return aboutInput ? failure.reason : failure.line();
 }
 
 void fail(Job& job, const std::string& reason) {
@@ -273,10 +278,11 @@ void convertJob(Job& job, const ConvertOptions& options, std::unique_ptr<ImageSt
             return;
         }
     }
-    const std::optional<std::string> failure =
+    const MessageCapture qtMessages;
+    const std::optional<ConversionFailure> failure =
         ConvertFile(job.input, job.output, options, *store, context);
     if (failure) {
-        fail(job, *failure);
+        fail(job, reasonOf(job.input, *failure) + qtMessages.said());
         return;
     }
     job.state = Job::State::Converted;
@@ -286,8 +292,7 @@ void convertJob(Job& job, const ConvertOptions& options, std::unique_ptr<ImageSt
 void runWorkers(std::vector<Job*>& work, const ConvertOptions& options, int workers,
                 Progress& progress) {
     ConvertContext context;
-    context.defaultCompressor =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/nvdxt.exe");
+    context.defaultCompressor = DefaultCompressor();
     std::atomic<std::size_t> next = 0;
     const auto worker = [&] {
         // Whatever reaches an output's name after the plan, it is replaced,

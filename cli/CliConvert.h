@@ -1,83 +1,28 @@
-// texmill-cli convert: reads IN into the image store, runs the edits the
-// options ask for in the window's order (mask import, invert, clear), and
-// writes OUT by its extension, every step through the window's own file
-// commands. Options are checked before any file is read; OUT is replaced
-// only through the atomic writer, so a failure leaves it as it was.
+// texmill-cli convert: hands its parsed arguments (ConvertArguments.h) to
+// the shared conversion layer (interchange/Conversion.h), which reads IN,
+// runs the edits and writes OUT by its extension, and prints what failed,
+// with what Qt and libpng said about the file.
 //
-// Block-compressed data is copied, not decoded and encoded again, when no
-// edit asks for pixels: a DXT1 or DXT5 DDS or a block-compressed PTX becomes
-// a block-compressed PTX (a PTX keeps its levels and fade colour; a DDS has
-// none), and either becomes a DDS. --uncompressed writes the window's
-// uncompressed PTX from any input instead. --reencode
-// takes the compressor instead, which every other DDS output needs too (the
-// image is saved as a compressed PTX in a private folder, then its blocks
-// are copied into the DDS). --all-levels writes every level of a PTX or DDS
-// as its own image, OUT_0.ext, OUT_1.ext, ...
-//
-// The batch runs the same conversion on many files at once, one store per
-// worker; ConvertFile is its entry.
+// The batch (CliBatch.h) runs the same conversion on many files at once, one
+// store per worker.
 #pragma once
 
-#include <QString>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
 
-#include "codecs/FadeColour.h"
-#include "codecs/ImageStore.h"
+#include "interchange/Conversion.h"
 
 namespace texmill {
 
-enum class OutputKind { Png, Rgba, Tga, Bmp, Ptx, Dds };
-
-// The extension's kind (".png", ".DDS", ...), or nullopt.
-std::optional<OutputKind> OutputKindOfExtension(const std::string& extension);
-// The extension of a path's last component in lower case, with its dot;
-// "" when it has none.
-std::string LowerExtension(const std::string& path);
-
-struct ConvertOptions {
-    std::optional<std::string> mask;
-    bool maskOut = false;
-    bool invertAlpha = false;
-    bool clearAlpha = false;
-    int mipLevels = 0;
-    std::optional<FadeColour> fade;
-    // The window's "Save uncompressed PTX", also where blocks could be copied.
-    bool uncompressed = false;
-    bool compressed = false;
-    bool reencode = false;
-    std::optional<std::string> compressor;
-    int timeLimitSeconds = 300;
-
-    // An edit that changes pixels or alpha, so that blocks cannot be copied.
-    bool editsPixels() const { return mask || invertAlpha || clearAlpha; }
-};
-
-// What the conversions of one run share. Qt's image readers change one
-// process-wide allocation limit while they load (see ReaderLimit.h), so
-// the BMP and PNG imports run one at a time under `readerLock`; everything
-// else a conversion touches (QImage and the PNG writer, QString, QProcess
-// with its own event loop) is reentrant and runs in parallel.
-struct ConvertContext {
-    std::mutex readerLock;
-    // The compressor used when none is named: nvdxt.exe beside the program.
-    QString defaultCompressor;
-};
-
-// Converts `input` to `output` with `options`, reusing `store` (its image
-// is replaced). Returns nullopt when done, else the line that says what
-// failed (a refusal names its file).
-std::optional<std::string> ConvertFile(const std::string& input, const std::string& output,
-                                       const ConvertOptions& options, ImageStore& store,
-                                       ConvertContext& context);
-
 struct ConvertArguments;
 
-// The single-file convert of parsed arguments. Returns kExitDone, or
-// kExitFailed with one line on `err` naming the file and the cause.
+// The compressor the conversions use when none is named: nvdxt.exe beside
+// texmill-cli.
+QString DefaultCompressor();
+
+// kExitDone, or kExitFailed with one line on `err` naming the file and the
+// cause.
 int RunConvert(const ConvertArguments& arguments, std::ostream& err);
 
 }  // namespace texmill

@@ -52,10 +52,10 @@ void describe(const InputEntry& entry, bool json, ImageStore& store, Report& rep
         }
         const TextureRead read = ReadTextureFile(file, store);
         const ImageProperties& p = read.properties;
-        const std::string kind = FormatName(read.format);
+        const std::string kind = ContainerName(read.container);
         const std::string compression = CompressionName(p);
         const FadeColour measured = MeasureFadeColour(store);
-        const bool hasFade = read.format == TextureFormat::Ptx;
+        const bool hasFade = read.container == Container::Ptx;
         if (json) {
             out << "{\"file\": " << jsonString(file) << ", \"kind\": " << jsonString(kind)
                 << ", \"width\": " << p.ImageWidth << ", \"height\": " << p.ImageHeight

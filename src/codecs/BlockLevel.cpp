@@ -114,12 +114,11 @@ void decodeLevel(const std::uint8_t* block, int width, int height, CellGrid& gri
 }  // namespace
 
 std::size_t BlockBytes(BlockLayout layout) {
-    return layout == BlockLayout::Dxt1 ? 8 : 16;
+    return FormatInfo(layout).blockBytes;
 }
 
 std::size_t BlockLevelSize(BlockLayout layout, int width, int height) {
-    return static_cast<std::size_t>(blocksAcross(width)) *
-           static_cast<std::size_t>(blocksAcross(height)) * BlockBytes(layout);
+    return LevelBytes(layout, width, height);
 }
 
 void DecodeBlockLevel(std::span<const std::uint8_t> payload, BlockLayout layout, int width,
@@ -139,6 +138,8 @@ void DecodeBlockLevel(std::span<const std::uint8_t> payload, BlockLayout layout,
         case BlockLayout::Dxt5:
             decodeLevel<BlockLayout::Dxt5>(payload.data(), width, height, grid);
             break;
+        case PixelFormat::PtxBgra:
+            throw CommandError("Plain pixels are no block layout");
     }
 }
 
