@@ -1,6 +1,7 @@
 // The batch convert and the terminal's info command at their real sizes:
 // 200 textures of 256 x 256 to PNG with one worker and with two, through
-// the command's own code in this process; and `texmill-cli info` as a
+// the command's own code in this process, and the rerun that finds every
+// output up to date; and `texmill-cli info` as a
 // program over twenty 2048 x 2048 DXT5 files beside /usr/bin/python3 with
 // Pillow loading the same files and taking the per-channel means, both as
 // whole processes (start-up included), timed by this benchmark. Pillow takes
@@ -160,6 +161,32 @@ void BM_BatchToPng(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 200);
 }
 BENCHMARK(BM_BatchToPng)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same 200 files run again with every output up to date: what a rerun
+// over a finished tree costs, against BM_BatchToPng/1 in the same run.
+void BM_BatchRerunUpToDate(benchmark::State& state) {
+    const std::string source = textures256().string();
+    const std::string out = (fs::path(folder().path().toStdString()) / "png-rerun").string();
+    std::vector<std::string> arguments = {"convert", "--to",  "png", "-j",  "1",
+                                          "-r",      "--out", out,   source};
+    std::ostringstream first;
+    std::ostringstream firstErrors;
+    if (texmill::runCli(arguments, first, firstErrors) != 0) {
+        state.SkipWithError(("the first batch failed: " + firstErrors.str()).c_str());
+        return;
+    }
+    for (auto _ : state) {
+        std::ostringstream log;
+        std::ostringstream errors;
+        if (texmill::runCli(arguments, log, errors) != 0 ||
+            log.str() != "0 converted, 200 up to date, 0 failed\n") {
+            state.SkipWithError(("the rerun converted: " + log.str() + errors.str()).c_str());
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * 200);
+}
+BENCHMARK(BM_BatchRerunUpToDate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Runs a program with its output discarded and waits for it.
 bool runProgram(const std::vector<std::string>& command) {

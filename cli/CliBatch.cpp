@@ -1,15 +1,16 @@
 #include "cli/CliBatch.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -17,106 +18,20 @@
 
 #include "cli/CliConvert.h"
 #include "cli/CliText.h"
+#include "cli/ConvertArguments.h"
+#include "cli/MessageCapture.h"
+#include "cli/WorkerBudget.h"
+#include "interchange/Compressor.h"
 #include "interchange/PictureRead.h"
+#include "interchange/StandardErrorCapture.h"
+#include "util/AtomicFileSink.h"
+#include "util/CommandError.h"
 
 namespace texmill {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kMostWorkers = 256;
-
-struct BatchRequest {
-    OutputKind to = OutputKind::Png;
-    std::string extension;
-    std::optional<std::string> outDir;
-    int workers = 1;
-    bool force = false;
-    bool recursive = false;
-    std::vector<std::string> inputs;
-    ConvertOptions options;
-};
-
-int parseWorkers(const std::string& text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
-        value > kMostWorkers) {
-        throw UsageError("-j takes a whole number from 1 to " + std::to_string(kMostWorkers) +
-                         ", not \"" + plainText(text) + "\"");
-    }
-    return value;
-}
-
-BatchRequest parseBatch(const std::vector<std::string>& arguments) {
-    BatchRequest request;
-    const unsigned cores = std::thread::hardware_concurrency();
-    request.workers = static_cast<int>(std::clamp(cores, 1u, unsigned(kMostWorkers)));
-    bool haveTo = false;
-    bool onlyInputs = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (onlyInputs) {
-            request.inputs.push_back(argument);
-            continue;
-        }
-        const auto value = [&]() -> const std::string& {
-            if (i + 1 >= arguments.size()) {
-                throw UsageError(argument + " needs a value");
-            }
-            return arguments[++i];
-        };
-        if (argument == "--") {
-            onlyInputs = true;
-        } else if (argument == "--to") {
-            const std::string format = value();
-            const std::optional<OutputKind> kind = OutputKindOfExtension("." + format);
-            if (!kind || *kind == OutputKind::Rgba) {
-                throw UsageError("--to takes png, tga, bmp, ptx or dds, not \"" +
-                                 plainText(format) + "\"");
-            }
-            request.to = *kind;
-            request.extension = LowerExtension("." + format);
-            haveTo = true;
-        } else if (argument == "--out") {
-            request.outDir = value();
-        } else if (argument == "-j" || argument == "--jobs") {
-            request.workers = parseWorkers(value());
-        } else if (argument.starts_with("-j") && argument.size() > 2) {
-            request.workers = parseWorkers(argument.substr(2));
-        } else if (argument == "--force") {
-            request.force = true;
-        } else if (argument == "--recursive" || argument == "-r") {
-            request.recursive = true;
-        } else if (argument == "--mask" || argument == "--all-levels") {
-            throw UsageError(argument + " converts a single file, not a batch");
-        } else if (ParseConvertOption(arguments, i, request.options)) {
-            continue;
-        } else if (argument.starts_with("-")) {
-            throw UsageError("unknown option " + plainText(argument));
-        } else {
-            request.inputs.push_back(argument);
-        }
-    }
-    if (!haveTo) {
-        throw UsageError("a batch needs --to");
-    }
-    if (request.inputs.empty()) {
-        throw UsageError("convert --to needs at least one input");
-    }
-    const ConvertOptions& options = request.options;
-    if (options.maskOut && request.to != OutputKind::Bmp) {
-        throw UsageError("--mask-out writes .bmp files");
-    }
-    if (options.compressed && request.to != OutputKind::Ptx) {
-        throw UsageError("--compressed writes .ptx files");
-    }
-    if (options.reencode && request.to != OutputKind::Ptx && request.to != OutputKind::Dds) {
-        throw UsageError("--reencode writes .ptx or .dds files");
-    }
-    return request;
-}
 
 bool isBatchInput(const fs::path& path) {
     const std::string name = path.filename().string();
@@ -126,11 +41,11 @@ bool isBatchInput(const fs::path& path) {
 
 // One file of the run and what became of it.
 struct Job {
-    enum class State { Convert, Skipped, Failed, Converted };
+    enum class State { Convert, UpToDate, Failed, Converted };
     std::string input;
     std::string output;
     State state = State::Convert;
-    // "converted IN -> OUT", "skipped OUT: ...", "failed IN: ..."
+    // "converted IN -> OUT", "up to date OUT", "failed IN: ..."
     std::string line;
 };
 
@@ -147,103 +62,129 @@ std::string pathKey(const std::string& path) {
     return (error ? fs::path(path) : absolute).lexically_normal().string();
 }
 
+// An existing file by its device and inode, so that two names of one file
+// (a link, "a/../b") are one input; else by its path.
+std::string fileKey(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+    }
+    return pathKey(path);
+}
+
 std::string failedLine(const std::string& input, const std::string& reason) {
     return "failed " + plainText(input) + ": " + plainText(reason);
 }
 
 // The line already names the input; a failure with another file names it.
-std::string failedLine(const std::string& input, const ConversionFailure& failure) {
+std::string reasonOf(const std::string& input, const ConversionFailure& failure) {
     const bool aboutInput =
         failure.kind != ConversionFailure::Kind::FileAccess && failure.path == input;
-    return failedLine(input, aboutInput ? failure.reason : failure.line());
+    return aboutInput ? failure.reason : failure.line();
 }
+
+void fail(Job& job, const std::string& reason) {
+    job.state = Job::State::Failed;
+    job.line = failedLine(job.input, reason);
+}
+
+std::string linkRefusal(const std::string& output) {
+    return "its output " + output + " is a symbolic link, which is not written through";
+}
+
+bool isLink(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool olderThan(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// An output that exists as a regular file no older than its input.
+bool upToDate(const std::string& input, const std::string& output) {
+    struct stat in {};
+    struct stat out {};
+    return ::stat(input.c_str(), &in) == 0 && ::lstat(output.c_str(), &out) == 0 &&
+           S_ISREG(out.st_mode) && !olderThan(out.st_mtim, in.st_mtim);
+}
+
+struct BatchPlan {
+    OutputKind to;
+    std::string extension;
+    std::optional<std::string> outDir;
+    bool force = false;
+    bool recursive = false;
+};
 
 class Planner {
 public:
-    explicit Planner(const BatchRequest& request) : request_(request) {
-        if (request.outDir) {
+    explicit Planner(const BatchPlan& plan) : plan_(plan) {
+        if (plan.outDir) {
             std::error_code error;
-            const fs::path canonical = fs::weakly_canonical(*request.outDir, error);
+            const fs::path canonical = fs::weakly_canonical(*plan.outDir, error);
             if (!error) {
                 outDirCanonical_ = canonical.string();
             }
         }
     }
 
-    std::vector<Job> plan() {
-        for (const std::string& input : request_.inputs) {
+    std::vector<Job> plan(const std::vector<std::string>& inputs) {
+        WalkRules rules;
+        rules.recursive = plan_.recursive;
+        rules.wanted = isBatchInput;
+        // Outputs written below an input folder are not its inputs.
+        rules.skipFolder = [this](const fs::path& folder) {
             std::error_code error;
-            if (fs::is_directory(input, error)) {
-                addFolder(input);
-            } else {
-                const fs::path path(input);
-                add(input, request_.outDir ? (fs::path(*request_.outDir) / path.filename()).string()
-                                           : path.string());
+            return !outDirCanonical_.empty() &&
+                   fs::weakly_canonical(folder, error).string() == outDirCanonical_;
+        };
+        std::set<std::string> seen;
+        for (const InputEntry& entry : WalkInputs(inputs, rules)) {
+            Job job;
+            job.input = entry.path;
+            if (entry.failure) {
+                fail(job, *entry.failure);
+                jobs_.push_back(std::move(job));
+                continue;
             }
+            if (!seen.insert(fileKey(entry.path)).second) {
+                continue;
+            }
+            const fs::path path(entry.path);
+            fs::path base = path;
+            if (plan_.outDir) {
+                base = fs::path(*plan_.outDir) / (entry.folder.empty()
+                                                      ? path.filename()
+                                                      : path.lexically_relative(entry.folder));
+            }
+            job.output = withExtension(base, plan_.extension).string();
+            jobs_.push_back(std::move(job));
         }
+        dropProducts();
         decide();
         return std::move(jobs_);
     }
 
 private:
-    void add(const std::string& input, const std::string& outputBase) {
-        Job job;
-        job.input = input;
-        job.output = withExtension(outputBase, request_.extension).string();
-        jobs_.push_back(std::move(job));
-    }
-
-    void fail(const std::string& input, const std::string& reason) {
-        Job job;
-        job.input = input;
-        job.state = Job::State::Failed;
-        job.line = failedLine(input, reason);
-        jobs_.push_back(std::move(job));
-    }
-
-    void addFolder(const std::string& folder) {
-        if (!request_.recursive) {
-            fail(folder, "is a folder; add --recursive to convert the files below it");
-            return;
-        }
-        std::vector<fs::path> files;
-        std::error_code error;
-        fs::recursive_directory_iterator walk(folder, error);
-        for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-            const fs::directory_entry& entry = *walk;
-            std::error_code kindError;
-            if (entry.is_directory(kindError)) {
-                // Outputs written below an input folder are not its inputs.
-                std::error_code same;
-                if (!outDirCanonical_.empty() &&
-                    fs::weakly_canonical(entry.path(), same).string() == outDirCanonical_) {
-                    walk.disable_recursion_pending();
-                }
-                continue;
-            }
-            if (entry.is_regular_file(kindError) && isBatchInput(entry.path())) {
-                files.push_back(entry.path());
-            }
-        }
-        if (error) {
-            fail(folder, "cannot be read to the end: " + error.message());
-        }
-        std::sort(files.begin(), files.end(),
-                  [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
-        for (const fs::path& file : files) {
-            const fs::path base = request_.outDir
-                                      ? fs::path(*request_.outDir) / file.lexically_relative(folder)
-                                      : file;
-            add(file.string(), base.string());
-        }
-    }
-
-    // Claims, skips and folders, in the order the inputs were given.
-    void decide() {
-        std::set<std::string> inputs;
+    // A file already in the target format that another input of the run
+    // writes is that input's output: converting it would read a file the
+    // run is replacing.
+    void dropProducts() {
+        std::set<std::string> outputs;
         for (const Job& job : jobs_) {
-            inputs.insert(pathKey(job.input));
+            if (job.state == Job::State::Convert && pathKey(job.output) != pathKey(job.input)) {
+                outputs.insert(pathKey(job.output));
+            }
         }
+        std::erase_if(jobs_, [&](const Job& job) {
+            return job.state == Job::State::Convert && outputs.count(pathKey(job.input)) != 0 &&
+                   pathKey(job.output) == pathKey(job.input);
+        });
+    }
+
+    // Claims, links, up-to-date outputs and folders, in the order given.
+    void decide() {
         std::map<std::string, std::string> claimed;
         for (Job& job : jobs_) {
             if (job.state != Job::State::Convert) {
@@ -251,22 +192,17 @@ private:
             }
             const std::string key = pathKey(job.output);
             const auto [first, fresh] = claimed.emplace(key, job.input);
-            std::error_code error;
             if (!fresh) {
-                job.state = Job::State::Failed;
-                job.line = failedLine(job.input, "its output " + job.output +
-                                                     " is already the output of " + first->second);
+                fail(job,
+                     "its output " + job.output + " is already the output of " + first->second);
             } else if (key == pathKey(job.input)) {
-                job.state = Job::State::Skipped;
-                job.line = "skipped " + plainText(job.output) + ": it is the input itself";
-            } else if (fs::exists(fs::symlink_status(job.output, error)) && !request_.force) {
-                job.state = Job::State::Skipped;
-                job.line = "skipped " + plainText(job.output) + ": exists";
-            } else if (inputs.count(key) != 0) {
-                job.state = Job::State::Failed;
-                job.line = failedLine(job.input, "its output " + job.output +
-                                                     " is an input of this run and is not "
-                                                     "replaced");
+                job.state = Job::State::UpToDate;
+                job.line = "up to date " + plainText(job.output) + " (the input itself)";
+            } else if (isLink(job.output)) {
+                fail(job, linkRefusal(job.output));
+            } else if (!plan_.force && upToDate(job.input, job.output)) {
+                job.state = Job::State::UpToDate;
+                job.line = "up to date " + plainText(job.output);
             } else {
                 makeFolder(job);
             }
@@ -281,25 +217,24 @@ private:
         std::error_code error;
         fs::create_directories(folder, error);
         if (error) {
-            job.state = Job::State::Failed;
-            job.line = failedLine(
-                job.input, "Cannot make the folder " + folder.string() + ": " + error.message());
+            fail(job, "Cannot make the folder " + folder.string() + ": " + error.message());
         }
     }
 
-    const BatchRequest& request_;
+    const BatchPlan& plan_;
     std::string outDirCanonical_;
     std::vector<Job> jobs_;
 };
 
-// What the user sees while the workers run.
+// What the user sees while the workers run: every file of the run counts,
+// also those decided before any work.
 class Progress {
 public:
     Progress(std::ostream& err, bool terminal, std::size_t total)
         : err_(err), terminal_(terminal), total_(total) {}
 
     void report(const Job& job) {
-        const std::lock_guard lock(mutex_);
+        const std::scoped_lock lock(mutex_, StandardErrorLock());
         ++done_;
         failed_ += job.state == Job::State::Failed ? 1 : 0;
         if (!terminal_) {
@@ -331,38 +266,49 @@ private:
     std::mutex mutex_;
 };
 
-void runWorkers(std::vector<Job*>& work, const BatchRequest& request, Progress& progress) {
+void convertJob(Job& job, const ConvertOptions& options, std::unique_ptr<ImageStore>& store,
+                ConvertContext& context) {
+    // A link may have been planted since the plan.
+    if (isLink(job.output)) {
+        fail(job, linkRefusal(job.output));
+        return;
+    }
+    if (!store) {
+        try {
+            store = std::make_unique<ImageStore>();
+        } catch (const std::bad_alloc&) {
+            fail(job, "there is not enough memory for an image store");
+            return;
+        }
+    }
+    const MessageCapture qtMessages;
+    const std::optional<ConversionFailure> failure =
+        ConvertFile(job.input, job.output, options, *store, context);
+    if (failure) {
+        fail(job, reasonOf(job.input, *failure) + qtMessages.said());
+        return;
+    }
+    job.state = Job::State::Converted;
+    job.line = "converted " + plainText(job.input) + " -> " + plainText(job.output);
+}
+
+void runWorkers(std::vector<Job*>& work, const ConvertOptions& options, int workers,
+                Progress& progress) {
     ConvertContext context;
     context.defaultCompressor = defaultCompressorPath();
     std::atomic<std::size_t> next = 0;
     const auto worker = [&] {
+        // Whatever reaches an output's name after the plan, it is replaced,
+        // never written through.
+        const LinkAtTargetScope links(LinkAtTarget::Replace);
         // One store per worker, reused: its buffers are large.
         std::unique_ptr<ImageStore> store;
         for (std::size_t i = next++; i < work.size(); i = next++) {
-            Job& job = *work[i];
-            std::error_code error;
-            // Another program may have made the output since the plan.
-            if (!request.force && fs::exists(fs::symlink_status(job.output, error))) {
-                job.state = Job::State::Skipped;
-                job.line = "skipped " + plainText(job.output) + ": exists";
-            } else {
-                if (!store) {
-                    store = std::make_unique<ImageStore>();
-                }
-                const std::optional<ConversionFailure> failure =
-                    ConvertFile(job.input, job.output, request.options, *store, context);
-                if (failure) {
-                    job.state = Job::State::Failed;
-                    job.line = failedLine(job.input, *failure);
-                } else {
-                    job.state = Job::State::Converted;
-                    job.line = "converted " + plainText(job.input) + " -> " + plainText(job.output);
-                }
-            }
-            progress.report(job);
+            convertJob(*work[i], options, store, context);
+            progress.report(*work[i]);
         }
     };
-    const std::size_t count = std::min<std::size_t>(work.size(), request.workers);
+    const std::size_t count = std::min<std::size_t>(work.size(), workers);
     if (count <= 1) {
         worker();
         return;
@@ -378,52 +324,57 @@ void runWorkers(std::vector<Job*>& work, const BatchRequest& request, Progress& 
 
 }  // namespace
 
-bool IsBatchConvert(const std::vector<std::string>& arguments) {
-    for (const std::string& argument : arguments) {
-        if (argument == "--to") {
-            return true;
-        }
-    }
-    return false;
-}
-
-int runBatch(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-    BatchRequest request;
+int RunBatch(const ConvertArguments& arguments, std::istream& in, std::ostream& out,
+             std::ostream& err) {
+    const BatchSettings& settings = arguments.batch;
+    std::vector<std::string> inputs;
     try {
-        request = parseBatch(arguments);
+        inputs = ListedInputs(settings.inputs, arguments.operands, in);
     } catch (const UsageError& error) {
-        err << "texmill-cli convert: " << error.what() << "\n";
-        return 2;
+        return ReportUsageError("convert", error.what(), err);
+    } catch (const FileError& error) {
+        err << "texmill-cli convert: " << plainText(error.what()) << "\n";
+        return kExitFailed;
     }
-    std::vector<Job> jobs = Planner(request).plan();
+    const BatchPlan plan{*settings.to, settings.extension, settings.outDir, settings.force,
+                         settings.inputs.recursive};
+    std::vector<Job> jobs = Planner(plan).plan(inputs);
 
     // The bar only when the stream really is the terminal's.
     const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
+    Progress progress(err, terminal, jobs.size());
     std::vector<Job*> work;
     for (Job& job : jobs) {
         if (job.state == Job::State::Convert) {
             work.push_back(&job);
-        } else if (!terminal) {
-            err << job.line << "\n";
+        } else {
+            progress.report(job);
         }
     }
-    Progress progress(err, terminal, work.size());
-    runWorkers(work, request, progress);
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int wanted = std::min(settings.workers.value_or(cores), std::max(1, int(work.size())));
+    const int workers = WorkersThatFit(wanted, CurrentMemoryRoom());
+    runWorkers(work, arguments.options, workers, progress);
     progress.finish();
 
-    std::size_t converted = 0, skipped = 0, failed = 0;
+    std::size_t converted = 0, upToDate = 0, failed = 0;
     for (const Job& job : jobs) {
         converted += job.state == Job::State::Converted ? 1 : 0;
-        skipped += job.state == Job::State::Skipped ? 1 : 0;
+        upToDate += job.state == Job::State::UpToDate ? 1 : 0;
         failed += job.state == Job::State::Failed ? 1 : 0;
     }
-    out << converted << " converted, " << skipped << " skipped, " << failed << " failed\n";
+    out << converted << " converted, " << upToDate << " up to date, " << failed << " failed\n";
+    if (workers < wanted) {
+        out << workers << " of " << wanted << " workers ran: memory holds " << workers
+            << " image store" << (workers == 1 ? "" : "s") << " of "
+            << WorkerMemoryBytes() / (1024 * 1024) << " MiB\n";
+    }
     for (const Job& job : jobs) {
         if (job.state == Job::State::Failed) {
             err << job.line << "\n";
         }
     }
-    return failed > 0 ? 1 : 0;
+    return failed > 0 ? kExitFailed : kExitDone;
 }
 
 }  // namespace texmill

@@ -1,36 +1,39 @@
 // texmill-cli convert --to FORMAT: many files at once, each through the same
-// conversion as the single-file convert. Inputs are files, and folders with
-// --recursive (every .ptx, .dds, .tga, .bmp and .png below them, any letter
-// case, walked in byte order without following links to folders). An output
-// goes beside its input with the new extension, or below --out DIR, where
-// the tree below each folder input is mirrored and a file input lands in
-// DIR itself.
+// conversion as the single-file convert. Inputs are files, names listed by
+// --files-from, and folders with --recursive (every .ptx, .dds, .tga, .bmp
+// and .png below them, any letter case). An output goes beside its input
+// with the new extension, or below --out DIR, where the tree below each
+// folder input is mirrored and a file input lands in DIR itself.
 //
-// Every decision that needs no file content is taken before any work
-// starts, in the order the inputs were given: a second input that would
-// write an output already claimed fails, an output that is its own input or
-// already exists is skipped (an existing output is replaced only with
-// --force, and never when it is itself an input of the run), and the folders
-// of the outputs are made. Then -j N workers (by default one per core) take
-// the remaining files, each with one image store of its own.
+// The run is decided before any work starts, in the order the inputs were
+// given, as make would: an input named twice (or found twice) is one file;
+// a file that is the output of another input of the run (a .png made from
+// a .ptx beside it) is that input's product, not an input; a second input
+// that would write an output already claimed fails; an output newer than
+// its input, or that is its own input, is up to date and left alone unless
+// --force; a symbolic link at an output's name is never written through
+// (refused, naming it, with --force too; a link planted later is replaced
+// itself, never followed); and the folders of the outputs are made. Then
+// -j N workers (by default one per core, fewer when memory holds fewer of
+// their image stores) take the remaining files.
 //
 // Progress goes to `err`: a bar redrawn on one line when it is a terminal,
-// else a line per file ("converted IN -> OUT", "skipped OUT: exists",
-// "failed IN: reason"). At the end `out` gets "N converted, N skipped,
-// N failed" and `err` one line per failure.
+// else a line per file ("converted IN -> OUT", "up to date OUT", "failed
+// IN: reason"); the bar counts the same files as the summary. At the end
+// `out` gets "N converted, N up to date, N failed" (and a line when fewer
+// workers ran than asked) and `err` one line per failure.
 #pragma once
 
+#include <istream>
 #include <ostream>
-#include <string>
-#include <vector>
 
 namespace texmill {
 
-// True when convert's arguments ask for a batch (they name --to).
-bool IsBatchConvert(const std::vector<std::string>& arguments);
+struct ConvertArguments;
 
-// Returns 0 when every file was converted or skipped, 1 when one failed,
-// 2 for wrong usage.
-int runBatch(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+// kExitDone when every file was converted or up to date, kExitFailed when
+// one failed.
+int RunBatch(const ConvertArguments& arguments, std::istream& in, std::ostream& out,
+             std::ostream& err);
 
 }  // namespace texmill

@@ -10,15 +10,17 @@
 #include <cctype>
 #include <exception>
 
+#include "cli/CliArguments.h"
+#include "cli/CliHelp.h"
+#include "cli/CliInputs.h"
 #include "cli/CliText.h"
 #include "codecs/TextureCheck.h"
+#include "util/CommandError.h"
 #include "util/InputFile.h"
 
 namespace texmill {
 
 namespace {
-
-const char* const kUsage = "usage: texmill-cli check [--json] FILE...\n";
 
 NamedAs namedAs(const std::string& path) {
     const auto dot = path.rfind('.');
@@ -63,29 +65,39 @@ void printJson(const std::string& file, const std::vector<Finding>& findings, st
 
 }  // namespace
 
-int runCheck(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int RunCheck(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
+             std::ostream& err) {
     bool json = false;
-    bool optionsEnd = false;
-    std::vector<std::string> files;
-    for (const std::string& argument : arguments) {
-        if (!optionsEnd && argument == "--") {
-            optionsEnd = true;
-        } else if (!optionsEnd && argument == "--json") {
-            json = true;
-        } else if (!optionsEnd && argument.size() > 1 && argument.front() == '-') {
-            err << "texmill-cli: check: unknown option " << plainText(argument) << '\n' << kUsage;
-            return 2;
-        } else {
-            files.push_back(argument);
+    InputSelection selection;
+    std::vector<std::string> names;
+    try {
+        std::vector<Option> table = {
+            {"--json", 0, Takes::Nothing, [&](const std::string&) { json = true; }}};
+        AddInputOptions(table, selection);
+        const ParsedArguments parsed = ParseArguments(arguments, table);
+        if (parsed.help) {
+            out << kCheckHelp;
+            return kExitDone;
         }
+        names = ListedInputs(selection, parsed.operands, in);
+        if (names.empty()) {
+            throw UsageError("no file given");
+        }
+    } catch (const UsageError& error) {
+        return ReportUsageError("check", error.what(), err);
+    } catch (const FileError& error) {
+        err << "texmill-cli check: " << plainText(error.what()) << "\n";
+        return kExitFailed;
     }
-    if (files.empty()) {
-        err << kUsage;
-        return 2;
-    }
-    int status = 0;
-    for (const std::string& file : files) {
+    const std::vector<InputEntry> entries =
+        WalkInputs(names, {selection.recursive, IsTextureName, {}});
+    int status = kExitDone;
+    for (const InputEntry& entry : entries) {
+        const std::string& file = entry.path;
         try {
+            if (entry.failure) {
+                throw CommandError(*entry.failure);
+            }
             InputFile input(file);
             const std::vector<Finding> findings = CheckTexture(input, namedAs(file));
             if (json) {
@@ -94,10 +106,10 @@ int runCheck(const std::vector<std::string>& arguments, std::ostream& out, std::
                 printPlain(file, findings, out);
             }
             if (HasError(findings)) {
-                status = 1;
+                status = kExitFailed;
             }
         } catch (const std::exception& error) {
-            status = 1;
+            status = kExitFailed;
             const std::string message = failureText(file, error);
             err << plainText(message) << '\n';
             if (json) {

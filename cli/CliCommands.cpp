@@ -1,77 +1,81 @@
 #include "cli/CliCommands.h"
 
+#include <iostream>
+
+#include "app/Version.h"
+#include "cli/CliArguments.h"
 #include "cli/CliBatch.h"
 #include "cli/CliCheck.h"
 #include "cli/CliCompare.h"
 #include "cli/CliConvert.h"
+#include "cli/CliHelp.h"
 #include "cli/CliInfo.h"
 #include "cli/CliText.h"
 #include "cli/CliThumbnail.h"
+#include "cli/ConvertArguments.h"
+#include "cli/MessageCapture.h"
 
 namespace texmill {
 
 namespace {
 
-const char* const kUsage =
-    "usage: texmill-cli info [--json] FILE...\n"
-    "       texmill-cli check [--json] FILE...\n"
-    "       texmill-cli thumbnail IN OUT.png SIZE\n"
-    "       texmill-cli compare A B [--json] [--diff OUT.png] [--level N]\n"
-    "       texmill-cli convert IN OUT [--mask MASK.bmp] [--mask-out] [--invert-alpha]\n"
-    "                   [--clear-alpha] [--mips N] [--fade R,G,B] [--reencode]\n"
-    "                   [--resize WxH|pow2] [--flip]\n"
-    "                   [--compressed [--compressor PROGRAM] [--timeout SECONDS]]\n"
-    "       texmill-cli convert --all-levels IN OUT.ext [--mips N]\n"
-    "       texmill-cli convert --to png|tga|bmp|ptx|dds [--recursive] [--out DIR] [-j N]\n"
-    "                   [--force] [convert options] INPUT...\n"
-    "  IN:  .ptx, .dds, or a picture: .tga, .bmp, .png, .jpg, .webp, .tif or .gif\n"
-    "  OUT: .png, .rgba (raw R, G, B, A bytes), .tga, .bmp, .ptx (uncompressed, or\n"
-    "       with --compressed DXT blocks made by PROGRAM, by default nvdxt.exe beside\n"
-    "       texmill-cli) or .dds\n"
-    "  DXT1 and DXT5 blocks are copied, not decoded: a DDS to .ptx, and a compressed\n"
-    "  PTX or a DDS to .dds. Any other .dds output, and --reencode, need the compressor.\n"
-    "  --resize WxH resamples the image to W x H pixels, --resize pow2 each side to\n"
-    "  the nearest power of two from 8 to 2048; --flip turns it upside down first.\n"
-    "  A picture for .ptx needs such sides, and a picture over 2048 needs --resize.\n"
-    "  --all-levels writes level n of IN (0 the largest) to OUT_n.ext.\n"
-    "  --to converts each INPUT (folders with --recursive: every .ptx .dds and\n"
-    "  picture below them) to the same name with the new extension, beside it or below\n"
-    "  DIR with the folder tree kept; existing outputs are skipped unless --force;\n"
-    "  -j N files at once (default: one per core).\n";
+int runConvertCommand(const std::vector<std::string>& arguments, std::istream& in,
+                      std::ostream& out, std::ostream& err) {
+    ConvertArguments parsed;
+    try {
+        parsed = ParseConvertArguments(arguments);
+    } catch (const UsageError& error) {
+        return ReportUsageError("convert", error.what(), err);
+    }
+    if (parsed.help) {
+        out << kConvertHelp;
+        return kExitDone;
+    }
+    if (parsed.batch.to) {
+        return RunBatch(parsed, in, out, err);
+    }
+    return RunConvert(parsed, err);
+}
 
 }  // namespace
 
-int runCli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int runCli(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
+           std::ostream& err) {
+    CaptureQtMessages();
     if (arguments.empty()) {
-        err << kUsage;
-        return 2;
+        return ReportUsageError("", "no command given", err);
     }
     const std::string& command = arguments.front();
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    if (command == "--help" || command == "-h") {
+        out << kToolHelp;
+        return kExitDone;
+    }
+    if (command == "--version") {
+        out << "texmill-cli " << kVersion << "\n";
+        return kExitDone;
+    }
     if (command == "info") {
-        return runInfo(rest, out, err);
+        return RunInfo(rest, in, out, err);
     }
     if (command == "check") {
-        return runCheck(rest, out, err);
+        return RunCheck(rest, in, out, err);
     }
     if (command == "compare") {
         return runCompare(rest, out, err);
     }
     if (command == "thumbnail") {
-        return runThumbnail(rest, out, err);
-    }
-    if (command == "convert" && IsBatchConvert(rest)) {
-        return runBatch(rest, out, err);
+        return RunThumbnail(rest, out, err);
     }
     if (command == "convert") {
-        const int status = runConvert(rest, err);
-        if (status == 2) {
-            err << kUsage;
-        }
-        return status;
+        return runConvertCommand(rest, in, out, err);
     }
-    err << kUsage;
-    return 2;
+    const std::string what = command.starts_with("-") ? "unknown option " : "unknown command ";
+    return ReportUsageError("", what + plainText(command), err);
+}
+
+int runCli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    return runCli(arguments, std::cin, out, err);
 }
 
 }  // namespace texmill

@@ -1,18 +1,26 @@
 // The command-line tool's commands, on the same reading core and the same
 // file commands as the window:
-//   info [--json] FILE...            what the window would show for each file
-//   convert IN OUT [options]         read IN, edit, write OUT by its extension
-// Arguments are bytes as the system gave them. Each command returns the
-// process exit status: 0 done, 1 a file failed, 2 wrong usage; errors go to
-// `err`, one line each.
+//   info      what the window would show for each file
+//   check     every field and level of each file checked
+//   convert   read IN, edit, write OUT by its extension; many files with --to
+//   thumbnail a PNG picture of a texture for file managers
+// plus --help and --version. Arguments are bytes as the system gave them.
+// Each command returns the process exit status (kExitDone, kExitFailed,
+// kExitUsage); errors go to `err`, one line each. Qt's own messages never
+// reach the terminal: they go into the message of the file they concern.
 #pragma once
 
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace texmill {
 
+// `in` feeds --files-from -.
+int runCli(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
+           std::ostream& err);
+// Standard input feeds --files-from -.
 int runCli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 }  // namespace texmill

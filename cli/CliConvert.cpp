@@ -1,189 +1,30 @@
 #include "cli/CliConvert.h"
 
-#include <charconv>
 #include <memory>
 
+#include "cli/CliArguments.h"
 #include "cli/CliText.h"
-#include "codecs/FadeText.h"
-#include "codecs/ImageSides.h"
-#include "util/CommandError.h"
+#include "cli/ConvertArguments.h"
+#include "cli/MessageCapture.h"
+#include "interchange/Compressor.h"
 
 namespace texmill {
 
-namespace {
-
-// The window's mip-level setting takes 0 to 100.
-constexpr int kLargestMipSetting = 100;
-
-// A side of at most 2048 pixels, as --resize takes it.
-int parseSide(const std::string& text, const std::string& whole) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
-        value > kLargestSide) {
-        throw UsageError("--resize takes WxH with sides from 1 to " +
-                         std::to_string(kLargestSide) + ", or pow2, not \"" + plainText(whole) +
-                         "\"");
-    }
-    return value;
-}
-
-// Sets the resize of `edits` from --resize's value.
-void parseResize(const std::string& text, PictureEdits& edits) {
-    if (text == "pow2") {
-        edits.resize = ResizeKind::PowersOfTwo;
-        return;
-    }
-    const std::size_t x = text.find_first_of("xX");
-    if (x == std::string::npos) {
-        parseSide("", text);
-    }
-    edits.resize = ResizeKind::Sides;
-    edits.sides = QSize(parseSide(text.substr(0, x), text), parseSide(text.substr(x + 1), text));
-}
-
-int parseMipLevels(const std::string& text) {
-    int value = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 0 ||
-        value > kLargestMipSetting) {
-        throw UsageError("--mips takes a whole number from 0 to " +
-                         std::to_string(kLargestMipSetting) + ", not \"" + plainText(text) + "\"");
-    }
-    return value;
-}
-
-int parseSeconds(const std::string& text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || value < 1 || value > 86400) {
-        throw UsageError("--timeout takes a whole number of seconds from 1 to 86400, not \"" +
-                         plainText(text) + "\"");
-    }
-    return value;
-}
-
-// What the single-file command was asked.
-struct Request {
-    std::string input;
-    std::string output;
-    ConvertOptions options;
-    bool allLevels = false;
-};
-
-Request parseRequest(const std::vector<std::string>& arguments) {
-    Request request;
-    std::vector<std::string> paths;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (ParseConvertOption(arguments, i, request.options)) {
-            continue;
-        }
-        if (argument == "--all-levels") {
-            request.allLevels = true;
-        } else if (argument.starts_with("--")) {
-            throw UsageError("unknown option " + plainText(argument));
-        } else {
-            paths.push_back(argument);
-        }
-    }
-    if (paths.size() != 2) {
-        throw UsageError("convert takes one input and one output");
-    }
-    request.input = paths[0];
-    request.output = paths[1];
-    const ConvertOptions& options = request.options;
-    const std::optional<OutputKind> kind = OutputKindOfExtension(LowerExtension(request.output));
-    if (!kind) {
-        throw UsageError(plainText(request.output) +
-                         ": unknown output type (use .png, .rgba, .tga, .bmp, .ptx or .dds)");
-    }
-    if (options.maskOut && kind != OutputKind::Bmp) {
-        throw UsageError("--mask-out writes a .bmp file");
-    }
-    if (options.compressed && kind != OutputKind::Ptx) {
-        throw UsageError("--compressed writes a .ptx file");
-    }
-    if (options.reencode && kind != OutputKind::Ptx && kind != OutputKind::Dds) {
-        throw UsageError("--reencode writes a .ptx or .dds file");
-    }
-    if (request.allLevels) {
-        if (kind == OutputKind::Ptx || kind == OutputKind::Dds) {
-            throw UsageError("--all-levels writes images: .png, .rgba, .tga or .bmp");
-        }
-        if (options.editsPixels() || options.compressed || options.reencode) {
-            throw UsageError("--all-levels takes no edit options");
-        }
-    }
-    return request;
-}
-
-}  // namespace
-
-bool ParseConvertOption(const std::vector<std::string>& arguments, std::size_t& i,
-                        ConvertOptions& options) {
-    const std::string& argument = arguments[i];
-    const auto value = [&]() -> const std::string& {
-        if (i + 1 >= arguments.size()) {
-            throw UsageError(argument + " needs a value");
-        }
-        return arguments[++i];
-    };
-    if (argument == "--mask") {
-        options.mask = value();
-    } else if (argument == "--mask-out") {
-        options.maskOut = true;
-    } else if (argument == "--invert-alpha") {
-        options.invertAlpha = true;
-    } else if (argument == "--clear-alpha") {
-        options.clearAlpha = true;
-    } else if (argument == "--mips") {
-        options.mipLevels = parseMipLevels(value());
-    } else if (argument == "--compressed") {
-        options.compressed = true;
-    } else if (argument == "--reencode") {
-        options.reencode = true;
-    } else if (argument == "--compressor") {
-        options.compressor = value();
-    } else if (argument == "--timeout") {
-        options.timeLimitSeconds = parseSeconds(value());
-    } else if (argument == "--resize") {
-        parseResize(value(), options.edits);
-    } else if (argument == "--flip") {
-        options.edits.flip = true;
-    } else if (argument == "--fade") {
-        try {
-            options.fade = ParseFadeTriple(value());
-        } catch (const CommandError& error) {
-            throw UsageError(plainText(error.what()));
-        }
-    } else {
-        return false;
-    }
-    return true;
-}
-
-int runConvert(const std::vector<std::string>& arguments, std::ostream& err) {
-    Request request;
-    try {
-        request = parseRequest(arguments);
-    } catch (const UsageError& error) {
-        err << "texmill-cli convert: " << error.what() << "\n";
-        return 2;
-    }
-
+int RunConvert(const ConvertArguments& arguments, std::ostream& err) {
+    const std::string& input = arguments.operands.at(0);
+    const std::string& output = arguments.operands.at(1);
     ConvertContext context;
     context.defaultCompressor = defaultCompressorPath();
     const auto store = std::make_unique<ImageStore>();
+    const MessageCapture qtMessages;
     const std::optional<ConversionFailure> failure =
-        request.allLevels
-            ? ConvertAllLevels(request.input, request.output, request.options, *store)
-            : ConvertFile(request.input, request.output, request.options, *store, context);
+        arguments.allLevels ? ConvertAllLevels(input, output, arguments.options, *store)
+                            : ConvertFile(input, output, arguments.options, *store, context);
     if (failure) {
-        err << plainText(failure->line()) << "\n";
-        return 1;
+        err << plainText(failure->line() + qtMessages.said()) << "\n";
+        return kExitFailed;
     }
-    return 0;
+    return kExitDone;
 }
 
 }  // namespace texmill

@@ -9,8 +9,14 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/CliArguments.h"
+#include "cli/CliHelp.h"
+#include "cli/CliInputs.h"
 #include "cli/CliText.h"
+#include "cli/MessageCapture.h"
+#include "cli/WorkerBudget.h"
 #include "codecs/ReadTexture.h"
+#include "util/CommandError.h"
 #include "workspace/FadeMeasure.h"
 
 namespace texmill {
@@ -29,32 +35,45 @@ std::string fadeList(const FadeColour& fade, const char* separator) {
            std::to_string(fade.blue);
 }
 
-void describe(const std::string& file, bool json, ImageStore& store, Report& report) {
+std::string fadeArray(const FadeColour& fade) {
+    std::string text(1, '[');
+    text += fadeList(fade, ", ");
+    text += ']';
+    return text;
+}
+
+void describe(const InputEntry& entry, bool json, ImageStore& store, Report& report) {
+    const std::string& file = entry.path;
     std::ostringstream out;
+    const MessageCapture qtMessages;
     try {
+        if (entry.failure) {
+            throw CommandError(*entry.failure);
+        }
         const TextureRead read = ReadTextureFile(file, store);
         const ImageProperties& p = read.properties;
         const std::string kind = ContainerName(read.container);
         const std::string compression = CompressionName(read);
         const FadeColour measured = MeasureFadeColour(store);
+        const bool hasFade = read.container == Container::Ptx;
         if (json) {
             out << "{\"file\": " << jsonString(file) << ", \"kind\": " << jsonString(kind)
                 << ", \"width\": " << p.ImageWidth << ", \"height\": " << p.ImageHeight
                 << ", \"alpha\": " << (p.HasAlpha ? "true" : "false")
                 << ", \"compression\": " << jsonString(compression)
-                << ", \"mipLevels\": " << p.MipLevelCount << ", \"writtenFade\": ["
-                << fadeList(read.writtenFade, ", ") << "], \"measuredFade\": ["
-                << fadeList(measured, ", ") << "]}\n";
+                << ", \"mipLevels\": " << p.MipLevelCount << ", \"writtenFade\": "
+                << (hasFade ? fadeArray(read.writtenFade) : std::string("null"))
+                << ", \"measuredFade\": " << fadeArray(measured) << "}\n";
         } else {
             out << plainText(file) << ": " << kind << ", Size - " << p.ImageWidth << "x"
                 << p.ImageHeight << (p.HasAlpha ? " RGBA" : " RGB") << ", " << compression << ", "
                 << p.MipLevelCount << " MipMap levels, written fade "
-                << fadeList(read.writtenFade, " ") << ", measured fade " << fadeList(measured, " ")
-                << "\n";
+                << (hasFade ? fadeList(read.writtenFade, " ") : "none") << ", measured fade "
+                << fadeList(measured, " ") << "\n";
         }
     } catch (const std::exception& error) {
         report.failed = true;
-        const std::string message = failureText(file, error);
+        const std::string message = failureText(file, error) + qtMessages.said();
         report.err = plainText(message) + "\n";
         if (json) {
             out << "{\"file\": " << jsonString(file) << ", \"error\": " << jsonString(message)
@@ -66,15 +85,32 @@ void describe(const std::string& file, bool json, ImageStore& store, Report& rep
 
 }  // namespace
 
-int runInfo(std::vector<std::string> files, std::ostream& out, std::ostream& err) {
-    const bool json = !files.empty() && files.front() == "--json";
-    if (json) {
-        files.erase(files.begin());
+int RunInfo(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
+            std::ostream& err) {
+    bool json = false;
+    InputSelection selection;
+    std::vector<std::string> names;
+    try {
+        std::vector<Option> table = {
+            {"--json", 0, Takes::Nothing, [&](const std::string&) { json = true; }}};
+        AddInputOptions(table, selection);
+        const ParsedArguments parsed = ParseArguments(arguments, table);
+        if (parsed.help) {
+            out << kInfoHelp;
+            return kExitDone;
+        }
+        names = ListedInputs(selection, parsed.operands, in);
+        if (names.empty()) {
+            throw UsageError("no file given");
+        }
+    } catch (const UsageError& error) {
+        return ReportUsageError("info", error.what(), err);
+    } catch (const FileError& error) {
+        err << "texmill-cli info: " << plainText(error.what()) << "\n";
+        return kExitFailed;
     }
-    if (files.empty()) {
-        err << "usage: texmill-cli info [--json] FILE...\n";
-        return 2;
-    }
+    const std::vector<InputEntry> files =
+        WalkInputs(names, {selection.recursive, IsTextureName, {}});
     std::vector<Report> reports(files.size());
     std::mutex mutex;
     std::condition_variable finished;
@@ -91,20 +127,21 @@ int runInfo(std::vector<std::string> files, std::ostream& out, std::ostream& err
             finished.notify_all();
         }
     };
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const std::size_t fit = WorkersThatFit(cores, CurrentMemoryRoom());
     std::vector<std::thread> workers;
-    for (std::size_t w = 1; w < std::min(cores, files.size()); ++w) {
+    for (std::size_t w = 1; w < std::min(fit, files.size()); ++w) {
         workers.emplace_back(work);
     }
     std::thread own(work);
 
-    int status = 0;
+    int status = kExitDone;
     for (Report& report : reports) {
         std::unique_lock<std::mutex> lock(mutex);
         finished.wait(lock, [&] { return report.done; });
         out << report.out;
         err << report.err;
-        status = report.failed ? 1 : status;
+        status = report.failed ? kExitFailed : status;
     }
     own.join();
     for (std::thread& worker : workers) {

@@ -6,15 +6,16 @@
 #include <exception>
 #include <memory>
 
+#include "cli/CliArguments.h"
+#include "cli/CliHelp.h"
 #include "cli/CliText.h"
+#include "cli/MessageCapture.h"
 #include "codecs/ReadTexture.h"
 #include "interchange/ImageFiles.h"
 
 namespace texmill {
 
 namespace {
-
-const char* const kUsage = "usage: texmill-cli thumbnail IN.ptx|IN.dds OUT.png SIZE\n";
 
 // Larger than any thumbnail a desktop asks for (1024 for "xx-large"), and
 // than any texture we read.
@@ -57,19 +58,34 @@ QSize thumbnailSize(int width, int height, int box) {
     return {fit(width), fit(height)};
 }
 
-int runThumbnail(const std::vector<std::string>& arguments, std::ostream&, std::ostream& err) {
+int RunThumbnail(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     int box = 0;
-    if (arguments.size() != 3 || !parseSize(arguments[2], box)) {
-        err << kUsage;
-        return 2;
-    }
+    std::vector<std::string> operands;
     try {
-        writeThumbnail(arguments[0], arguments[1], box);
-    } catch (const std::exception& error) {
-        err << plainText(failureText(arguments[0], error)) << "\n";
-        return 1;
+        ParsedArguments parsed = ParseArguments(arguments, {});
+        if (parsed.help) {
+            out << kThumbnailHelp;
+            return kExitDone;
+        }
+        operands = std::move(parsed.operands);
+        if (operands.size() != 3) {
+            throw UsageError("thumbnail takes IN, OUT.png and SIZE");
+        }
+        if (!parseSize(operands[2], box)) {
+            throw UsageError("SIZE is a whole number from 1 to " + std::to_string(kLargestSize) +
+                             ", not \"" + plainText(operands[2]) + "\"");
+        }
+    } catch (const UsageError& error) {
+        return ReportUsageError("thumbnail", error.what(), err);
     }
-    return 0;
+    const MessageCapture qtMessages;
+    try {
+        writeThumbnail(operands[0], operands[1], box);
+    } catch (const std::exception& error) {
+        err << plainText(failureText(operands[0], error) + qtMessages.said()) << "\n";
+        return kExitFailed;
+    }
+    return kExitDone;
 }
 
 }  // namespace texmill

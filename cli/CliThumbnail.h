@@ -4,8 +4,9 @@
 // least one pixel, smoothly, with the alpha channel when the image has one.
 // An image already inside SIZE x SIZE keeps its size: file managers scale
 // small pictures up themselves, and a blurred 8 x 8 tile helps nobody. OUT is
-// replaced only when the new file is complete. Exit status 0, 1 with one line
-// on stderr when IN is refused or OUT cannot be written, 2 for wrong usage.
+// replaced only when the new file is complete. Exit status kExitDone,
+// kExitFailed with one line on stderr when IN is refused or OUT cannot be
+// written, kExitUsage.
 // The desktop's thumbnailer entry runs it as `texmill-cli thumbnail %i %o %s`.
 #pragma once
 
@@ -17,7 +18,7 @@
 
 namespace texmill {
 
-int runThumbnail(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+int RunThumbnail(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 // The size of the thumbnail of a `width` x `height` image for a `box`-pixel
 // square.

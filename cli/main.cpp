@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "cli/CliCommands.h"
+#include "cli/MessageCapture.h"
 #include "util/InterruptCleanup.h"
 
 int main(int argc, char** argv) {
     texmill::InstallInterruptCleanup();
+    // Before Qt starts, so that not even its start-up notes reach the terminal.
+    texmill::CaptureQtMessages();
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QCoreApplication app(qtArgc, qtArgv);

@@ -23,6 +23,7 @@
 #include "interchange/ImageFiles.h"
 #include "interchange/PictureEdit.h"
 #include "interchange/PictureRead.h"
+#include "interchange/StandardErrorCapture.h"
 #include "util/AtomicFileSink.h"
 #include "util/CommandError.h"
 #include "util/InputFile.h"
@@ -120,20 +121,26 @@ TextureLevels readChain(const std::string& path, ImageStore& store) {
     }
 }
 
+// The fade colour a copy keeps: a PTX's own; DDS files carry none.
+FadeColour keptFade(const TextureLevels& chain) {
+    return chain.container == Container::Ptx ? chain.fade : FadeColour{};
+}
+
 void copyToPtx(const std::string& input, const std::string& output, const ConvertOptions& options,
                ImageStore& store) {
-    // The fade colour is the measured one, as for every other input: the
-    // image is read for it before the chain takes the work buffer.
-    FadeColour fade;
-    if (options.fade) {
-        fade = *options.fade;
-    } else {
+    // A PTX keeps its own fade colour. A DDS carries none, so it gets the
+    // measured one, as every other input does: the image is read for it
+    // before the chain takes the work buffer.
+    std::optional<FadeColour> fade = options.fade;
+    const std::optional<TextureKind> kind = probeTexture(input);
+    if (!fade && (!kind || kind->container != Container::Ptx)) {
         ReadTextureFile(input, store);
         fade = MeasureFadeColour(store);
     }
     const TextureLevels chain = readChain(input, store);
     AtomicFileSink sink(output);
-    WritePtxBlocks(chain, CopiedLevelCount(chain.levels, options.mipLevels), fade, sink);
+    WritePtxBlocks(chain, CopiedLevelCount(chain.levels, options.mipLevels),
+                   fade.value_or(keptFade(chain)), sink);
     sink.commit();
 }
 
@@ -180,6 +187,8 @@ void readInput(const std::string& input, OutputKind kind, const ConvertOptions& 
         Picture picture;
         {
             const std::lock_guard lock(context.readerLock);
+            // libpng's own errors become Qt messages, as its warnings are.
+            const StandardErrorCapture libpngErrors;
             picture = ReadPicture(input, store);
         }
         picture = EditPicture(picture, options.edits);
@@ -231,19 +240,21 @@ enum class Route { Decode, CopyToPtx, CopyToDds };
 
 Route routeOf(const std::string& input, OutputKind kind, const ConvertOptions& options) {
     if ((kind != OutputKind::Ptx && kind != OutputKind::Dds) || options.reencode ||
-        options.compressed || options.editsPixels() || inputKindOf(input) != InputKind::Texture) {
+        options.compressed || options.uncompressed || options.editsPixels() ||
+        inputKindOf(input) != InputKind::Texture) {
         return Route::Decode;
     }
     const std::optional<TextureKind> texture = probeTexture(input);
     if (!texture || !IsBlockFormat(texture->format)) {
         return Route::Decode;
     }
-    const bool ddsCopiable =
-        texture->container == Container::Dds && FormatInfo(texture->format).ptxHoldsIt;
-    if (kind == OutputKind::Ptx) {
-        return ddsCopiable ? Route::CopyToPtx : Route::Decode;
+    // A PTX holds only blocks of a layout it has; their copy is a PTX again.
+    const bool copiable =
+        texture->container == Container::Ptx || FormatInfo(texture->format).ptxHoldsIt;
+    if (!copiable) {
+        return Route::Decode;
     }
-    return texture->container == Container::Ptx || ddsCopiable ? Route::CopyToDds : Route::Decode;
+    return kind == OutputKind::Ptx ? Route::CopyToPtx : Route::CopyToDds;
 }
 
 // What a DDS output made by the compressor says when the compressor is missing.

@@ -6,8 +6,10 @@
 // result; neither decides.
 //
 // Block-compressed data is copied, not decoded and encoded again, when no
-// edit asks for pixels: a DXT1 or DXT5 DDS becomes a block-compressed PTX,
-// and a block-compressed PTX or a DXT1 or DXT5 DDS becomes a DDS. Re-encoding
+// edit asks for pixels: a DXT1 or DXT5 DDS or a block-compressed PTX becomes
+// a block-compressed PTX (a PTX keeps its levels and fade colour; a DDS has
+// none), and either becomes a DDS. Asking for an uncompressed PTX writes the
+// window's uncompressed save from any input instead. Re-encoding
 // takes the compressor instead, which every other DDS output needs too (the
 // image is saved as a compressed PTX in a private folder, then its blocks
 // are copied into the DDS). Edits run in the window's order (mask import,
@@ -62,6 +64,8 @@ struct ConvertOptions {
     bool clearAlpha = false;
     int mipLevels = 0;
     std::optional<FadeColour> fade;
+    // The window's "Save uncompressed PTX", also where blocks could be copied.
+    bool uncompressed = false;
     bool compressed = false;
     bool reencode = false;
     std::optional<std::string> compressor;

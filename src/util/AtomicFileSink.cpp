@@ -37,6 +37,8 @@ std::string followLinks(const std::string& path) {
     return resolved;
 }
 
+thread_local LinkAtTarget threadLinks = LinkAtTarget::Follow;
+
 std::string randomSuffix() {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     unsigned char noise[8] = {};
@@ -74,13 +76,30 @@ bool folderRefused(int error) {
 
 }  // namespace
 
-AtomicFileSink::AtomicFileSink(const std::string& target) : target_(target) {
+LinkAtTargetScope::LinkAtTargetScope(LinkAtTarget links) : previous_(threadLinks) {
+    threadLinks = links;
+}
+
+LinkAtTargetScope::~LinkAtTargetScope() {
+    threadLinks = previous_;
+}
+
+LinkAtTarget LinkAtTargetScope::current() {
+    return threadLinks;
+}
+
+AtomicFileSink::AtomicFileSink(const std::string& target, LinkAtTarget links) : target_(target) {
     if (target.empty()) {
         throw FileError("Cannot write a file without a name");
     }
-    const std::string destination = followLinks(target);
+    const bool follow = links == LinkAtTarget::Follow;
+    const std::string destination = follow ? followLinks(target) : target;
     struct stat existing {};
-    const bool exists = ::stat(destination.c_str(), &existing) == 0;
+    // A link that is replaced lends the new file neither its kind nor its
+    // permissions.
+    const int found =
+        follow ? ::stat(destination.c_str(), &existing) : ::lstat(destination.c_str(), &existing);
+    const bool exists = found == 0 && !S_ISLNK(existing.st_mode);
     if (exists && !S_ISREG(existing.st_mode)) {
         throw FileError("Cannot write " + target + ": it exists and is not a regular file");
     }

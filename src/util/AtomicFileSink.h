@@ -11,8 +11,11 @@
 // the output is refused rather than replaced). A new file is created with
 // the usual 0666 and the kernel applies the umask, so that no thread ever
 // changes the process's umask; a replaced file's permissions are copied.
-// A symbolic link as the target is followed, so the file it points to is
-// replaced and the link stays.
+// A symbolic link as the target is followed by default, so the file it
+// points to is replaced and the link stays: a user who linked a file
+// elsewhere saves through the link. Work on many files at once (where a link
+// may have been planted at an output's name) asks for the link itself to be
+// replaced instead, so nothing outside the output's folder is ever written.
 //
 // A file the user may write in a folder that refuses new files is still
 // saved, as editors do: the bytes are kept in memory and written into the
@@ -28,11 +31,30 @@
 
 namespace texmill {
 
+enum class LinkAtTarget { Follow, Replace };
+
+// Sets what sinks made on this thread do with a link at their target while
+// it lives, for writers that make their sinks deep below the caller.
+class LinkAtTargetScope {
+public:
+    explicit LinkAtTargetScope(LinkAtTarget links);
+    ~LinkAtTargetScope();
+    LinkAtTargetScope(const LinkAtTargetScope&) = delete;
+    LinkAtTargetScope& operator=(const LinkAtTargetScope&) = delete;
+
+    // Follow unless a scope on this thread says otherwise.
+    static LinkAtTarget current();
+
+private:
+    LinkAtTarget previous_;
+};
+
 class AtomicFileSink final : public ByteSink {
 public:
     // Creates the temporary file; throws CommandError when the target may
     // not be replaced or the folder takes no new file.
-    explicit AtomicFileSink(const std::string& target);
+    explicit AtomicFileSink(const std::string& target,
+                            LinkAtTarget links = LinkAtTargetScope::current());
     ~AtomicFileSink() override;
 
     // Flushes, syncs, closes and renames over the target.

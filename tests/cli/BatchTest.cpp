@@ -163,7 +163,7 @@ TEST_F(BatchTest, ATreeConvertsLikeSingleFilesAndASecondRunReplacesNothing) {
         const CliRun run = cli({"convert", "--to", "png", "--recursive", "-j", workers, "--out",
                                 pngs.string(), root.string()});
         EXPECT_EQ(run.status, 1) << "the damaged file fails";
-        EXPECT_EQ(run.out, "6 converted, 0 skipped, 1 failed\n");
+        EXPECT_EQ(run.out, "6 converted, 0 up to date, 1 failed\n");
         const std::string failure =
             "failed " + (root / "bad.ptx").string() + ": The file is too short";
         EXPECT_NE(run.err.find(failure), std::string::npos) << run.err;
@@ -183,7 +183,7 @@ TEST_F(BatchTest, ATreeConvertsLikeSingleFilesAndASecondRunReplacesNothing) {
         // Back to PTX beside the PNG files, again as single files would.
         const CliRun back = cli({"convert", "--to", "ptx", "-r", "-j", workers, pngs.string()});
         EXPECT_EQ(back.status, 0) << back.err;
-        EXPECT_EQ(back.out, "6 converted, 0 skipped, 0 failed\n");
+        EXPECT_EQ(back.out, "6 converted, 0 up to date, 0 failed\n");
         for (const std::string& input : kTreeInputs) {
             const fs::path png = pngs / withExtension(input, ".png");
             const fs::path single = path("single.ptx");
@@ -202,8 +202,8 @@ TEST_F(BatchTest, ATreeConvertsLikeSingleFilesAndASecondRunReplacesNothing) {
         }
         const CliRun again = cli({"convert", "--to", "png", "--recursive", "-j", workers, "--out",
                                   pngs.string(), root.string()});
-        EXPECT_EQ(again.out, "0 converted, 6 skipped, 1 failed\n");
-        EXPECT_NE(again.err.find("skipped " + (pngs / "sub/b.png").string() + ": exists\n"),
+        EXPECT_EQ(again.out, "0 converted, 6 up to date, 1 failed\n");
+        EXPECT_NE(again.err.find("up to date " + (pngs / "sub/b.png").string() + "\n"),
                   std::string::npos)
             << again.err;
         for (const auto& [file, kept] : before) {
@@ -215,7 +215,7 @@ TEST_F(BatchTest, ATreeConvertsLikeSingleFilesAndASecondRunReplacesNothing) {
         // With --force they are written anew.
         const CliRun forced = cli({"convert", "--to", "png", "-r", "--force", "-j", workers,
                                    "--out", pngs.string(), root.string()});
-        EXPECT_EQ(forced.out, "6 converted, 0 skipped, 1 failed\n");
+        EXPECT_EQ(forced.out, "6 converted, 0 up to date, 1 failed\n");
     }
 }
 
@@ -242,11 +242,11 @@ TEST_F(BatchTest, TheRunDecidesCollisionsFoldersAndTheCompressorBeforeAnyWork) {
          {"convert", "--to", "png", path("folder")},
          1,
          "failed " + path("folder").string() +
-             ": is a folder; add --recursive to convert the files below it\n"},
+             ": is a folder; add --recursive to take the files below it\n"},
         {"an input that is its own output",
          {"convert", "--to", "ptx", x + "/a.ptx"},
          0,
-         "skipped " + x + "/a.ptx: it is the input itself\n"},
+         "up to date " + x + "/a.ptx (the input itself)\n"},
         {"a DDS from pixels needs the compressor",
          {"convert", "--to", "dds", "--out", path("dds"), x + "/a.ptx"},
          1,
@@ -316,6 +316,64 @@ TEST_F(BatchTest, BlocksGoFromDdsToPtxAndBackUnchanged) {
             << "the blocks of every level";
         EXPECT_EQ(Bytes(copied.begin() + 84, copied.begin() + 88), Bytes(code, code + 4));
     }
+}
+
+TEST_F(BatchTest, PtxOutputIsABlockCopyOrTheWindowsUncompressedSave) {
+    // A block-compressed PTX with every level and a fade colour of its own.
+    writeBytes(path("t.dds"), flatChainDds("DXT5", 16, 8));
+    ASSERT_EQ(cli({"convert", path("t.dds"), path("block.ptx"), "--fade", "7,8,9"}).status, 0);
+    const Bytes block = readBytes(path("block.ptx"));
+    ASSERT_EQ(block.at(0), 1);
+    ASSERT_EQ(cli({"convert", path("t.dds"), path("truth.rgba")}).status, 0);
+    const Bytes truth = readBytes(path("truth.rgba"));
+
+    struct Row {
+        const char* name;
+        std::string input;
+        std::vector<std::string> options;
+        std::uint8_t type;
+        std::uint8_t levels;
+        // Stored blue, green, red; none to skip.
+        std::optional<Bytes> fade;
+    };
+    const std::string ptx = path("block.ptx");
+    const std::string dds = path("t.dds");
+    const std::vector<Row> rows = {
+        {"a block PTX is copied whole", ptx, {}, 1, 5, Bytes{9, 8, 7}},
+        {"its levels capped", ptx, {"--mips", "2"}, 1, 2, Bytes{9, 8, 7}},
+        {"its fade replaced when asked", ptx, {"--fade", "1,2,3"}, 1, 5, Bytes{3, 2, 1}},
+        // The window's own chain: 16 x 8 gives three levels.
+        {"a block PTX saved uncompressed", ptx, {"--uncompressed"}, 0, 3, std::nullopt},
+        {"a DDS saved uncompressed",
+         dds,
+         {"--uncompressed", "--fade", "1,2,3"},
+         0,
+         3,
+         Bytes{3, 2, 1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> arguments = {"convert", row.input, path("out.ptx")};
+        arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+        const CliRun run = cli(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Bytes out = readBytes(path("out.ptx"));
+        ASSERT_GE(out.size(), 16u);
+        EXPECT_EQ(out[0], row.type) << "1 block-compressed, 0 uncompressed";
+        EXPECT_EQ(out[12], row.levels);
+        if (row.fade) {
+            EXPECT_EQ(Bytes(out.begin() + 13, out.begin() + 16), *row.fade);
+        }
+        if (row.options.empty()) {
+            EXPECT_EQ(out, block) << "a copy keeps every byte";
+        }
+        ASSERT_EQ(cli({"convert", path("out.ptx"), path("out.rgba")}).status, 0);
+        EXPECT_EQ(readBytes(path("out.rgba")), truth) << "the pixels of the largest level";
+    }
+    const CliRun batch =
+        cli({"convert", "--to", "ptx", "--uncompressed", "--out", path("flat"), dds});
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    EXPECT_EQ(readBytes(path("flat/t.ptx")).at(0), 0) << "the batch saves uncompressed too";
 }
 
 TEST_F(BatchTest, AllLevelsWritesEachLevelAsItsOwnImage) {

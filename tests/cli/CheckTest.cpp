@@ -114,7 +114,8 @@ TEST_F(CheckTest, ExitStatusesSayWhatHappened) {
         const CheckRun run = check(row.arguments);
         EXPECT_EQ(run.status, row.status) << run.out << run.err;
         if (row.status == 2) {
-            EXPECT_NE(run.err.find("usage: texmill-cli check"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("\nTry 'texmill-cli check --help'.\n"), std::string::npos)
+                << run.err;
             EXPECT_EQ(run.out, "");
         }
     }

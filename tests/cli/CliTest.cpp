@@ -101,7 +101,7 @@ protected:
     QTemporaryDir dir_;
 };
 
-TEST_F(CliTest, InfoAsJsonGivesOneObjectPerFileWithExactlyTheKeys) {
+TEST_F(CliTest, InfoAsJsonGivesOneObjectPerFileWithExactlyTheKeysAndNoFadeForDds) {
     const QString ptx = uncompressedPtx();
     const QString dds = dxt1Dds();
     const CliRun run = runCliWith({"info", "--json", ptx, dds});
@@ -114,8 +114,8 @@ TEST_F(CliTest, InfoAsJsonGivesOneObjectPerFileWithExactlyTheKeys) {
                   "{\"file\": \"" +
                   dds +
                   "\", \"kind\": \"DDS\", \"width\": 4, \"height\": 4, \"alpha\": false, "
-                  "\"compression\": \"DXT1 compressed\", \"mipLevels\": 3, \"writtenFade\": [0, "
-                  "0, 0], \"measuredFade\": [248, 0, 0]}\n");
+                  "\"compression\": \"DXT1 compressed\", \"mipLevels\": 3, \"writtenFade\": null, "
+                  "\"measuredFade\": [248, 0, 0]}\n");
     EXPECT_TRUE(run.err.isEmpty());
 }
 
@@ -140,12 +140,18 @@ TEST_F(CliTest, ARefusedFileGivesAnErrorObjectAndAFailingStatusWhileOthersAreSti
 }
 
 TEST_F(CliTest, InfoInPlainTextNamesWhatTheWindowShows) {
-    const CliRun run = runCliWith({"info", uncompressedPtx()});
+    const CliRun run = runCliWith({"info", uncompressedPtx(), dxt1Dds()});
     EXPECT_EQ(run.status, 0);
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
     EXPECT_TRUE(
-        run.out.endsWith(": PTX, Size - 4x2 RGBA, Uncompressed, 7 MipMap levels, written "
-                         "fade 10 20 30, measured fade 50 60 70\n"))
-        << run.out.toStdString();
+        lines[0].endsWith(": PTX, Size - 4x2 RGBA, Uncompressed, 7 MipMap levels, "
+                          "written fade 10 20 30, measured fade 50 60 70"))
+        << lines[0].toStdString();
+    EXPECT_TRUE(
+        lines[1].endsWith(": DDS, Size - 4x4 RGB, DXT1 compressed, 3 MipMap levels, "
+                          "written fade none, measured fade 248 0 0"))
+        << lines[1].toStdString();
 }
 
 TEST_F(CliTest, ConvertWritesRawRgbaAndPngWithAlphaOnlyWhenTheImageHasIt) {
@@ -340,7 +346,7 @@ TEST_F(CliTest, TheProgramPassesEveryArgumentOnAndFailsWhenItCannotWriteItsOutpu
     ASSERT_TRUE(QFile::copy(uncompressedPtx(), dir_.filePath("-qmljsdebugger=port:1.ptx")));
     QProcess program;
     program.setWorkingDirectory(dir_.path());
-    program.start(QStringLiteral(TEXMILL_CLI), {"info", "-qmljsdebugger=port:1.ptx"});
+    program.start(QStringLiteral(TEXMILL_CLI), {"info", "--", "-qmljsdebugger=port:1.ptx"});
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     EXPECT_TRUE(program.readAllStandardOutput().startsWith("-qmljsdebugger=port:1.ptx: PTX"));

@@ -56,7 +56,7 @@ struct CliRun {
 CliRun thumbnail(const std::vector<std::string>& arguments) {
     std::ostringstream out;
     std::ostringstream err;
-    const int status = runThumbnail(arguments, out, err);
+    const int status = RunThumbnail(arguments, out, err);
     return {status, out.str(), err.str()};
 }
 
@@ -114,7 +114,7 @@ TEST_F(ThumbnailTest, ScalesTheWholeImageAndKeepsItsAlphaWhenItHasOne) {
         << "no temporary file is left";
 }
 
-TEST_F(ThumbnailTest, RefusalsExitOneWithOneLineAndWrongUsageTwo) {
+TEST_F(ThumbnailTest, RefusalsExitOneWithOneLineAndWrongUsageTwoWithWhereTheHelpIs) {
     const std::string bad = write("bad.ptx", std::vector<std::uint8_t>(10, 9));
     const std::string out = path("out.png").toStdString();
     struct Case {
@@ -126,11 +126,11 @@ TEST_F(ThumbnailTest, RefusalsExitOneWithOneLineAndWrongUsageTwo) {
     const Case cases[] = {
         {"not a texture", {bad, out, "128"}, 1, "bad.ptx"},
         {"missing file", {path("gone.dds").toStdString(), out, "128"}, 1, ""},
-        {"no size", {bad, out}, 2, "usage: texmill-cli thumbnail"},
-        {"size 0", {bad, out, "0"}, 2, "usage: texmill-cli thumbnail"},
-        {"size not a number", {bad, out, "12x"}, 2, "usage: texmill-cli thumbnail"},
-        {"negative size", {bad, out, "-5"}, 2, "usage: texmill-cli thumbnail"},
-        {"one argument too many", {bad, out, "128", "x"}, 2, "usage: texmill-cli thumbnail"},
+        {"no size", {bad, out}, 2, "Try 'texmill-cli thumbnail --help'."},
+        {"size 0", {bad, out, "0"}, 2, "Try 'texmill-cli thumbnail --help'."},
+        {"size not a number", {bad, out, "12x"}, 2, "Try 'texmill-cli thumbnail --help'."},
+        {"negative size", {bad, out, "-5"}, 2, "Try 'texmill-cli thumbnail --help'."},
+        {"one argument too many", {bad, out, "128", "x"}, 2, "Try 'texmill-cli thumbnail --help'."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -138,7 +138,9 @@ TEST_F(ThumbnailTest, RefusalsExitOneWithOneLineAndWrongUsageTwo) {
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.out, "");
         ASSERT_FALSE(run.err.empty());
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        // Wrong usage adds where the help is.
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), c.status == 2 ? 2 : 1)
+            << run.err;
         EXPECT_NE(run.err.find(c.start), std::string::npos) << run.err;
         EXPECT_FALSE(QFile::exists(path("out.png")));
     }

@@ -36,6 +36,7 @@ bin/texmill-cli
 lib/texmill/nvdxt.exe
 lib/texmill/texmill
 share/applications/texmill.desktop
+share/bash-completion/completions/texmill-cli
 share/doc/texmill/README.md
 share/doc/texmill/changelog.gz
 share/doc/texmill/copyright
@@ -44,6 +45,7 @@ share/doc/texmill/docs/inspector-dxt5-8x-block.png
 share/doc/texmill/docs/resize-question.png
 share/doc/texmill/docs/screenshot.png
 share/icons/hicolor/scalable/apps/texmill.svg
+share/man/man1/texmill-cli.1
 share/mime/packages/texmill.xml
 share/thumbnailers/texmill.thumbnailer
 $pages

@@ -154,7 +154,7 @@ TEST_F(AtomicFileSinkTest, SavesOnSeveralThreadsKeepTheUmask) {
     EXPECT_EQ(files, kThreads * kFilesEach);
 }
 
-TEST_F(AtomicFileSinkTest, ALinkIsFollowedAndKept) {
+TEST_F(AtomicFileSinkTest, ALinkIsFollowedOrItselfReplacedAsAsked) {
     const fs::path real = folder_ / "real.bin";
     const fs::path link = folder_ / "link.bin";
     put(real, "old");
@@ -166,6 +166,29 @@ TEST_F(AtomicFileSinkTest, ALinkIsFollowedAndKept) {
     }
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(contentOf(real), "n");
+
+    // Replaced, also when the scope asks for it and when the link leads to
+    // something no sink may write.
+    const fs::path device = folder_ / "device.bin";
+    fs::create_symlink("/dev/null", device);
+    {
+        const LinkAtTargetScope scope(LinkAtTarget::Replace);
+        AtomicFileSink sink(device.string());
+        sink.writeU8('d');
+        sink.commit();
+    }
+    EXPECT_EQ(LinkAtTargetScope::current(), LinkAtTarget::Follow) << "the scope ended";
+    {
+        AtomicFileSink sink(link.string(), LinkAtTarget::Replace);
+        sink.writeU8('r');
+        sink.commit();
+    }
+    for (const fs::path& replaced : {link, device}) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(replaced))) << replaced;
+    }
+    EXPECT_EQ(contentOf(link), "r");
+    EXPECT_EQ(contentOf(device), "d");
+    EXPECT_EQ(contentOf(real), "n") << "written through the link";
 }
 
 TEST_F(AtomicFileSinkTest, WhatIsNotARegularFileIsNeverReplaced) {

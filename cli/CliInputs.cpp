@@ -1,0 +1,128 @@
+#include "cli/CliInputs.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <system_error>
+
+#include "util/CommandError.h"
+
+namespace texmill {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void readNames(std::istream& list, char separator, std::vector<std::string>& names) {
+    std::string name;
+    while (std::getline(list, name, separator)) {
+        if (!name.empty()) {
+            names.push_back(name);
+        }
+    }
+}
+
+struct Walk {
+    const WalkRules& rules;
+    std::vector<fs::path> files;
+    std::vector<InputEntry> failures;
+
+    void folder(const fs::path& path, const std::string& root) {
+        std::error_code error;
+        fs::directory_iterator entries(path, error);
+        std::vector<fs::path> folders;
+        for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+            const fs::directory_entry& entry = *entries;
+            std::error_code kindError;
+            if (entry.is_symlink(kindError)) {
+                // Links to files are files; links to folders are not walked.
+                if (entry.is_regular_file(kindError) && rules.wanted(entry.path())) {
+                    files.push_back(entry.path());
+                }
+            } else if (entry.is_directory(kindError)) {
+                if (!rules.skipFolder || !rules.skipFolder(entry.path())) {
+                    folders.push_back(entry.path());
+                }
+            } else if (entry.is_regular_file(kindError) && rules.wanted(entry.path())) {
+                files.push_back(entry.path());
+            }
+        }
+        if (error) {
+            failures.push_back({path.string(), root, "cannot be read: " + error.message()});
+        }
+        for (const fs::path& sub : folders) {
+            folder(sub, root);
+        }
+    }
+};
+
+}  // namespace
+
+void AddInputOptions(std::vector<Option>& table, InputSelection& selection) {
+    table.push_back({"--recursive", 'r', Takes::Nothing,
+                     [&selection](const std::string&) { selection.recursive = true; }});
+    table.push_back({"--files-from", 0, Takes::Value,
+                     [&selection](const std::string& file) { selection.filesFrom = file; }});
+    table.push_back({"--null", '0', Takes::Nothing,
+                     [&selection](const std::string&) { selection.nulSeparated = true; }});
+}
+
+std::vector<std::string> ListedInputs(const InputSelection& selection,
+                                      std::vector<std::string> operands,
+                                      std::istream& standardInput) {
+    if (!selection.filesFrom) {
+        if (selection.nulSeparated) {
+            throw UsageError("-0 reads the list of --files-from");
+        }
+        return operands;
+    }
+    const char separator = selection.nulSeparated ? '\0' : '\n';
+    if (*selection.filesFrom == "-") {
+        readNames(standardInput, separator, operands);
+        return operands;
+    }
+    std::ifstream list(*selection.filesFrom, std::ios::binary);
+    if (!list) {
+        std::error_code cause(errno, std::generic_category());
+        throw FileError("Cannot open " + *selection.filesFrom + ": " + cause.message());
+    }
+    readNames(list, separator, operands);
+    if (list.bad()) {
+        throw FileError("Cannot read " + *selection.filesFrom);
+    }
+    return operands;
+}
+
+std::vector<InputEntry> WalkInputs(const std::vector<std::string>& inputs, const WalkRules& rules) {
+    std::vector<InputEntry> entries;
+    for (const std::string& input : inputs) {
+        std::error_code error;
+        if (!fs::is_directory(input, error)) {
+            entries.push_back({input, "", std::nullopt});
+            continue;
+        }
+        if (!rules.recursive) {
+            entries.push_back(
+                {input, "", "is a folder; add --recursive to take the files below it"});
+            continue;
+        }
+        Walk walk{rules, {}, {}};
+        walk.folder(input, input);
+        std::sort(walk.files.begin(), walk.files.end(),
+                  [](const fs::path& a, const fs::path& b) { return a.native() < b.native(); });
+        for (const fs::path& file : walk.files) {
+            entries.push_back({file.string(), input, std::nullopt});
+        }
+        entries.insert(entries.end(), walk.failures.begin(), walk.failures.end());
+    }
+    return entries;
+}
+
+bool IsTextureName(const fs::path& path) {
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".ptx" || extension == ".dds";
+}
+
+}  // namespace texmill

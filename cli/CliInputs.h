@@ -1,0 +1,64 @@
+// The files a command works on: its operands, the names listed in
+// --files-from FILE ("-" for standard input; one name per line, or
+// NUL-separated with -0, so find -print0, xargs and GNU parallel can feed
+// and shard a run), and with --recursive every wanted file below a folder.
+// Names are bytes as given; empty entries of a list are ignored.
+//
+// A folder is walked depth first without following links to folders, and
+// its files come in byte order of their paths. A folder that cannot be read
+// (a subfolder without permission, one that vanished) becomes a failure
+// naming it, after the files of its tree that could be read; the walk goes
+// on with everything else.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <istream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/CliArguments.h"
+
+namespace texmill {
+
+struct InputSelection {
+    bool recursive = false;
+    std::optional<std::string> filesFrom;
+    bool nulSeparated = false;
+};
+
+// The rows of --recursive (-r), --files-from and -0 (--null).
+void AddInputOptions(std::vector<Option>& table, InputSelection& selection);
+
+// The operands followed by the listed names. Throws UsageError for -0
+// without --files-from and FileError when the list cannot be read.
+std::vector<std::string> ListedInputs(const InputSelection& selection,
+                                      std::vector<std::string> operands,
+                                      std::istream& standardInput);
+
+// One file to work on, or one input that failed before any work.
+struct InputEntry {
+    std::string path;
+    // The folder operand the file was found below; empty for a file operand.
+    std::string folder;
+    // Why `path` cannot be worked on; then it is not a file to work on.
+    std::optional<std::string> failure;
+};
+
+struct WalkRules {
+    bool recursive = false;
+    // Whether a file found below a folder is one to work on.
+    std::function<bool(const std::filesystem::path&)> wanted;
+    // Folders below an input folder that are not walked (a batch's outputs).
+    std::function<bool(const std::filesystem::path&)> skipFolder;
+};
+
+// Operands in order; a folder without rules.recursive is a failure that
+// says to add --recursive.
+std::vector<InputEntry> WalkInputs(const std::vector<std::string>& inputs, const WalkRules& rules);
+
+// Whether a name ends in `.ptx` or `.dds`, in any letter case.
+bool IsTextureName(const std::filesystem::path& path);
+
+}  // namespace texmill

@@ -1,0 +1,43 @@
+// The arguments of texmill-cli convert, for one file (IN OUT) and for a
+// batch (--to FORMAT INPUT...), as one table with a row per option. Options
+// that only make sense for one of the two are refused in the other.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/CliConvert.h"
+#include "cli/CliInputs.h"
+
+namespace texmill {
+
+struct BatchSettings {
+    // The format every input becomes; set by --to, which makes the run a batch.
+    std::optional<OutputKind> to;
+    // ".png", ".ptx", ...
+    std::string extension;
+    std::optional<std::string> outDir;
+    // -j N; one per core when not given.
+    std::optional<int> workers;
+    bool force = false;
+    InputSelection inputs;
+};
+
+struct ConvertArguments {
+    bool help = false;
+    ConvertOptions options;
+    bool allLevels = false;
+    BatchSettings batch;
+    // IN and OUT, or the batch's inputs.
+    std::vector<std::string> operands;
+};
+
+// Throws UsageError naming the first mistake.
+ConvertArguments ParseConvertArguments(const std::vector<std::string>& arguments);
+
+// Every option convert takes, as spelled ("--mips", "-j"), for the texts
+// that must list them all.
+std::vector<std::string> ConvertOptionSpellings();
+
+}  // namespace texmill

@@ -1,0 +1,108 @@
+#include "cli/WorkerBudget.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "codecs/ByteBuffer.h"
+#include "codecs/CellGrid.h"
+#include "codecs/MipPlaneSet.h"
+
+namespace texmill {
+
+namespace {
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+// A thread's stack and the malloc arena glibc reserves for it.
+constexpr std::uint64_t kThreadReserve = 8 * kMiB + 64 * kMiB;
+
+// The number after `key` in a "key: value kB" file such as /proc/meminfo.
+std::optional<std::uint64_t> kilobytesOf(const char* file, const std::string& key) {
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.starts_with(key)) {
+            std::istringstream fields(line.substr(key.size()));
+            std::uint64_t kilobytes = 0;
+            if (fields >> kilobytes) {
+                return kilobytes * 1024;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> numberIn(const std::string& file) {
+    std::ifstream in(file);
+    std::uint64_t value = 0;
+    if (in >> value) {
+        return value;
+    }
+    return std::nullopt;  // absent, or "max"
+}
+
+// Room under the cgroup v2 memory limit of this process, if there is one.
+std::optional<std::uint64_t> controlGroupRoom() {
+    std::ifstream groups("/proc/self/cgroup");
+    std::string line;
+    while (std::getline(groups, line)) {
+        if (!line.starts_with("0::")) {
+            continue;
+        }
+        const std::string folder = "/sys/fs/cgroup" + line.substr(3);
+        const std::optional<std::uint64_t> limit = numberIn(folder + "/memory.max");
+        const std::optional<std::uint64_t> used = numberIn(folder + "/memory.current");
+        if (limit && used) {
+            return *limit > *used ? *limit - *used : 0;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> least(std::optional<std::uint64_t> a, std::optional<std::uint64_t> b) {
+    if (a && b) {
+        return std::min(*a, *b);
+    }
+    return a ? a : b;
+}
+
+}  // namespace
+
+MemoryRoom CurrentMemoryRoom() {
+    MemoryRoom room;
+    room.physical = least(kilobytesOf("/proc/meminfo", "MemAvailable:"), controlGroupRoom());
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        const std::uint64_t used = kilobytesOf("/proc/self/status", "VmSize:").value_or(0);
+        room.addressSpace = limit.rlim_cur > used ? limit.rlim_cur - used : 0;
+    }
+    return room;
+}
+
+std::uint64_t WorkerMemoryBytes() {
+    const std::uint64_t grid =
+        std::uint64_t(CellGrid::kSide) * CellGrid::kSide * CellGrid::kCellBytes;
+    const std::uint64_t planes =
+        std::uint64_t(MipPlaneSet::kSide) * MipPlaneSet::kSide * MipPlaneSet::kPlanes;
+    return grid + planes + 2 * std::uint64_t(ByteBuffer::kWorkspaceSize);
+}
+
+std::uint64_t WorkerAddressBytes() {
+    return WorkerMemoryBytes() + kThreadReserve;
+}
+
+int WorkersThatFit(int wanted, const MemoryRoom& room) {
+    std::uint64_t fit = std::uint64_t(std::max(wanted, 1));
+    if (room.physical) {
+        fit = std::min(fit, *room.physical / WorkerMemoryBytes());
+    }
+    if (room.addressSpace) {
+        fit = std::min(fit, *room.addressSpace / WorkerAddressBytes());
+    }
+    return static_cast<int>(std::max<std::uint64_t>(fit, 1));
+}
+
+}  // namespace texmill
