@@ -73,15 +73,19 @@ TgaHeader parseTgaHeader(std::span<const std::uint8_t> first18) {
 
 // One message for every file outside what the import takes, as users know it.
 // A colour-map type other than 0 or 1 leaves unknown where the pixels start.
-void checkImportable(const TgaHeader& header) {
+void checkImportable(const TgaHeader& header, TgaSides sides) {
     const bool trueColour =
         header.imageType == tga::kTrueColour || header.imageType == tga::kRunLengthTrueColour;
     const bool depth = header.bitsPerPixel == 24 || header.bitsPerPixel == 32;
     const bool knownMap =
         header.colourMapType == tga::kNoColourMap || header.colourMapType == tga::kHasColourMap;
-    if (!trueColour || !depth || !knownMap || !IsImportSide(header.width) ||
-        !IsImportSide(header.height)) {
+    const bool sidesTaken = sides == TgaSides::Any ||
+                            (IsImportSide(header.width) && IsImportSide(header.height));
+    if (!trueColour || !depth || !knownMap || !sidesTaken) {
         throw DecodeError(Refusal::ImportFormat, "Image size must be 8,16,32...2048 x 24/32 bit");
+    }
+    if (sides == TgaSides::Any) {
+        CheckImageSides(header.width, header.height);
     }
 }
 
@@ -250,7 +254,7 @@ void writeRows(const CellGrid& grid, int width, int height, ByteSink& sink) {
 
 }  // namespace
 
-TgaImage ImportTGA(ByteSource& file, ImageStore& store) {
+TgaImage ImportTGA(ByteSource& file, ImageStore& store, TgaSides sides) {
     file.seek(0);
     std::array<std::uint8_t, tga::kHeaderBytes> first18{};
     const std::size_t got = ReadAvailable(file, first18);
@@ -258,7 +262,7 @@ TgaImage ImportTGA(ByteSource& file, ImageStore& store) {
         throw TruncatedFile(Refusal::HeaderTruncated, "a TGA header", tga::kHeaderBytes, got);
     }
     const TgaHeader header = parseTgaHeader(first18);
-    checkImportable(header);
+    checkImportable(header, sides);
 
     const std::uint64_t start = header.pixelsOffset();
     const std::size_t pixelBytes = header.pixelCount() * header.bytesPerPixel();

@@ -1,6 +1,7 @@
 // TGA import and export for true-colour images of 24 and 32 bits per pixel.
 // The import takes uncompressed (type 2) and run-length (type 10) files whose
-// sides are powers of two from 8 to 2048, skips an identification field and
+// sides are powers of two from 8 to 2048 (any sides from 1 to 2048 for the
+// compressor, which makes its own chain), skips an identification field and
 // a colour map a true-colour file may carry, and honours the origin corner
 // the descriptor names; everything else (colour-mapped, grey, 15/16-bit, a
 // colour-map type other than 0 or 1) is refused. The descriptor's alpha-bit
@@ -45,6 +46,10 @@ enum Descriptor : std::uint8_t { kRightToLeft = 0x10, kTopToBottom = 0x20 };
 enum Packet : std::uint8_t { kRunPacket = 0x80, kCountMask = 0x7F };
 }  // namespace tga
 
+// Which sides a reader takes: the import's powers of two from 8 to 2048, or
+// any side from 1 to 2048.
+enum class TgaSides { PowersOfTwo, Any };
+
 struct TgaImage {
     int width = 0;
     int height = 0;
@@ -57,8 +62,9 @@ struct TgaImage {
 // ImageHeight and HasAlpha (= 32 bits) and leaves every other property as it
 // was. Everything is checked and the pixels are decoded into
 // store.ScratchBuffer before the grid changes; a refusal throws DecodeError
-// and changes neither grid nor properties.
-TgaImage ImportTGA(ByteSource& file, ImageStore& store);
+// and changes neither grid nor properties. With TgaSides::Any a side outside
+// 1..2048 is refused as CheckImageSides refuses it.
+TgaImage ImportTGA(ByteSource& file, ImageStore& store, TgaSides sides = TgaSides::PowersOfTwo);
 
 // Writes ImageWidth x ImageHeight of the grid: the 18-byte header (type 2,
 // W and H, 32 or 24 bits, descriptor 0), then the rows from the bottom row up
