@@ -27,6 +27,8 @@ namespace texmill {
 namespace {
 
 constexpr std::size_t kPacketPixels = tga::kCountMask + 1;
+// The work buffer ReadTgaPixels reads run-length streams through.
+constexpr std::size_t kReadChunk = 1 << 20;
 
 struct TgaHeader {
     int idLength = 0;
@@ -216,18 +218,58 @@ void copyRow(std::span<const std::uint8_t> source, std::span<std::uint8_t> cells
     }
 }
 
-void distributeRows(const TgaHeader& header, std::span<const std::uint8_t> pixels, CellGrid& grid) {
+// The file's rows into rows of R, G, B, A cells, `rowAt(r)` giving picture
+// row r (0 the top).
+template <typename RowAt>
+void distributeRows(const TgaHeader& header, std::span<const std::uint8_t> pixels, RowAt rowAt) {
     const std::size_t rowBytes = static_cast<std::size_t>(header.width) * header.bytesPerPixel();
     for (int fileRow = 0; fileRow < header.height; ++fileRow) {
-        const int row = header.topToBottom() ? fileRow + 1 : header.height - fileRow;
+        const int row = header.topToBottom() ? fileRow : header.height - 1 - fileRow;
         const auto source = pixels.subspan(static_cast<std::size_t>(fileRow) * rowBytes, rowBytes);
-        const auto cells = grid.cells(row, 1, header.width);
+        const std::span<std::uint8_t> cells = rowAt(row);
         if (header.bitsPerPixel == 32) {
             copyRow<4>(source, cells, header.rightToLeft());
         } else {
             copyRow<3>(source, cells, header.rightToLeft());
         }
     }
+}
+
+// Reads and checks the header, then the pixel stream in file order into
+// `pixels` (as large as the header asks, sized by `sized`), using `packed`
+// for run-length reading.
+template <typename Sized>
+TgaHeader readPixelStream(ByteSource& file, TgaSides sides, Sized sized,
+                          std::span<std::uint8_t> packed) {
+    file.seek(0);
+    std::array<std::uint8_t, tga::kHeaderBytes> first18{};
+    const std::size_t got = ReadAvailable(file, first18);
+    if (got < tga::kHeaderBytes) {
+        throw TruncatedFile(Refusal::HeaderTruncated, "a TGA header", tga::kHeaderBytes, got);
+    }
+    const TgaHeader header = parseTgaHeader(first18);
+    checkImportable(header, sides);
+
+    const std::uint64_t start = header.pixelsOffset();
+    const std::size_t pixelBytes = header.pixelCount() * header.bytesPerPixel();
+    const std::uint64_t needed =
+        start + (header.runLength() ? fewestPacketBytes(header.pixelCount(), header.bytesPerPixel())
+                                    : pixelBytes);
+    if (file.size() < needed) {
+        throw TruncatedFile(Refusal::PayloadTruncated, describe(header), needed, file.size());
+    }
+    file.seek(start);
+    const std::span<std::uint8_t> pixels = sized(pixelBytes);
+    if (header.runLength()) {
+        if (header.bitsPerPixel == 32) {
+            expandPackets<4>(file, header, packed, pixels);
+        } else {
+            expandPackets<3>(file, header, packed, pixels);
+        }
+    } else {
+        readPlainPixels(file, header, pixels);
+    }
+    return header;
 }
 
 // The rows from the bottom up, each assembled as B, G, R(, A) and handed to
@@ -255,42 +297,37 @@ void writeRows(const CellGrid& grid, int width, int height, ByteSink& sink) {
 }  // namespace
 
 TgaImage ImportTGA(ByteSource& file, ImageStore& store, TgaSides sides) {
-    file.seek(0);
-    std::array<std::uint8_t, tga::kHeaderBytes> first18{};
-    const std::size_t got = ReadAvailable(file, first18);
-    if (got < tga::kHeaderBytes) {
-        throw TruncatedFile(Refusal::HeaderTruncated, "a TGA header", tga::kHeaderBytes, got);
-    }
-    const TgaHeader header = parseTgaHeader(first18);
-    checkImportable(header, sides);
-
-    const std::uint64_t start = header.pixelsOffset();
-    const std::size_t pixelBytes = header.pixelCount() * header.bytesPerPixel();
-    const std::uint64_t needed =
-        start + (header.runLength() ? fewestPacketBytes(header.pixelCount(), header.bytesPerPixel())
-                                    : pixelBytes);
-    if (file.size() < needed) {
-        throw TruncatedFile(Refusal::PayloadTruncated, describe(header), needed, file.size());
-    }
-    file.seek(start);
-    const auto pixels = store.ScratchBuffer.span(0, pixelBytes);
-    if (header.runLength()) {
-        const auto packed = store.PackedBuffer.span(0, store.PackedBuffer.size());
-        if (header.bitsPerPixel == 32) {
-            expandPackets<4>(file, header, packed, pixels);
-        } else {
-            expandPackets<3>(file, header, packed, pixels);
-        }
-    } else {
-        readPlainPixels(file, header, pixels);
-    }
-
-    distributeRows(header, pixels, store.PixelGrid);
+    std::span<std::uint8_t> pixels;
+    const TgaHeader header = readPixelStream(
+        file, sides,
+        [&](std::size_t bytes) { return pixels = store.ScratchBuffer.span(0, bytes); },
+        store.PackedBuffer.span(0, store.PackedBuffer.size()));
+    distributeRows(header, pixels,
+                   [&](int row) { return store.PixelGrid.cells(row + 1, 1, header.width); });
     ImageProperties accepted = store.properties();
     accepted.ImageWidth = header.width;
     accepted.ImageHeight = header.height;
     accepted.HasAlpha = header.bitsPerPixel == 32;
     store.commit(accepted);
+    return {header.width, header.height, header.bitsPerPixel};
+}
+
+TgaImage ReadTgaPixels(ByteSource& file, TgaSides sides, std::vector<std::uint8_t>& rgba) {
+    std::vector<std::uint8_t> stream;
+    std::vector<std::uint8_t> packed(kReadChunk);
+    const TgaHeader header = readPixelStream(
+        file, sides,
+        [&](std::size_t bytes) {
+            stream.resize(bytes);
+            return std::span<std::uint8_t>(stream);
+        },
+        packed);
+    const std::size_t rowCells = static_cast<std::size_t>(header.width) * CellGrid::kCellBytes;
+    rgba.assign(rowCells * static_cast<std::size_t>(header.height), 255);
+    distributeRows(header, stream, [&](int row) {
+        return std::span<std::uint8_t>(rgba).subspan(static_cast<std::size_t>(row) * rowCells,
+                                                     rowCells);
+    });
     return {header.width, header.height, header.bitsPerPixel};
 }
 

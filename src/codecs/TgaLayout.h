@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "codecs/ImageStore.h"
 #include "util/ByteSink.h"
@@ -65,6 +66,12 @@ struct TgaImage {
 // and changes neither grid nor properties. With TgaSides::Any a side outside
 // 1..2048 is refused as CheckImageSides refuses it.
 TgaImage ImportTGA(ByteSource& file, ImageStore& store, TgaSides sides = TgaSides::PowersOfTwo);
+
+// Reads a TGA file from offset 0 as ImportTGA does, with the same checks and
+// refusals, into `rgba`: R, G, B, A bytes per pixel, rows top to bottom,
+// packed without padding; a 24-bit file reads with alpha 255. For the
+// compressor, which needs the pixels alone and not the viewer's store.
+TgaImage ReadTgaPixels(ByteSource& file, TgaSides sides, std::vector<std::uint8_t>& rgba);
 
 // Writes ImageWidth x ImageHeight of the grid: the 18-byte header (type 2,
 // W and H, 32 or 24 bits, descriptor 0), then the rows from the bottom row up

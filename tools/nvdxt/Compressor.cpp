@@ -1,6 +1,5 @@
 #include "nvdxt/Compressor.h"
 
-#include <memory>
 #include <utility>
 
 #include "codecs/TgaLayout.h"
@@ -37,14 +36,13 @@ void CompressPicture(RgbaImage picture, const EncodeOptions& options, int thread
 
 void CompressTgaFile(const std::string& tgaPath, const std::string& ddsPath,
                      const EncodeOptions& options, int threads) {
-    // The store holds a 2049 x 2049 grid: on the heap, not the stack.
-    auto store = std::make_unique<ImageStore>();
+    RgbaImage picture;
     {
         InputFile file(tgaPath);
-        ImportTGA(file, *store, TgaSides::Any);
+        const TgaImage read = ReadTgaPixels(file, TgaSides::Any, picture.rgba);
+        picture.width = read.width;
+        picture.height = read.height;
     }
-    RgbaImage picture = PictureFromStore(*store);
-    store.reset();
     AtomicFileSink sink(ddsPath);
     CompressPicture(std::move(picture), options, threads, sink);
     sink.commit();

@@ -33,9 +33,29 @@ std::vector<Taps> tapsFor(int from, int to) {
     return taps;
 }
 
+// Both sides even: the plain 2 x 2 mean, the common case kept fast.
+RgbaImage halveEven(const RgbaImage& level) {
+    RgbaImage half(level.width / 2, level.height / 2);
+    const std::size_t stride = static_cast<std::size_t>(level.width) * 4;
+    for (int y = 0; y < half.height; ++y) {
+        const std::uint8_t* top = level.pixel(0, 2 * y);
+        const std::uint8_t* bottom = top + stride;
+        std::uint8_t* out = half.pixel(0, y);
+        for (int i = 0; i < half.width * 4; ++i) {
+            const int at = (i / 4) * 8 + i % 4;
+            out[i] = static_cast<std::uint8_t>(
+                (top[at] + top[at + 4] + bottom[at] + bottom[at + 4] + 2) / 4);
+        }
+    }
+    return half;
+}
+
 }  // namespace
 
 RgbaImage HalveLevel(const RgbaImage& level) {
+    if (level.width % 2 == 0 && level.height % 2 == 0) {
+        return halveEven(level);
+    }
     RgbaImage half(std::max(1, level.width / 2), std::max(1, level.height / 2));
     const std::vector<Taps> across = tapsFor(level.width, half.width);
     const std::vector<Taps> down = tapsFor(level.height, half.height);
