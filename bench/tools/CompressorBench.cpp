@@ -170,10 +170,10 @@ void BM_Stage(benchmark::State& state) {
     for (auto _ : state) {
         switch (stage) {
         case kReading: {
-            auto store = std::make_unique<ImageStore>();
+            std::vector<std::uint8_t> rgba;
             InputFile file(workspace().tga());
-            ImportTGA(file, *store, TgaSides::Any);
-            benchmark::DoNotOptimize(dxt::PictureFromStore(*store).rgba.data());
+            ReadTgaPixels(file, TgaSides::Any, rgba);
+            benchmark::DoNotOptimize(rgba.data());
             break;
         }
         case kMipChain:

@@ -100,7 +100,9 @@ void EncodeAlphaBlock(const BlockTexels& texels, Quality quality, std::uint8_t* 
                 offer(inside, a0, a1, fit);
             }
         }
-        // Six values: a0 <= a1 around the extremes of what 0 and 255 leave.
+        // Six values: a0 <= a1 around the extremes of what 0 and 255 leave,
+        // for blocks that hold 0 or 255 (elsewhere eight values always do
+        // better) and at any block for Best.
         int innerLow = 255, innerHigh = 0;
         for (int k = 0; k < inside.count; ++k) {
             if (inside.v[k] != 0 && inside.v[k] != 255) {
@@ -108,7 +110,10 @@ void EncodeAlphaBlock(const BlockTexels& texels, Quality quality, std::uint8_t* 
                 innerHigh = std::max(innerHigh, inside.v[k]);
             }
         }
-        if (innerLow > innerHigh) {
+        const bool extremes = low == 0 || high == 255;
+        if (!extremes && quality != Quality::Best) {
+            // Leave the six-value mode out.
+        } else if (innerLow > innerHigh) {
             offer(inside, 0, 0, fit);
         } else {
             for (int a0 = std::max(innerLow - reach, 0); a0 <= std::min(innerLow + reach, 255);

@@ -469,6 +469,23 @@ void clusterFit(const Points& points, const float axis[3], Fit& fit) {
     }
 }
 
+// Every channel within a few levels across the block: where the flat
+// table's pair for the mean can beat a fitted line.
+bool nearlyFlat(const Points& points) {
+    constexpr int kFlatSpread = 12;
+    for (int c = 0; c < 3; ++c) {
+        int low = 255, high = 0;
+        for (int k = 0; k < points.count; ++k) {
+            low = std::min(low, points.v[k][c]);
+            high = std::max(high, points.v[k][c]);
+        }
+        if (high - low > kFlatSpread) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void pack(const Endpoints& ends, const int indices[16], std::uint8_t* colour) {
     for (int which = 0; which < 2; ++which) {
         const int word = ends.e[which][0] << 11 | ends.e[which][1] << 5 | ends.e[which][2];
@@ -531,11 +548,13 @@ void EncodeColourBlock(const BlockTexels& texels, Quality quality, std::uint8_t*
             fit = even;
         }
         // A block close to one colour may do best on the flat table's pair.
-        std::uint8_t flat[8];
-        EncodeFlatColour(static_cast<std::uint8_t>(std::lround(mean[0])),
-                         static_cast<std::uint8_t>(std::lround(mean[1])),
-                         static_cast<std::uint8_t>(std::lround(mean[2])), flat);
-        fit.offer(points, unpack(flat));
+        if (nearlyFlat(points)) {
+            std::uint8_t flat[8];
+            EncodeFlatColour(static_cast<std::uint8_t>(std::lround(mean[0])),
+                             static_cast<std::uint8_t>(std::lround(mean[1])),
+                             static_cast<std::uint8_t>(std::lround(mean[2])), flat);
+            fit.offer(points, unpack(flat));
+        }
     }
     if (quality == Quality::Best) {
         clusterFit(points, axis, fit);
