@@ -115,6 +115,9 @@ BatchRequest parseBatch(const std::vector<std::string>& arguments) {
     if (options.reencode && request.to != OutputKind::Ptx && request.to != OutputKind::Dds) {
         throw UsageError("--reencode writes .ptx or .dds files");
     }
+    if (options.format && request.to != OutputKind::Dds) {
+        throw UsageError("--format chooses the blocks of .dds files");
+    }
     return request;
 }
 

@@ -1,8 +1,6 @@
 #include "cli/CliConvert.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -116,11 +114,15 @@ Request parseRequest(const std::vector<std::string>& arguments) {
     if (options.reencode && kind != OutputKind::Ptx && kind != OutputKind::Dds) {
         throw UsageError("--reencode writes a .ptx or .dds file");
     }
+    if (options.format && kind != OutputKind::Dds) {
+        throw UsageError("--format chooses the blocks of a .dds file");
+    }
     if (request.allLevels) {
         if (kind == OutputKind::Ptx || kind == OutputKind::Dds) {
             throw UsageError("--all-levels writes images: .png, .rgba, .tga or .bmp");
         }
-        if (options.editsPixels() || options.compressed || options.reencode) {
+        if (options.editsPixels() || options.compressed || options.reencode || options.format ||
+            options.qualityGiven) {
             throw UsageError("--all-levels takes no edit options");
         }
     }
@@ -206,19 +208,15 @@ void readInput(const std::string& input, ImageStore& store, ConvertContext& cont
     }
 }
 
-// The compressor's blocks as a DDS: the image is saved as a compressed PTX
-// in a private folder, whose blocks are then copied.
-void saveCompressedDds(const std::string& output, const ConvertOptions& options, ImageStore& store,
-                       const QString& program) {
-    QTemporaryDir work(QDir::temp().filePath(QStringLiteral("texmill-XXXXXX")));
-    if (!work.isValid()) {
-        throw FileError("Cannot make a temporary folder for the compressor: " +
-                        work.errorString().toStdString());
-    }
-    const std::string ptxPath = encodePath(QDir(work.path()).filePath(QStringLiteral("dds.ptx")));
-    ProcessCompressor compressor(program, options.timeLimitSeconds);
-    SaveCompressedPtxFile(store, PtxWriteSettings{options.mipLevels, {}}, compressor, ptxPath);
-    copyToDds(ptxPath, output, ConvertOptions{}, store);
+// The compressor's DDS with its whole chain, DXT1 for an image without
+// alpha unless --format says otherwise.
+void saveCompressedDds(const std::string& output, const ConvertOptions& options,
+                       const ImageStore& store, const QString& program) {
+    const CompressedFormat format = options.format.value_or(
+        store.HasAlpha ? CompressedFormat::Dxt5 : CompressedFormat::Dxt1);
+    ProcessCompressor compressor(program, options.timeLimitSeconds, nullptr,
+                                 {format, options.quality});
+    SaveCompressedDdsFile(store, format, options.mipLevels, compressor, output);
 }
 
 void writeOutput(OutputKind kind, const std::string& output, const ConvertOptions& options,
@@ -241,7 +239,8 @@ void writeOutput(OutputKind kind, const std::string& output, const ConvertOption
             break;
         case OutputKind::Ptx:
             if (!compressor.isEmpty()) {
-                ProcessCompressor process(compressor, options.timeLimitSeconds);
+                ProcessCompressor process(compressor, options.timeLimitSeconds, nullptr,
+                                          {CompressedFormat::Dxt5, options.quality});
                 SaveCompressedPtxFile(store, PtxWriteSettings{options.mipLevels, fade}, process,
                                       output);
             } else {
@@ -271,8 +270,11 @@ void clearCells(ImageStore& store, int width, int height) {
 enum class Route { Decode, CopyToPtx, CopyToDds };
 
 Route routeOf(const std::string& input, OutputKind kind, const ConvertOptions& options) {
+    const bool compressorAskedFor =
+        kind == OutputKind::Dds && (options.format || options.qualityGiven);
     if ((kind != OutputKind::Ptx && kind != OutputKind::Dds) || options.reencode ||
-        options.compressed || options.editsPixels() || inputKindOf(input) != InputKind::Texture) {
+        options.compressed || options.editsPixels() || compressorAskedFor ||
+        inputKindOf(input) != InputKind::Texture) {
         return Route::Decode;
     }
     const std::optional<ChainKind> chain = probeTexture(input);
@@ -449,6 +451,23 @@ bool ParseConvertOption(const std::vector<std::string>& arguments, std::size_t& 
         options.compressor = value();
     } else if (argument == "--timeout") {
         options.timeLimitSeconds = parseSeconds(value());
+    } else if (argument == "--quality") {
+        const std::string& name = value();
+        if (name == "fast" || name == "normal" || name == "best") {
+            options.quality = name == "fast"     ? CompressionQuality::Fast
+                              : name == "normal" ? CompressionQuality::Normal
+                                                 : CompressionQuality::Best;
+            options.qualityGiven = true;
+        } else {
+            throw UsageError("--quality takes fast, normal or best, not \"" + name + "\"");
+        }
+    } else if (argument == "--format") {
+        const std::string& name = value();
+        if (name == "dxt1" || name == "dxt5") {
+            options.format = name == "dxt1" ? CompressedFormat::Dxt1 : CompressedFormat::Dxt5;
+        } else {
+            throw UsageError("--format takes dxt1 or dxt5, not \"" + name + "\"");
+        }
     } else if (argument == "--fade") {
         try {
             options.fade = ParseFadeTriple(value());

@@ -7,10 +7,12 @@
 // Block-compressed data is copied, not decoded and encoded again, when no
 // edit asks for pixels: a DXT1 or DXT5 DDS becomes a block-compressed PTX,
 // and a block-compressed PTX or a DXT1 or DXT5 DDS becomes a DDS. --reencode
-// takes the compressor instead, which every other DDS output needs too (the
-// image is saved as a compressed PTX in a private folder, then its blocks
-// are copied into the DDS). --all-levels writes every level of a PTX or DDS
-// as its own image, OUT_0.ext, OUT_1.ext, ...
+// takes the compressor instead, which every other DDS output needs too, and
+// --format or --quality with a .dds output: the compressor's DDS is checked
+// and written with its whole chain, DXT1 for an image without alpha and DXT5
+// for one with (--format chooses). --quality sets the compressor's effort
+// wherever it runs. --all-levels writes every level of a PTX or DDS as its
+// own image, OUT_0.ext, OUT_1.ext, ...
 //
 // The batch runs the same conversion on many files at once, one store per
 // worker; ConvertFile is its entry.
@@ -26,6 +28,7 @@
 
 #include "codecs/FadeColour.h"
 #include "codecs/ImageStore.h"
+#include "interchange/Compressor.h"
 
 namespace texmill {
 
@@ -48,6 +51,11 @@ struct ConvertOptions {
     bool reencode = false;
     std::optional<std::string> compressor;
     int timeLimitSeconds = 300;
+    CompressionQuality quality = CompressionQuality::Normal;
+    bool qualityGiven = false;
+    // The blocks of a .dds made by the compressor; by the image's alpha
+    // when not given.
+    std::optional<CompressedFormat> format;
 
     // An edit that changes pixels or alpha, so that blocks cannot be copied.
     bool editsPixels() const { return mask || invertAlpha || clearAlpha; }

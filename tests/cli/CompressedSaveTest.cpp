@@ -252,5 +252,50 @@ TEST_F(CompressedSaveTest, AnySizeThroughTheRealCompressor) {
     }
 }
 
+// --format and --quality reach the compressor as its arguments; a .dds of an
+// image without alpha is DXT1 unless --format asks for DXT5, and --format
+// makes no sense for a .ptx.
+TEST_F(CompressedSaveTest, FormatAndQualityReachTheCompressor) {
+    const QString logged = standIn(
+        "logged.sh", QStringLiteral("echo \"$@\" >> \"%1\"\nexec \"%2\" \"$@\"")
+                         .arg(path("arguments.txt"), QStringLiteral(TEXMILL_NVDXT)));
+    struct Case {
+        const char* output;
+        QStringList options;
+        const char* arguments;
+        const char* fourCC;  // of a .dds output
+    };
+    const Case cases[] = {
+        {"plain.dds", {}, "-file ~123456~.tga -dxt1", "DXT1"},
+        {"asked.dds", {"--format", "dxt5", "--quality", "best"},
+         "-file ~123456~.tga -dxt5 -quality best", "DXT5"},
+        {"fast.ptx", {"--compressed", "--quality", "fast"}, "-file ~123456~.tga -dxt5 -quality fast",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        QFile::remove(path("arguments.txt"));
+        std::vector<std::string> arguments = {"convert", encodePath(path("source.ptx")),
+                                              encodePath(path(c.output)), "--compressor",
+                                              encodePath(logged)};
+        for (const QString& option : c.options) {
+            arguments.push_back(option.toStdString());
+        }
+        std::ostringstream output, errors;
+        ASSERT_EQ(runCli(arguments, output, errors), 0) << errors.str();
+        EXPECT_EQ(read("arguments.txt").trimmed().toStdString(), c.arguments);
+        if (*c.fourCC != 0) {
+            EXPECT_EQ(read(c.output).mid(84, 4).toStdString(), c.fourCC);
+        }
+    }
+    std::ostringstream output, errors;
+    EXPECT_EQ(runCli({"convert", encodePath(path("source.ptx")), encodePath(path("x.ptx")),
+                      "--compressed", "--format", "dxt1"},
+                     output, errors),
+              2);
+    EXPECT_NE(errors.str().find("--format chooses the blocks of a .dds file"), std::string::npos)
+        << errors.str();
+}
+
 }  // namespace
 }  // namespace texmill
