@@ -149,11 +149,15 @@ std::string pathKey(const std::string& path) {
     return (error ? fs::path(path) : absolute).lexically_normal().string();
 }
 
-std::string failedLine(const std::string& input, const std::string& text) {
-    // Refusals already name the input; say it once.
-    const std::string prefix = input + ": ";
-    const std::string reason = text.starts_with(prefix) ? text.substr(prefix.size()) : text;
+std::string failedLine(const std::string& input, const std::string& reason) {
     return "failed " + plainText(input) + ": " + plainText(reason);
+}
+
+// The line already names the input; a failure with another file names it.
+std::string failedLine(const std::string& input, const ConversionFailure& failure) {
+    const bool aboutInput =
+        failure.kind != ConversionFailure::Kind::FileAccess && failure.path == input;
+    return failedLine(input, aboutInput ? failure.reason : failure.line());
 }
 
 class Planner {
@@ -332,7 +336,7 @@ private:
 void runWorkers(std::vector<Job*>& work, const BatchRequest& request, Progress& progress) {
     ConvertContext context;
     context.defaultCompressor =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/nvdxt.exe");
+        QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kCompressorName);
     std::atomic<std::size_t> next = 0;
     const auto worker = [&] {
         // One store per worker, reused: its buffers are large.
@@ -348,7 +352,7 @@ void runWorkers(std::vector<Job*>& work, const BatchRequest& request, Progress& 
                 if (!store) {
                     store = std::make_unique<ImageStore>();
                 }
-                const std::optional<std::string> failure =
+                const std::optional<ConversionFailure> failure =
                     ConvertFile(job.input, job.output, request.options, *store, context);
                 if (failure) {
                     job.state = Job::State::Failed;

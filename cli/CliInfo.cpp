@@ -34,7 +34,7 @@ void describe(const std::string& file, bool json, ImageStore& store, Report& rep
     try {
         const TextureRead read = ReadTextureFile(file, store);
         const ImageProperties& p = read.properties;
-        const std::string kind = FormatName(read.format);
+        const std::string kind = ContainerName(read.container);
         const std::string compression = CompressionName(p);
         const FadeColour measured = MeasureFadeColour(store);
         if (json) {

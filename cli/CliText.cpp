@@ -1,6 +1,6 @@
 #include "cli/CliText.h"
 
-#include "codecs/DecodeError.h"
+#include "interchange/Conversion.h"
 #include "util/CommandError.h"
 
 namespace texmill {
@@ -100,13 +100,7 @@ std::string jsonString(std::string_view text) {
 }
 
 std::string failureText(const std::string& file, const std::exception& error) {
-    if (const auto* refusal = dynamic_cast<const DecodeError*>(&error)) {
-        return (refusal->path().empty() ? file : refusal->path()) + ": " + refusal->what();
-    }
-    if (dynamic_cast<const FileError*>(&error) != nullptr) {
-        return error.what();
-    }
-    return file + ": " + error.what();
+    return FailureOf(file, error).line();
 }
 
 }  // namespace texmill

@@ -10,20 +10,22 @@
 #include <string>
 
 #include "FuzzStore.h"
+#include "codecs/DdsHeader.h"
 #include "codecs/DecodeError.h"
-#include "codecs/TextureKind.h"
 #include "codecs/Zentra_PTX_Decode.h"
 #include "util/ByteSource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
-    static const char* const kForced[] = {"DXT1", "DXT3", "DXT5"};
+    using texmill::PixelFormat;
+    static const PixelFormat kForced[] = {PixelFormat::Dxt1, PixelFormat::Dxt3, PixelFormat::Dxt5};
     const unsigned choice = size > 0 ? data[size - 1] % 4 : 3;
-    const std::string code = choice < 3 ? kForced[choice] : texmill::DdsCode(bytes);
 
     texmill::MemorySource file(bytes);
     try {
-        texmill::DecodeDDS(file, code, texmill::FuzzStore());
+        const PixelFormat format =
+            choice < 3 ? kForced[choice] : texmill::ReadableDdsFormat(texmill::DdsCode(bytes));
+        texmill::DecodeDDS(file, format, texmill::FuzzStore());
     } catch (const texmill::DecodeError&) {
     }
     return 0;

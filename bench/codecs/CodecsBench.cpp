@@ -4,6 +4,12 @@
 // memcpy of the 16 MiB the decoders write, and libsquish decompressing the
 // same blocks on one thread. The blocks are libsquish's compression of a
 // synthetic picture (gradients, rings and noise, with an alpha ramp).
+//
+// memcpy, the two decoders and the unpacker run as repetitions, and the run
+// ends with their ratios: decoding time against memcpy's and unpacking in
+// GB/s of output, from the median and from the fastest repetition of each.
+// CPU time is used, as the machines we measure on are shared; ratios taken
+// in one run stay comparable when the load moves all figures together.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <squish.h>
@@ -12,7 +18,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iomanip>
+#include <iostream>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "LzssPacker.h"
@@ -29,6 +39,8 @@ using namespace texmill;
 constexpr int kSide = 2048;
 constexpr std::size_t kPixels = static_cast<std::size_t>(kSide) * kSide;
 constexpr std::size_t kImageBytes = kPixels * 4;
+// A DXT5 level holds 16 bytes for every 16 texels.
+constexpr std::size_t kDxt5Bytes = kPixels;
 
 std::vector<std::uint8_t> syntheticPicture() {
     std::vector<std::uint8_t> rgba(kImageBytes);
@@ -165,16 +177,80 @@ void BM_DecodePtxFile(benchmark::State& state, int which) {
     pixelCounters(state);
 }
 
-BENCHMARK(BM_Memcpy16MiB)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt1, BlockLayout::Dxt1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt5, BlockLayout::Dxt5)->Unit(benchmark::kMillisecond);
+double fastest(const std::vector<double>& times) {
+    return *std::min_element(times.begin(), times.end());
+}
+
+// The benchmarks whose ratios the run ends with.
+void repeated(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)
+        ->Repetitions(9)
+        ->DisplayAggregatesOnly()
+        ->ComputeStatistics("min", fastest);
+}
+
+BENCHMARK(BM_Memcpy16MiB)->Apply(repeated);
+BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt1, BlockLayout::Dxt1)->Apply(repeated);
+BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt5, BlockLayout::Dxt5)->Apply(repeated);
 BENCHMARK_CAPTURE(BM_SquishDecompress, dxt1, squish::kDxt1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SquishDecompress, dxt5, squish::kDxt5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UnpackLzssDxt5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnpackLzssDxt5)->Apply(repeated);
 BENCHMARK(BM_UnpackAndDecodeDxt5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DecodePtxFile, dxt1, 0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DecodePtxFile, dxt5, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DecodePtxFile, packed_dxt5, 2)->Unit(benchmark::kMillisecond);
+
+// The console's report, followed by the ratios of the repeated benchmarks
+// to memcpy.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate &&
+                (run.aggregate_name == "median" || run.aggregate_name == "min")) {
+                std::string name = run.run_name.function_name;
+                if (!run.run_name.args.empty()) {
+                    name += "/" + run.run_name.args;
+                }
+                // Milliseconds, the unit every repeated benchmark reports in.
+                milliseconds_[name][run.aggregate_name] = run.GetAdjustedCPUTime();
+            }
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto memcpy = milliseconds_.find("BM_Memcpy16MiB");
+        if (memcpy == milliseconds_.end()) {
+            return;
+        }
+        auto& out = GetOutputStream();
+        out << "\nAgainst memcpy of the 16 MiB a 2048 x 2048 level decodes to (CPU time;"
+               " median of 9, fastest of 9):\n"
+            << std::fixed << std::setprecision(2);
+        for (const char* statistic : {"median", "min"}) {
+            const double base = memcpy->second[statistic];
+            out << "  " << std::setw(6) << statistic << ": memcpy " << base << " ms";
+            for (const auto& [name, label] : {std::pair{"BM_DecodeBlocks/dxt1", "DXT1"},
+                                              std::pair{"BM_DecodeBlocks/dxt5", "DXT5"}}) {
+                const auto found = milliseconds_.find(name);
+                if (found != milliseconds_.end()) {
+                    out << ", " << label << " " << found->second[statistic] / base << "x";
+                }
+            }
+            const auto lzss = milliseconds_.find("BM_UnpackLzssDxt5");
+            if (lzss != milliseconds_.end()) {
+                out << ", LZSS unpack of DXT5 "
+                    << static_cast<double>(kDxt5Bytes) / (lzss->second[statistic] * 1e6) << " GB/s";
+            }
+            out << "\n";
+        }
+    }
+
+private:
+    std::map<std::string, std::map<std::string, double>> milliseconds_;
+};
 
 }  // namespace
 
@@ -185,7 +261,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -10,8 +10,9 @@
 // equal to entry 2 rather than black or transparent.
 //
 // Each block kind is a small palette object built once per block, whose
-// texel(k) is a lookup, so the level decoder can write texels straight into
-// the grid. Everything is inline to keep the palettes in registers there.
+// texel(k) is a lookup. These texel-at-a-time forms state the rules for a
+// single block; whole levels go through BlockRows.h, which carries out the
+// same arithmetic on all sixteen texels at once.
 #pragma once
 
 #include <array>

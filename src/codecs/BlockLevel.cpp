@@ -1,9 +1,11 @@
 #include "codecs/BlockLevel.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <string>
 
-#include "codecs/BlockDecoding.h"
+#include "codecs/BlockRows.h"
 #include "codecs/CellWord.h"
 #include "util/CommandError.h"
 
@@ -15,56 +17,69 @@ int blocksAcross(int side) {
     return (side + 3) / 4;
 }
 
-// One decoded block of a layout; texel(k) gives the cell word to store, and
-// keepsAlpha says whether the cell's alpha byte must survive (DXT1).
+// One block of a layout as four rows of cell words. DXT1 blocks carry no
+// alpha and leave each cell's own (keepsAlpha).
 template <BlockLayout Layout>
-struct DecodedBlock;
+struct BlockRows {
+    static constexpr std::size_t kBytes = Layout == BlockLayout::Dxt1 ? 8 : 16;
+    static constexpr bool keepsAlpha = Layout == BlockLayout::Dxt1;
 
-template <>
-struct DecodedBlock<BlockLayout::Dxt1> {
-    static constexpr std::size_t kBytes = 8;
-    static constexpr bool keepsAlpha = true;
-    explicit DecodedBlock(const std::uint8_t* block) : colour(block) {}
-    std::uint32_t texel(int k) const { return colour.texel(k); }
-    ColourPalette colour;
+    explicit BlockRows(const std::uint8_t* block) {
+        if constexpr (Layout == BlockLayout::Dxt1) {
+            const block_rows::ColourRows colour(block);
+            for (int r = 0; r < 4; ++r) {
+                rows[r] = colour.row(r);
+            }
+        } else {
+            if constexpr (Layout == BlockLayout::Dxt3) {
+                block_rows::ExplicitAlphaRows(block, rows);
+            } else {
+                block_rows::InterpolatedAlphaRows(block, rows);
+            }
+            const block_rows::ColourRows colour(block + 8);
+            for (int r = 0; r < 4; ++r) {
+                rows[r] = _mm_or_si128(rows[r], colour.row(r));
+            }
+        }
+    }
+
+    __m128i rows[4];
 };
 
-template <>
-struct DecodedBlock<BlockLayout::Dxt3> {
-    static constexpr std::size_t kBytes = 16;
-    static constexpr bool keepsAlpha = false;
-    explicit DecodedBlock(const std::uint8_t* block) : alpha(block), colour(block + 8) {}
-    std::uint32_t texel(int k) const { return colour.texel(k) | alpha.texel(k); }
-    ExplicitAlpha alpha;
-    ColourPalette colour;
-};
-
-template <>
-struct DecodedBlock<BlockLayout::Dxt5> {
-    static constexpr std::size_t kBytes = 16;
-    static constexpr bool keepsAlpha = false;
-    explicit DecodedBlock(const std::uint8_t* block) : alpha(block), colour(block + 8) {}
-    std::uint32_t texel(int k) const { return colour.texel(k) | alpha.texel(k); }
-    AlphaPalette alpha;
-    ColourPalette colour;
-};
-
+// Four cells starting at `cells`.
 template <BlockLayout Layout>
-void put(const DecodedBlock<Layout>& decoded, int k, std::uint8_t* cell) {
-    if constexpr (DecodedBlock<Layout>::keepsAlpha) {
-        StoreCell(cell, (LoadCell(cell) & kCellAlphaMask) | decoded.texel(k));
-    } else {
-        StoreCell(cell, decoded.texel(k));
+void putRow(std::uint8_t* cells, __m128i row) {
+    auto* at = reinterpret_cast<__m128i*>(cells);
+    if constexpr (BlockRows<Layout>::keepsAlpha) {
+        const __m128i alpha = _mm_set1_epi32(static_cast<int>(kCellAlphaMask));
+        row = _mm_or_si128(row, _mm_and_si128(_mm_loadu_si128(at), alpha));
+    }
+    _mm_storeu_si128(at, row);
+}
+
+// The first `columns` cells of a row at `cells`, for blocks past the edge.
+template <BlockLayout Layout>
+void putPartialRow(std::uint8_t* cells, __m128i row, int columns) {
+    alignas(16) std::uint32_t words[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(words), row);
+    for (int c = 0; c < columns; ++c) {
+        std::uint8_t* cell = cells + 4 * c;
+        if constexpr (BlockRows<Layout>::keepsAlpha) {
+            StoreCell(cell, (LoadCell(cell) & kCellAlphaMask) | words[c]);
+        } else {
+            StoreCell(cell, words[c]);
+        }
     }
 }
 
 template <BlockLayout Layout>
 void decodeLevel(const std::uint8_t* block, int width, int height, CellGrid& grid) {
-    using Block = DecodedBlock<Layout>;
+    using Block = BlockRows<Layout>;
     const int blocksWide = blocksAcross(width);
     const int wholeBlocksWide = width / 4;
 
     for (int top = 0; top < height; top += 4) {
+        // The grid checks each row once; blocks then write inside those spans.
         const int rows = std::min(4, height - top);
         std::uint8_t* rowStart[4] = {};
         for (int r = 0; r < rows; ++r) {
@@ -76,9 +91,7 @@ void decodeLevel(const std::uint8_t* block, int width, int height, CellGrid& gri
                 const Block decoded(block);
                 const std::size_t offset = static_cast<std::size_t>(bx) * 16;
                 for (int r = 0; r < 4; ++r) {
-                    for (int c = 0; c < 4; ++c) {
-                        put<Layout>(decoded, 4 * r + c, rowStart[r] + offset + 4 * c);
-                    }
+                    putRow<Layout>(rowStart[r] + offset, decoded.rows[r]);
                 }
             }
         }
@@ -86,9 +99,12 @@ void decodeLevel(const std::uint8_t* block, int width, int height, CellGrid& gri
         for (; bx < blocksWide; ++bx, block += Block::kBytes) {
             const Block decoded(block);
             const int columns = std::min(4, width - 4 * bx);
+            const std::size_t offset = static_cast<std::size_t>(bx) * 16;
             for (int r = 0; r < rows; ++r) {
-                for (int c = 0; c < columns; ++c) {
-                    put<Layout>(decoded, 4 * r + c, rowStart[r] + 16 * bx + 4 * c);
+                if (columns == 4) {
+                    putRow<Layout>(rowStart[r] + offset, decoded.rows[r]);
+                } else {
+                    putPartialRow<Layout>(rowStart[r] + offset, decoded.rows[r], columns);
                 }
             }
         }
@@ -98,12 +114,11 @@ void decodeLevel(const std::uint8_t* block, int width, int height, CellGrid& gri
 }  // namespace
 
 std::size_t BlockBytes(BlockLayout layout) {
-    return layout == BlockLayout::Dxt1 ? 8 : 16;
+    return FormatInfo(layout).blockBytes;
 }
 
 std::size_t BlockLevelSize(BlockLayout layout, int width, int height) {
-    return static_cast<std::size_t>(blocksAcross(width)) *
-           static_cast<std::size_t>(blocksAcross(height)) * BlockBytes(layout);
+    return LevelBytes(layout, width, height);
 }
 
 void DecodeBlockLevel(std::span<const std::uint8_t> payload, BlockLayout layout, int width,
@@ -123,6 +138,8 @@ void DecodeBlockLevel(std::span<const std::uint8_t> payload, BlockLayout layout,
         case BlockLayout::Dxt5:
             decodeLevel<BlockLayout::Dxt5>(payload.data(), width, height, grid);
             break;
+        case PixelFormat::PtxBgra:
+            throw CommandError("Plain pixels are no block layout");
     }
 }
 

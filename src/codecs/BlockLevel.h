@@ -10,10 +10,12 @@
 #include <span>
 
 #include "codecs/CellGrid.h"
+#include "codecs/PixelFormat.h"
 
 namespace texmill {
 
-enum class BlockLayout { Dxt1, Dxt3, Dxt5 };
+// The block layouts are the pixel formats with blocks.
+using BlockLayout = PixelFormat;
 
 // 8 bytes for a colour block alone, 16 with an alpha block in front.
 std::size_t BlockBytes(BlockLayout layout);
@@ -22,7 +24,8 @@ std::size_t BlockBytes(BlockLayout layout);
 std::size_t BlockLevelSize(BlockLayout layout, int width, int height);
 
 // Writes rows 1..height, columns 1..width. Throws CommandError when the
-// payload is shorter than BlockLevelSize or a side lies outside the grid.
+// payload is shorter than BlockLevelSize, a side lies outside the grid or
+// the format has no blocks.
 void DecodeBlockLevel(std::span<const std::uint8_t> payload, BlockLayout layout, int width,
                       int height, CellGrid& grid);
 

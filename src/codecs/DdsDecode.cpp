@@ -1,32 +1,15 @@
-// The DDS reader: the 128-byte preamble, then the blocks of the largest
-// image from offset 128. Mip levels after it are not read. The layout comes
-// from the code the caller classified, not from the header's flags.
-#include <optional>
+// The DDS reader: the first level read under the games' policy (see
+// TextureLevels.h), decoded into the grid. Mip levels after it are not read.
 #include <string>
 
-#include "codecs/BlockLevel.h"
 #include "codecs/DdsHeader.h"
 #include "codecs/DecodeError.h"
-#include "codecs/ImageSides.h"
-#include "codecs/SourceReading.h"
+#include "codecs/TextureLevels.h"
 #include "codecs/Zentra_PTX_Decode.h"
 
 namespace texmill {
 
 namespace {
-
-std::optional<BlockLayout> layoutOf(const std::string& code) {
-    if (code == "DXT1") {
-        return BlockLayout::Dxt1;
-    }
-    if (code == "DXT3") {
-        return BlockLayout::Dxt3;
-    }
-    if (code == "DXT5") {
-        return BlockLayout::Dxt5;
-    }
-    return std::nullopt;
-}
 
 // The code as users can read it: unprintable bytes as \xNN.
 std::string printable(const std::string& code) {
@@ -46,44 +29,21 @@ std::string printable(const std::string& code) {
 
 }  // namespace
 
-void DecodeDDS(ByteSource& file, const std::string& code, ImageStore& store) {
-    const std::optional<BlockLayout> layout = layoutOf(code);
-    if (!layout) {
-        throw DecodeError(Refusal::UnsupportedKind,
-                          "DDS files of kind \"" + printable(code) +
-                              "\" are not supported; only DXT1, DXT3 and DXT5 can be read.");
+PixelFormat ReadableDdsFormat(const std::string& code) {
+    const auto bytes = reinterpret_cast<const std::uint8_t*>(code.data());
+    const std::optional<PixelFormat> format = FormatOfFourCC(std::span(bytes, code.size()));
+    if (!format) {
+        throw DecodeError(Refusal::UnsupportedKind, "DDS files of kind \"" + printable(code) +
+                                                        "\" are not supported; only " +
+                                                        DdsFormatNames("and") + " can be read.");
     }
-    const auto first128 = store.ScratchBuffer.span(0, dds::kHeaderBytes);
-    const std::size_t got = ReadAvailable(file, first128);
-    if (got < dds::kHeaderBytes) {
-        throw TruncatedFile(Refusal::HeaderTruncated, "a DDS header", dds::kHeaderBytes, got);
-    }
-    const DdsHeader header = ParseDdsHeader(first128);
-    CheckImageSides(header.width, header.height);
+    return *format;
+}
 
-    const std::size_t needed = BlockLevelSize(*layout, header.width, header.height);
-    const std::string what =
-        "its " + SidesText(header.width, header.height) + " " + code + " image";
-    if (file.remaining() < needed) {
-        throw TruncatedFile(Refusal::PayloadTruncated, what, dds::kHeaderBytes + needed,
-                            file.size());
-    }
-    const auto payload = store.ScratchBuffer.span(0, needed);
-    const std::size_t read = ReadAvailable(file, payload);
-    if (read < needed) {
-        throw TruncatedFile(Refusal::PayloadTruncated, what, dds::kHeaderBytes + needed,
-                            dds::kHeaderBytes + read);
-    }
-
-    ImageProperties accepted = store.properties();
-    accepted.ImageWidth = header.width;
-    accepted.ImageHeight = header.height;
-    accepted.MipLevelCount = header.mipLevelCount;
-    accepted.HasAlpha = code.back() == '3' || code.back() == '5';
-    accepted.IsBlockCompressed = true;
-
-    DecodeBlockLevel(payload, *layout, header.width, header.height, store.PixelGrid);
-    store.commit(accepted);
+void DecodeDDS(ByteSource& file, PixelFormat format, ImageStore& store) {
+    const TextureLevels read = ReadDdsLevels(
+        file, ReadPolicy::Game, format, store.ScratchBuffer.span(0, store.ScratchBuffer.size()));
+    DecodeFirstLevel(read, store);
 }
 
 }  // namespace texmill

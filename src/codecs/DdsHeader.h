@@ -1,27 +1,61 @@
-// The fields of the 128-byte DDS preamble (magic and header) that we read:
-// height, width, mip-map count and the four-character code. The magic,
-// flags, pitch and pixel-format masks are not checked: the code alone says
-// how the blocks are laid out. Only the low 16 bits of the sides and the low
-// byte of the mip-map count are read.
+// The 128-byte DDS preamble (magic and header): its field offsets, the one
+// place that tells which pixel format a DDS file holds, and the one header
+// writer. The readers take the sides and mip-map count from here; which of
+// their bits count is the reading policy's choice (see TextureLevels.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+
+#include "codecs/PixelFormat.h"
+#include "util/ByteSink.h"
 
 namespace texmill {
 
 namespace dds {
 enum Offset : std::size_t {
+    kMagic = 0,
+    kHeaderSize = 4,
+    kFlags = 8,
     kHeight = 12,
     kWidth = 16,
+    kLinearSize = 20,
     kMipMapCount = 28,
+    kPixelFormatSize = 76,
+    kPixelFormatFlags = 80,
     kFourCC = 84,
+    kCaps = 108,
     kHeaderBytes = 128,
 };
+constexpr std::uint32_t kHeaderSizeValue = 124;
+constexpr std::uint32_t kPixelFormatSizeValue = 32;
+// Caps, height, width and pixel format: what every reader expects set.
+constexpr std::uint32_t kRequiredFlags = 0x1 | 0x2 | 0x4 | 0x1000;
+constexpr std::uint32_t kMipMapCountFlag = 0x20000;
+constexpr std::uint32_t kLinearSizeFlag = 0x80000;
+constexpr std::uint32_t kFourCcFlag = 0x4;
+constexpr std::uint32_t kCapsTexture = 0x1000;
+constexpr std::uint32_t kCapsChain = 0x8 | 0x400000;  // COMPLEX | MIPMAP
 }  // namespace dds
 
+// "DDS " at offset 0.
+bool HasDdsMagic(std::span<const std::uint8_t> firstBytes);
+
+// The four characters at offsets 84..87, or "" when the span is shorter.
+std::string DdsCode(std::span<const std::uint8_t> firstBytes);
+
+// The pixel format the file's first bytes name; nullopt for a format we do
+// not read or bytes too short to say. Only the four-character code counts
+// today, whatever the pixel-format flags say. This is the one place that
+// maps a DDS header to a format: the extended header that follows code
+// "DX10" and the plain pixels told by the pixel-format masks belong here.
+std::optional<PixelFormat> DdsFormat(std::span<const std::uint8_t> firstBytes);
+
+// The fields as the games read them: only the low 16 bits of the sides and
+// the low byte of the mip-map count.
 struct DdsHeader {
     int width = 0;
     int height = 0;
@@ -30,5 +64,11 @@ struct DdsHeader {
 
 // Reads the fields of `first128`, which must hold at least 128 bytes.
 DdsHeader ParseDdsHeader(std::span<const std::uint8_t> first128);
+
+// A standard 128-byte preamble for `levels` levels of a block format:
+// header size 124, the flags for caps, sides, pixel format, mip-map count and
+// linear size (the first level's bytes), the format's code, and the caps of a
+// texture, with those of a mip chain when there are several levels.
+void WriteDdsHeader(PixelFormat format, int width, int height, int levels, ByteSink& sink);
 
 }  // namespace texmill

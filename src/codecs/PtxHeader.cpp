@@ -9,12 +9,16 @@ bool IsPtxTypeAndDepth(std::uint8_t type, std::uint8_t depth) {
            (depth == ptx::kDepthOpaque || depth == ptx::kDepthWithAlpha);
 }
 
-std::size_t PtxHeader::payloadSize() const {
-    if (blockCompressed) {
-        return BlockLevelSize(blockLayout(), width, height);
+PixelFormat PtxFormat(std::uint8_t type, std::uint8_t depth) {
+    if (type == ptx::kBlockCompressed) {
+        return PtxBlockFormat(depth == ptx::kDepthWithAlpha);
     }
-    // Four bytes per pixel whatever the depth.
-    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    return PixelFormat::PtxBgra;
+}
+
+// Four bytes per pixel whatever the depth.
+std::size_t PtxHeader::payloadSize() const {
+    return LevelBytes(format(), width, height);
 }
 
 PtxHeader ParsePtxHeader(std::span<const std::uint8_t> first24) {

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <span>
 
-#include "codecs/BlockLevel.h"
 #include "codecs/FadeColour.h"
+#include "codecs/PixelFormat.h"
 #include "util/ByteSink.h"
 
 namespace texmill {
@@ -37,6 +37,9 @@ enum Depth : std::uint8_t { kDepthOpaque = 24, kDepthWithAlpha = 32 };
 }  // namespace ptx
 
 bool IsPtxTypeAndDepth(std::uint8_t type, std::uint8_t depth);
+// The format a PTX type and depth mark: DXT5 blocks with depth 32, DXT1
+// blocks with 24, plain pixels for type 0.
+PixelFormat PtxFormat(std::uint8_t type, std::uint8_t depth);
 
 struct PtxHeader {
     bool blockCompressed = false;
@@ -48,8 +51,9 @@ struct PtxHeader {
     // 0 when the level is stored as is, else the length of its LZSS stream.
     std::int32_t packedSize = 0;
 
-    // DXT5 blocks with alpha, DXT1 blocks without.
-    BlockLayout blockLayout() const { return hasAlpha ? BlockLayout::Dxt5 : BlockLayout::Dxt1; }
+    PixelFormat format() const {
+        return blockCompressed ? PtxBlockFormat(hasAlpha) : PixelFormat::PtxBgra;
+    }
     // Bytes of the first level once unpacked.
     std::size_t payloadSize() const;
 };

@@ -7,30 +7,30 @@
 #include "codecs/DdsHeader.h"
 #include "codecs/DecodeError.h"
 #include "codecs/ImageSides.h"
+#include "codecs/PixelFormat.h"
 #include "codecs/PtxHeader.h"
 #include "codecs/SourceReading.h"
-#include "codecs/TextureKind.h"
 #include "util/LittleEndian.h"
 
 namespace texmill {
 
 namespace {
 
+// The compressor writes DXT5 only; a PTX file without alpha keeps the
+// colour half of each block, which is a DXT1 block.
+constexpr PixelFormat kCompressorFormat = PixelFormat::Dxt5;
 constexpr std::size_t kDxt5Block = 16;
 constexpr std::size_t kColourHalf = 8;
 
 std::uint64_t blocksOf(int width, int height) {
-    return static_cast<std::uint64_t>((width + 3) / 4) *
-           static_cast<std::uint64_t>((height + 3) / 4);
+    return LevelBytes(kCompressorFormat, width, height) / kDxt5Block;
 }
 
 // Bytes of the first `levels` levels of a width x height DXT5 chain.
 std::uint64_t chainBytes(int width, int height, int levels) {
     std::uint64_t bytes = 0;
     for (int level = 0; level < levels; ++level) {
-        bytes += blocksOf(width, height) * kDxt5Block;
-        width = std::max(1, width / 2);
-        height = std::max(1, height / 2);
+        bytes += LevelBytes(kCompressorFormat, LevelSide(width, level), LevelSide(height, level));
     }
     return bytes;
 }
@@ -58,12 +58,12 @@ DdsChain CheckCompressorOutput(ByteSource& dds, int width, int height, int mipSe
         refuse(Refusal::HeaderTruncated,
                "is too short for a DDS header: it has only " + ByteCount(got) + ".");
     }
-    if (header[0] != 'D' || header[1] != 'D' || header[2] != 'S' || header[3] != ' ') {
+    if (!HasDdsMagic(header)) {
         refuse(Refusal::UnsupportedKind, "is not a DDS file.");
     }
-    const std::string code = DdsCode(header);
-    if (code != "DXT5") {
-        refuse(Refusal::UnsupportedKind, "holds \"" + code + "\" blocks, not DXT5.");
+    if (DdsFormat(header) != kCompressorFormat) {
+        refuse(Refusal::UnsupportedKind, "holds \"" + DdsCode(header) + "\" blocks, not " +
+                                             FormatName(kCompressorFormat) + ".");
     }
     const DdsHeader parsed = ParseDdsHeader(header);
     if (readU32(header, dds::kWidth) != static_cast<std::uint32_t>(width) ||

@@ -1,56 +1,19 @@
 #include "codecs/ReadTexture.h"
 
 #include "codecs/DecodeError.h"
-#include "codecs/TextureKind.h"
+#include "codecs/TextureLevels.h"
 #include "codecs/Zentra_PTX_Decode.h"
 #include "util/InputFile.h"
 
 namespace texmill {
 
-namespace {
-
-constexpr std::size_t kClassifyBytes = 128;
-
-BlockLayout layoutOfCode(const std::string& code) {
-    if (code == "DXT1") {
-        return BlockLayout::Dxt1;
-    }
-    return code == "DXT3" ? BlockLayout::Dxt3 : BlockLayout::Dxt5;
-}
-
-}  // namespace
-
 TextureRead ReadTexture(ByteSource& file, ImageStore& store) {
-    if (file.size() == 0) {
-        throw DecodeError(Refusal::HeaderTruncated, "The file is empty.");
-    }
-    // Only the bytes the file has take part in the classification.
-    file.seek(0);
-    const auto head = store.ScratchBuffer.span(0, kClassifyBytes);
-    const auto headRead = head.first(file.read(head));
-    const std::string kind = ClassifyTexture(headRead);
-    if (kind.empty()) {
-        throw DecodeError(
-            Refusal::UnsupportedKind,
-            "This is neither a PTX texture nor a DDS image with DXT1, DXT3 or DXT5 blocks.");
-    }
-    const std::string code = DdsCode(headRead);
-    file.seek(0);
-
-    TextureRead read;
-    if (kind == "PTX") {
-        read.format = TextureFormat::Ptx;
-        read.writtenFade = DecodePTX(file, store);
-        if (store.IsBlockCompressed) {
-            read.layout = store.HasAlpha ? BlockLayout::Dxt5 : BlockLayout::Dxt1;
-        }
-    } else {
-        read.format = TextureFormat::Dds;
-        DecodeDDS(file, code, store);
-        read.layout = layoutOfCode(code);
-    }
-    read.properties = store.properties();
-    return read;
+    const TextureLevels read =
+        ReadTextureLevels(file, ReadPolicy::Game,
+                          {store.ScratchBuffer.span(0, store.ScratchBuffer.size()),
+                           store.PackedBuffer.span(0, store.PackedBuffer.size())});
+    DecodeFirstLevel(read, store);
+    return TextureRead{read.container, store.properties(), read.fade};
 }
 
 TextureRead ReadTextureFile(const std::string& path, ImageStore& store) {
@@ -63,15 +26,12 @@ TextureRead ReadTextureFile(const std::string& path, ImageStore& store) {
     }
 }
 
-const char* FormatName(TextureFormat format) {
-    return format == TextureFormat::Ptx ? "PTX" : "DDS";
-}
-
 std::string CompressionName(const ImageProperties& properties) {
     if (!properties.IsBlockCompressed) {
         return "Uncompressed";
     }
-    return properties.HasAlpha ? "DXT5 compressed" : "DXT1 compressed";
+    // The window names the two PTX block layouts by the image's alpha.
+    return std::string(FormatName(PtxBlockFormat(properties.HasAlpha))) + " compressed";
 }
 
 }  // namespace texmill

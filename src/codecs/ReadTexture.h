@@ -1,26 +1,21 @@
 // Reading a texture file of either kind into the image store: classify it
-// from its first bytes (up to 128), then decode it with the PTX or the DDS
-// reader. This is the reading core of every command that takes a texture:
-// the window's open, the command-line tool and the writers' tests. Nothing
-// here draws; callers present what was read.
+// from its first bytes (up to 128), then read its first level under the
+// games' policy and decode it. This is the reading core of every command
+// that takes a texture: the window's open, the command-line tool and the
+// writers' tests. Nothing here draws; callers present what was read.
 #pragma once
 
-#include <optional>
 #include <string>
 
-#include "codecs/BlockLevel.h"
 #include "codecs/FadeColour.h"
 #include "codecs/ImageStore.h"
+#include "codecs/TextureKind.h"
 #include "util/ByteSource.h"
 
 namespace texmill {
 
-enum class TextureFormat { Ptx, Dds };
-
 struct TextureRead {
-    TextureFormat format = TextureFormat::Ptx;
-    // The block layout of the level read; none for uncompressed pixels.
-    std::optional<BlockLayout> layout;
+    Container container = Container::Ptx;
     ImageProperties properties;
     // As written in a PTX header; black for DDS files, which carry none.
     FadeColour writtenFade;
@@ -35,8 +30,6 @@ TextureRead ReadTexture(ByteSource& file, ImageStore& store);
 // carries the path.
 TextureRead ReadTextureFile(const std::string& path, ImageStore& store);
 
-// "PTX" or "DDS".
-const char* FormatName(TextureFormat format);
 // "Uncompressed", "DXT1 compressed" or "DXT5 compressed", as the window
 // shows it: a texture with alpha counts as DXT5.
 std::string CompressionName(const ImageProperties& properties);

@@ -45,22 +45,6 @@ namespace {
 // check ever allocates.
 constexpr std::uint64_t kPackedLimit = 16u << 20;
 
-namespace ddsfield {
-enum Offset : std::size_t {
-    kMagic = 0,
-    kHeaderSize = 4,
-    kFlags = 8,
-    kPixelFormatSize = 76,
-    kPixelFormatFlags = 80,
-};
-constexpr std::uint32_t kHeaderSizeValue = 124;
-constexpr std::uint32_t kPixelFormatSizeValue = 32;
-// Caps, height, width and pixel format: what every reader expects set.
-constexpr std::uint32_t kRequiredFlags = 0x1 | 0x2 | 0x4 | 0x1000;
-constexpr std::uint32_t kMipMapCountFlag = 0x20000;
-constexpr std::uint32_t kFourCcFlag = 0x4;
-}  // namespace ddsfield
-
 std::string number(std::uint64_t value) {
     return std::to_string(value);
 }
@@ -114,7 +98,8 @@ std::string levelName(int level, LevelSides s) {
 // for DXT1, or (w·h div 16) whole blocks.
 bool isAreaSize(BlockLayout layout, LevelSides s, std::uint64_t stated) {
     const std::uint64_t area = static_cast<std::uint64_t>(s.width) * s.height;
-    const std::uint64_t byArea = layout == BlockLayout::Dxt1 ? area / 2 : area;
+    // Half a byte a texel for 8-byte blocks, one byte for 16-byte blocks.
+    const std::uint64_t byArea = area * BlockBytes(layout) / 16;
     const std::uint64_t byWholeBlocks = area / 16 * BlockBytes(layout);
     return stated == byArea || stated == byWholeBlocks;
 }
@@ -158,20 +143,20 @@ public:
     std::vector<Finding> run(NamedAs named) {
         const std::size_t headBytes = static_cast<std::size_t>(std::min<std::uint64_t>(size_, 128));
         const std::vector<std::uint8_t> head = readAt(0, headBytes);
-        const bool ddsMagic = head.size() >= 4 && head[0] == 'D' && head[1] == 'D' &&
-                              head[2] == 'S' && head[3] == ' ';
-        const std::string kind = ClassifyTexture(head);
+        const bool ddsMagic = HasDdsMagic(head);
+        const std::optional<TextureKind> kind = ClassifyTexture(head);
+        const bool opensAsDds = kind && kind->container == Container::Dds;
+        const bool opensAsPtx = kind && kind->container == Container::Ptx;
         // The content decides as the open command decides; the name only
         // where the content says nothing, and to keep a PTX file a PTX file
         // when its pixels happen to spell a DDS code.
-        const bool asPtx =
-            !ddsMagic && (kind == "PTX" || (kind == "DXT" && named == NamedAs::Ptx) ||
-                          (kind.empty() && named == NamedAs::Ptx));
-        const bool asDds = !asPtx && (ddsMagic || kind == "DXT" || named == NamedAs::Dds);
+        const bool asPtx = !ddsMagic && (opensAsPtx || (opensAsDds && named == NamedAs::Ptx) ||
+                                         (!kind && named == NamedAs::Ptx));
+        const bool asDds = !asPtx && (ddsMagic || opensAsDds || named == NamedAs::Dds);
         if (asDds) {
             checkDds();
         } else if (asPtx) {
-            if (kind == "DXT") {
+            if (opensAsDds) {
                 add(FindingKind::PtxOpensAsDds, 0,
                     "Bytes 84 to 87 spell \"" + DdsCode(head) +
                         "\", so this program opens the file as a DDS image, not as PTX.");
@@ -357,8 +342,7 @@ private:
         if (!checkSides(readU32(header, ptx::kWidth), readU32(header, ptx::kHeight))) {
             return;
         }
-        blockCompressed_ = type == ptx::kBlockCompressed;
-        layout_ = depth == ptx::kDepthWithAlpha ? BlockLayout::Dxt5 : BlockLayout::Dxt1;
+        format_ = PtxFormat(type, depth);
         takeLevelCount(header[ptx::kLevelCount],
                        "The header states 0 levels; the file holds at least the first.");
 
@@ -377,10 +361,7 @@ private:
     }
 
     std::uint64_t ptxLevelSize(LevelSides s) const {
-        if (blockCompressed_) {
-            return BlockLevelSize(layout_, s.width, s.height);
-        }
-        return static_cast<std::uint64_t>(s.width) * s.height * 4;
+        return LevelBytes(format_, s.width, s.height);
     }
 
     // True when a level record at `offset` could be the given level's.
@@ -391,8 +372,9 @@ private:
         const std::vector<std::uint8_t> record = readAt(offset, 8);
         const LevelSides s = levelSides(width_, height_, level);
         const std::uint32_t stated = readU32(record, 0);
-        return stated == ptxLevelSize(s) || (blockCompressed_ && (s.width < 4 || s.height < 4) &&
-                                             isAreaSize(layout_, s, stated));
+        return stated == ptxLevelSize(s) ||
+               (IsBlockFormat(format_) && (s.width < 4 || s.height < 4) &&
+                isAreaSize(format_, s, stated));
     }
 
     // Of the stated and the expected size, the one after which the file
@@ -426,8 +408,8 @@ private:
         const auto packed = static_cast<std::int32_t>(readU32(record, 4));
         const std::uint64_t dataStart = offset + 8;
 
-        const bool small = blockCompressed_ && (s.width < 4 || s.height < 4);
-        const bool areaSized = small && stated != expected && isAreaSize(layout_, s, stated);
+        const bool small = IsBlockFormat(format_) && (s.width < 4 || s.height < 4);
+        const bool areaSized = small && stated != expected && isAreaSize(format_, s, stated);
         if (areaSized) {
             add(FindingKind::SmallLevelAreaSize, level,
                 levelName(level, s) + " states " + ByteCount(stated) +
@@ -440,14 +422,15 @@ private:
         } else if (stated != expected) {
             add(FindingKind::LevelSizeMismatch, level,
                 levelName(level, s) + " states " + ByteCount(stated) + "; its " +
-                    (blockCompressed_ ? "blocks" : "pixels") + " need " + number(expected) + ".");
+                    (IsBlockFormat(format_) ? "blocks" : "pixels") + " need " + number(expected) +
+                    ".");
         }
 
-        ColourScan scan(layout_);
-        const bool scanBlocks = blockCompressed_ && !areaSized;
+        ColourScan scan(format_);
+        const bool scanBlocks = IsBlockFormat(format_) && !areaSized;
         std::uint64_t next = 0;
         if (packed != 0) {
-            if (!blockCompressed_) {
+            if (!IsBlockFormat(format_)) {
                 add(FindingKind::PackedUncompressedLevel, level,
                     levelName(level, s) +
                         " is uncompressed and packed; readers that take its rows from the "
@@ -566,45 +549,41 @@ private:
             return;
         }
         const std::vector<std::uint8_t> header = readAt(0, dds::kHeaderBytes);
-        if (header[0] != 'D' || header[1] != 'D' || header[2] != 'S' || header[3] != ' ') {
+        if (!HasDdsMagic(header)) {
             add(FindingKind::DdsBadMagic, 0,
                 "The file starts with \"" + printableCode(std::span(header).first(4)) +
                     "\" where a DDS file has \"DDS \".");
         }
-        const std::uint32_t headerSize = readU32(header, ddsfield::kHeaderSize);
-        if (headerSize != ddsfield::kHeaderSizeValue) {
+        const std::uint32_t headerSize = readU32(header, dds::kHeaderSize);
+        if (headerSize != dds::kHeaderSizeValue) {
             add(FindingKind::DdsBadHeaderSize, 0,
                 "The header size field holds " + number(headerSize) + " where it must be 124.");
         }
-        const std::uint32_t flags = readU32(header, ddsfield::kFlags);
-        if ((flags & ddsfield::kRequiredFlags) != ddsfield::kRequiredFlags) {
+        const std::uint32_t flags = readU32(header, dds::kFlags);
+        if ((flags & dds::kRequiredFlags) != dds::kRequiredFlags) {
             add(FindingKind::DdsMissingFlags, 0,
                 "The header flags are " + hex(flags) + "; caps, height, width and pixel format (" +
-                    hex(ddsfield::kRequiredFlags) + ") should all be set.");
+                    hex(dds::kRequiredFlags) + ") should all be set.");
         }
-        const std::uint32_t formatSize = readU32(header, ddsfield::kPixelFormatSize);
-        if (formatSize != ddsfield::kPixelFormatSizeValue) {
+        const std::uint32_t formatSize = readU32(header, dds::kPixelFormatSize);
+        if (formatSize != dds::kPixelFormatSizeValue) {
             add(FindingKind::DdsBadPixelFormatSize, 0,
                 "The pixel format size field holds " + number(formatSize) +
                     " where it must be 32.");
         }
-        const std::uint32_t formatFlags = readU32(header, ddsfield::kPixelFormatFlags);
-        const bool fourCcFlag = (formatFlags & ddsfield::kFourCcFlag) != 0;
+        const std::uint32_t formatFlags = readU32(header, dds::kPixelFormatFlags);
+        const bool fourCcFlag = (formatFlags & dds::kFourCcFlag) != 0;
         const std::string code = DdsCode(header);
-        if (code == "DXT1") {
-            layout_ = BlockLayout::Dxt1;
-        } else if (code == "DXT3") {
-            layout_ = BlockLayout::Dxt3;
-        } else if (code == "DXT5") {
-            layout_ = BlockLayout::Dxt5;
+        if (const std::optional<PixelFormat> format = DdsFormat(header)) {
+            format_ = *format;
         } else {
             add(FindingKind::DdsUnsupportedFormat, 0,
                 fourCcFlag ? "The four-character code is \"" +
                                  printableCode(std::span(header).subspan(dds::kFourCC, 4)) +
-                                 "\"; only DXT1, DXT3 and DXT5 are read."
+                                 "\"; only " + DdsFormatNames("and") + " are read."
                            : "The pixel format flags are " + hex(formatFlags) +
-                                 ": pixels without a four-character code; only DXT1, DXT3 "
-                                 "and DXT5 are read.");
+                                 ": pixels without a four-character code; only " +
+                                 DdsFormatNames("and") + " are read.");
             return;
         }
         if (!fourCcFlag) {
@@ -617,7 +596,7 @@ private:
             return;
         }
         const std::uint32_t mipCount = readU32(header, dds::kMipMapCount);
-        const bool mipFlag = (flags & ddsfield::kMipMapCountFlag) != 0;
+        const bool mipFlag = (flags & dds::kMipMapCountFlag) != 0;
         if (mipFlag && mipCount == 0) {
             add(FindingKind::DdsMipCountFlag, 0,
                 "The mip-map count flag is set but the count is 0; readers take one level.");
@@ -634,8 +613,8 @@ private:
                 return;
             }
             const LevelSides s = levelSides(width_, height_, level);
-            const std::uint64_t needed = BlockLevelSize(layout_, s.width, s.height);
-            ColourScan scan(layout_);
+            const std::uint64_t needed = BlockLevelSize(format_, s.width, s.height);
+            ColourScan scan(format_);
             scanStored(scan, offset, needed);
             if (remainingAt(offset) < needed) {
                 reportEnd(level, s, offset, needed);
@@ -655,8 +634,8 @@ private:
     int height_ = 0;
     int levels_ = 1;
     bool countTrusted_ = true;
-    bool blockCompressed_ = true;
-    BlockLayout layout_ = BlockLayout::Dxt5;
+    // The levels' format; the colour scans run only on block formats.
+    PixelFormat format_ = PixelFormat::Dxt5;
 };
 
 struct KindInfo {

@@ -5,24 +5,20 @@
 
 namespace texmill {
 
-std::string DdsCode(std::span<const std::uint8_t> firstBytes) {
-    if (firstBytes.size() < dds::kFourCC + 4) {
-        return "";
-    }
-    const auto code = firstBytes.subspan(dds::kFourCC, 4);
-    return std::string(code.begin(), code.end());
+const char* ContainerName(Container container) {
+    return container == Container::Ptx ? "PTX" : "DDS";
 }
 
-std::string ClassifyTexture(std::span<const std::uint8_t> firstBytes) {
-    const std::string code = DdsCode(firstBytes);
-    if (code == "DXT1" || code == "DXT3" || code == "DXT5") {
-        return "DXT";
+std::optional<TextureKind> ClassifyTexture(std::span<const std::uint8_t> firstBytes) {
+    if (const std::optional<PixelFormat> format = DdsFormat(firstBytes)) {
+        return TextureKind{Container::Dds, *format};
     }
     if (firstBytes.size() >= 2 &&
         IsPtxTypeAndDepth(firstBytes[ptx::kType], firstBytes[ptx::kDepth])) {
-        return "PTX";
+        return TextureKind{Container::Ptx,
+                           PtxFormat(firstBytes[ptx::kType], firstBytes[ptx::kDepth])};
     }
-    return "";
+    return std::nullopt;
 }
 
 }  // namespace texmill

@@ -1,6 +1,7 @@
 // The two texture readers: PTX files of the games (uncompressed, DXT1 or
 // DXT5 blocks, LZSS-packed or not) and DDS files with DXT1, DXT3 or DXT5
-// blocks. Each reads only the first, largest level.
+// blocks. Each reads only the first, largest level, under the games' policy
+// (see TextureLevels.h).
 //
 // Both are all-or-nothing: every size is checked against the file's length
 // and the level is read (and unpacked) into the store's work buffers before
@@ -14,6 +15,8 @@
 
 #include "codecs/FadeColour.h"
 #include "codecs/ImageStore.h"
+#include "codecs/PixelFormat.h"
+#include "codecs/TextureLevels.h"
 #include "util/ByteSource.h"
 
 namespace texmill {
@@ -22,9 +25,17 @@ namespace texmill {
 // returns the fade colour written in the header.
 FadeColour DecodePTX(ByteSource& file, ImageStore& store);
 
-// `code` is the file's four-character code as classified: "DXT1", "DXT3" or
-// "DXT5"; any other is refused as an unsupported kind. DDS files carry no
-// fade colour. IsPacked and PackedSize keep their values.
-void DecodeDDS(ByteSource& file, const std::string& code, ImageStore& store);
+// Reads the blocks as `format`, the format the file was classified as (any
+// block format may be forced on any file). DDS files carry no fade colour.
+// IsPacked and PackedSize keep their values.
+void DecodeDDS(ByteSource& file, PixelFormat format, ImageStore& store);
+
+// The block format named by a four-character code, or a refusal naming the
+// code as an unsupported kind.
+PixelFormat ReadableDdsFormat(const std::string& code);
+
+// Decodes the first level of `read` into the grid and commits what the
+// header says, as the two readers do.
+void DecodeFirstLevel(const TextureLevels& read, ImageStore& store);
 
 }  // namespace texmill

@@ -8,6 +8,7 @@
 #include "codecs/BlockCopy.h"
 #include "codecs/DecodeError.h"
 #include "codecs/ImageSides.h"
+#include "codecs/TextureLevels.h"
 #include "codecs/PtxRepack.h"
 #include "codecs/TgaLayout.h"
 #include "util/AtomicFileSink.h"
@@ -83,11 +84,10 @@ void SaveCompressedDdsFile(const ImageStore& store, CompressedFormat format, int
     try {
         // The whole file is read and checked before the target is created.
         std::vector<std::uint8_t> levels(static_cast<std::size_t>(dds.size()));
-        std::vector<std::uint8_t> unused;
-        const LevelChain chain = ReadLevelChain(dds, levels, unused);
-        const BlockLayout wanted =
-            format == CompressedFormat::Dxt1 ? BlockLayout::Dxt1 : BlockLayout::Dxt5;
-        if (chain.format != ChainFormat::Dds || chain.layout != wanted) {
+        const TextureLevels chain = ReadTextureLevels(dds, ReadPolicy::Copy, {levels, {}});
+        const PixelFormat wanted =
+            format == CompressedFormat::Dxt1 ? PixelFormat::Dxt1 : PixelFormat::Dxt5;
+        if (chain.container != Container::Dds || chain.format != wanted) {
             throw DecodeError(Refusal::UnsupportedKind,
                               std::string("The compressor's file does not hold the ") +
                                   (format == CompressedFormat::Dxt1 ? "DXT1" : "DXT5") +

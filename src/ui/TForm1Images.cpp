@@ -13,6 +13,7 @@
 #include "interchange/AlphaEdit.h"
 #include "interchange/BmpImport.h"
 #include "interchange/CompressedSave.h"
+#include "interchange/Conversion.h"
 #include "interchange/ImageFiles.h"
 #include "ui/Dialogs.h"
 #include "ui/FileBrowser.h"
@@ -45,7 +46,7 @@ void TForm1::SaveUncompressedPTX() {
     if (path.isEmpty()) {
         return;
     }
-    SaveUncompressedPtxFile(workspace_, settings, encodePath(path));
+    WriteImageFile(workspace_, {OutputKind::Ptx, settings}, nullptr, encodePath(path));
     browser_->refreshFilesKeepingRow();
 }
 
@@ -68,7 +69,7 @@ void TForm1::SaveCompressedPTX() {
         compressorFactory_
             ? compressorFactory_(program, &wait)
             : std::make_unique<ProcessCompressor>(program, CompressorTimeLimit, &wait);
-    SaveCompressedPtxFile(workspace_, settings, *compressor, encodePath(path));
+    WriteImageFile(workspace_, {OutputKind::Ptx, settings}, compressor.get(), encodePath(path));
     browser_->refreshFilesUnselected();
 }
 
@@ -129,17 +130,13 @@ void TForm1::ExportClick(ExportFormat format) {
     if (path.isEmpty()) {
         return;
     }
-    switch (format) {
-        case ExportFormat::BmpImage:
-            ExportBmpFile(workspace_, BmpLayer::Image, encodePath(path));
-            break;
-        case ExportFormat::BmpMask:
-            ExportBmpFile(workspace_, BmpLayer::Mask, encodePath(path));
-            break;
-        case ExportFormat::Tga:
-            ExportTgaFile(workspace_, encodePath(path));
-            break;
+    ImageWrite write{OutputKind::Bmp};
+    if (format == ExportFormat::BmpMask) {
+        write.bmpLayer = BmpLayer::Mask;
+    } else if (format == ExportFormat::Tga) {
+        write.kind = OutputKind::Tga;
     }
+    WriteImageFile(workspace_, write, nullptr, encodePath(path));
 }
 
 void TForm1::InvertAlpha() {

@@ -38,8 +38,7 @@ void TForm1::OpenFile(const QString& path) {
     ElapsedTime(stopwatch);
     const TextureRead read = ReadTextureFile(encodePath(path), workspace_);
 
-    workspace_.FileKind =
-        read.format == TextureFormat::Ptx ? QStringLiteral("PTX") : QStringLiteral("DXT");
+    workspace_.FileKind = read.container;
     LabelR->setText(QString::number(read.writtenFade.red));
     LabelG->setText(QString::number(read.writtenFade.green));
     LabelB->setText(QString::number(read.writtenFade.blue));

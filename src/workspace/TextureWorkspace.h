@@ -6,8 +6,10 @@
 
 #include <QImage>
 #include <QString>
+#include <optional>
 
 #include "codecs/ImageStore.h"
+#include "codecs/TextureKind.h"
 #include "workspace/PreviewRect.h"
 
 namespace texmill {
@@ -33,7 +35,8 @@ public:
 
     QString TextureName;
     QString ProgramFolder;
-    QString FileKind;
+    // The container of the texture last opened; none before the first.
+    std::optional<Container> FileKind;
     QImage RgbPreview;
     QImage AlphaPreview;
     texmill::PreviewRect PreviewRect;

@@ -4,6 +4,8 @@
 // are short or whose sizes cannot be.
 #include "codecs/BlockCopy.h"
 
+#include "codecs/ImageSides.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,9 +88,9 @@ Bytes multiLevelPtx(test::PtxDescription d, const std::vector<PtxLevel>& levels)
 
 class BlockCopyTest : public ::testing::Test {
 protected:
-    LevelChain read(const Bytes& file) {
+    TextureLevels read(const Bytes& file) {
         source_ = std::make_unique<MemorySource>(file);
-        return ReadLevelChain(*source_, out_, packed_);
+        return ReadTextureLevels(*source_, ReadPolicy::Copy, {out_, packed_});
     }
     std::optional<DecodeError> refusalOf(const Bytes& file) {
         return test::RefusalOf([&] { read(file); });
@@ -114,7 +116,7 @@ TEST_F(BlockCopyTest, DdsToPtxToDdsKeepsTheBlocksOfEveryLevel) {
             {std::uint32_t(c.width), std::uint32_t(c.height), std::uint32_t(levels), c.code},
             joined(source, source.size()));
 
-        const LevelChain fromDds = read(dds);
+        const TextureLevels fromDds = read(dds);
         ASSERT_EQ(fromDds.levels, levels);
         MemorySink ptx;
         WritePtxBlocks(fromDds, levels, FadeColour{10, 20, 30}, ptx);
@@ -135,7 +137,7 @@ TEST_F(BlockCopyTest, DdsToPtxToDdsKeepsTheBlocksOfEveryLevel) {
         }
         EXPECT_EQ(at, ptxBytes.size());
 
-        const LevelChain fromPtx = read(ptxBytes);
+        const TextureLevels fromPtx = read(ptxBytes);
         EXPECT_EQ(fromPtx.fade, (FadeColour{10, 20, 30}));
         MemorySink back;
         WriteDdsBlocks(fromPtx, fromPtx.levels, back);
@@ -163,8 +165,8 @@ TEST_F(BlockCopyTest, PackedPtxLevelsAreUnpackedAndTheMipSettingCapsTheCopy) {
                                         {levels[2], true},
                                         {levels[3], true},
                                         {levels[4], false}});
-    const LevelChain chain = read(ptx);
-    ASSERT_EQ(chain.layout, BlockLayout::Dxt5);
+    const TextureLevels chain = read(ptx);
+    ASSERT_EQ(chain.format, PixelFormat::Dxt5);
     EXPECT_EQ(Bytes(chain.bytes.begin(), chain.bytes.end()), joined(levels, 5));
 
     EXPECT_EQ(CopiedLevelCount(5, 0), 5);
@@ -245,7 +247,9 @@ TEST_F(BlockCopyTest, ChainsThatCannotBeCopiedAreRefusedByName) {
     // A chain larger than the work space is refused before it is read.
     Bytes small(100);
     MemorySource source(good);
-    const auto tooBig = test::RefusalOf([&] { ReadLevelChain(source, small, packed_); });
+    const auto tooBig = test::RefusalOf([&] {
+        ReadTextureLevels(source, ReadPolicy::Copy, {small, packed_});
+    });
     ASSERT_TRUE(tooBig.has_value());
     EXPECT_EQ(tooBig->reason(), Refusal::TooBig);
 }
@@ -261,8 +265,8 @@ TEST_F(BlockCopyTest, WritersRefuseWhatTheOtherKindCannotHold) {
     test::PtxDescription raw;
     raw.type = 0;
     const Bytes uncompressed = test::BuildPtx(raw, Bytes(4 * 4 * 4, 9));
-    const LevelChain pixels = read(uncompressed);
-    EXPECT_FALSE(pixels.layout.has_value());
+    const TextureLevels pixels = read(uncompressed);
+    EXPECT_EQ(pixels.format, PixelFormat::PtxBgra);
     EXPECT_EQ(Bytes(pixels.bytes.begin(), pixels.bytes.end()), Bytes(64, 9));
     const auto rawIntoDds = test::RefusalOf([&] { WriteDdsBlocks(pixels, 1, sink); });
     ASSERT_TRUE(rawIntoDds.has_value());

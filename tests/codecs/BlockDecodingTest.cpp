@@ -2,16 +2,25 @@
 // alpha mode with values worked out by hand, the index and code bit order,
 // and explicit alpha nibbles. Rounding, the shift-only widening and the
 // three-colour rule are where our decoding differs from others, so most
-// rows are chosen to tell those apart.
+// rows are chosen to tell those apart. Then whole levels of random blocks
+// against a texel-by-texel decoder kept here, which pins every byte the
+// fast level decoder writes and every byte it must leave alone.
 #include "codecs/BlockDecoding.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
+#include "codecs/BlockLevel.h"
+#include "codecs/CellGrid.h"
 #include "codecs/CellWord.h"
+#include "util/CommandError.h"
 
 namespace texmill {
 namespace {
@@ -161,6 +170,129 @@ TEST(ExplicitAlpha, NibblesTimesSeventeenLowNibbleFirst) {
         for (int k = 0; k < 16; ++k) {
             EXPECT_EQ(alphas[k], c.alphas[k]) << c.name << ", texel " << k;
         }
+    }
+}
+
+// The R, G, B, A bytes of texel k of a block, one rule at a time.
+std::array<int, 4> referenceTexel(const std::uint8_t* block, BlockLayout layout, int k) {
+    const std::uint8_t* colour = layout == BlockLayout::Dxt1 ? block : block + 8;
+    const int c0 = colour[0] | colour[1] << 8;
+    const int c1 = colour[2] | colour[3] << 8;
+    const std::array<int, 3> e0 = {(c0 >> 11) << 3, ((c0 >> 5) & 63) << 2, (c0 & 31) << 3};
+    const std::array<int, 3> e1 = {(c1 >> 11) << 3, ((c1 >> 5) & 63) << 2, (c1 & 31) << 3};
+    const int index = (colour[4 + k / 4] >> (2 * (k % 4))) & 3;
+    std::array<int, 4> texel = {0, 0, 0, 0};
+    for (int ch = 0; ch < 3; ++ch) {
+        const int a = e0[ch];
+        const int b = e1[ch];
+        const int mixed =
+            c0 > c1 ? (index == 2 ? (2 * a + b + 1) / 3 : (a + 2 * b + 1) / 3) : (a + b) / 2;
+        texel[ch] = index == 0 ? a : index == 1 ? b : mixed;
+    }
+    if (layout == BlockLayout::Dxt3) {
+        texel[3] = 17 * ((block[k / 2] >> (4 * (k % 2))) & 15);
+    } else if (layout == BlockLayout::Dxt5) {
+        const int a0 = block[0];
+        const int a1 = block[1];
+        std::uint64_t codes = 0;
+        for (int i = 7; i >= 2; --i) {
+            codes = codes << 8 | block[i];
+        }
+        const int code = static_cast<int>((codes >> (3 * k)) & 7);
+        if (code <= 1) {
+            texel[3] = code == 0 ? a0 : a1;
+        } else if (a0 > a1) {
+            texel[3] = ((8 - code) * a0 + (code - 1) * a1 + 3) / 7;
+        } else {
+            texel[3] = code == 6   ? 0
+                       : code == 7 ? 255
+                                   : ((6 - code) * a0 + (code - 1) * a1 + 2) / 5;
+        }
+    }
+    return texel;
+}
+
+TEST(BlockLevel, RandomLevelsMatchTexelByTexelDecoding) {
+    struct Case {
+        BlockLayout layout;
+        int width, height;
+    };
+    // Odd sides leave partial blocks on the right and at the bottom; 2049
+    // reaches the grid's last column, and 2048 fills whole rows exactly.
+    const std::vector<std::pair<int, int>> sides = {{1, 1},    {3, 5},   {4, 4},     {6, 2},
+                                                    {13, 17},  {61, 33}, {257, 131}, {2049, 7},
+                                                    {2, 2049}, {2048, 9}};
+    std::vector<Case> cases;
+    for (const BlockLayout layout : {BlockLayout::Dxt1, BlockLayout::Dxt3, BlockLayout::Dxt5}) {
+        for (const auto& [w, h] : sides) {
+            cases.push_back({layout, w, h});
+        }
+    }
+    std::mt19937 random(20261215);
+    auto grid = std::make_unique<CellGrid>();
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.layout == BlockLayout::Dxt1   ? "DXT1 "
+                                             : c.layout == BlockLayout::Dxt3 ? "DXT3 "
+                                                                             : "DXT5 ") +
+                                 std::to_string(c.width) + "x" + std::to_string(c.height);
+        std::vector<std::uint8_t> payload(BlockLevelSize(c.layout, c.width, c.height));
+        for (auto& b : payload) {
+            b = static_cast<std::uint8_t>(random());
+        }
+        // What the grid held before, to prove DXT1 keeps alpha and nothing
+        // outside the level changes. The margin reaches the grid's edge.
+        const int rows = std::min(CellGrid::kSide, c.height + 5);
+        const int columns = std::min(CellGrid::kSide, c.width + 5);
+        std::vector<std::uint8_t> before;
+        for (int row = 1; row <= rows; ++row) {
+            const auto cells = grid->cells(row, 1, columns);
+            for (auto& b : cells) {
+                b = static_cast<std::uint8_t>(random());
+            }
+            before.insert(before.end(), cells.begin(), cells.end());
+        }
+
+        DecodeBlockLevel(payload, c.layout, c.width, c.height, *grid);
+
+        const int blocksWide = (c.width + 3) / 4;
+        int wrong = 0;
+        for (int row = 1; row <= rows && wrong < 5; ++row) {
+            const auto cells = grid->cells(row, 1, columns);
+            for (int column = 1; column <= columns && wrong < 5; ++column) {
+                const std::size_t at = static_cast<std::size_t>(column - 1) * 4;
+                const std::uint8_t* old =
+                    &before[static_cast<std::size_t>(row - 1) * columns * 4 + at];
+                std::array<int, 4> expected = {old[0], old[1], old[2], old[3]};
+                if (row <= c.height && column <= c.width) {
+                    const int x = column - 1;
+                    const int y = row - 1;
+                    const std::size_t block =
+                        static_cast<std::size_t>(y / 4 * blocksWide + x / 4) * BlockBytes(c.layout);
+                    const auto texel =
+                        referenceTexel(&payload[block], c.layout, (y % 4) * 4 + x % 4);
+                    const int channels = c.layout == BlockLayout::Dxt1 ? 3 : 4;
+                    std::copy(texel.begin(), texel.begin() + channels, expected.begin());
+                }
+                const std::array<int, 4> actual = {cells[at], cells[at + 1], cells[at + 2],
+                                                   cells[at + 3]};
+                if (actual != expected) {
+                    ++wrong;
+                    ADD_FAILURE() << name << ": row " << row << ", column " << column;
+                }
+            }
+        }
+    }
+}
+
+TEST(BlockLevel, RefusesShortPayloadsAndSidesOutsideTheGrid) {
+    auto grid = std::make_unique<CellGrid>();
+    const std::vector<std::uint8_t> oneBlockShort(BlockLevelSize(BlockLayout::Dxt5, 9, 9) - 1);
+    EXPECT_THROW(DecodeBlockLevel(oneBlockShort, BlockLayout::Dxt5, 9, 9, *grid), CommandError);
+    EXPECT_THROW(DecodeBlockLevel({}, BlockLayout::Dxt1, -4, 4, *grid), CommandError);
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{2050, 4}, {4, 2050}}) {
+        const std::vector<std::uint8_t> payload(BlockLevelSize(BlockLayout::Dxt1, w, h));
+        EXPECT_THROW(DecodeBlockLevel(payload, BlockLayout::Dxt1, w, h, *grid), CommandError)
+            << w << "x" << h;
     }
 }
 

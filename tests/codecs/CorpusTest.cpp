@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CodecTestSupport.h"
+#include "codecs/DdsHeader.h"
 #include "codecs/TextureKind.h"
 #include "codecs/Zentra_PTX_Decode.h"
 
@@ -166,8 +167,14 @@ const std::vector<CorpusFile>& corpusTable() {
     return table;
 }
 
+// "PTX", "DXT" for a DDS file, "" for neither.
 std::string classify(const Bytes& file) {
-    return ClassifyTexture(std::span(file).first(std::min<std::size_t>(file.size(), 128)));
+    const std::optional<TextureKind> kind =
+        ClassifyTexture(std::span(file).first(std::min<std::size_t>(file.size(), 128)));
+    if (!kind) {
+        return "";
+    }
+    return kind->container == Container::Ptx ? "PTX" : "DXT";
 }
 
 // Opens as the open command would; a file it cannot classify goes to the

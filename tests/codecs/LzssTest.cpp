@@ -1,12 +1,14 @@
 // LZSS unpacking on hand-made streams: literals, references into the
 // space-filled window, overlapping and full-window references, a reference
 // missing its second byte, streams near and far from their ends (the
-// unpacker has a fast path for the latter), the stop at a full output, and
-// the test-side packer's round trip.
+// unpacker has a fast path for the latter), the stop at a full output, the
+// test-side packer's round trip, and random and hostile streams against a
+// ring-buffer unpacker kept here.
 #include "codecs/Lzss.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -206,6 +208,92 @@ TEST(LzssPacker, RoundTripsThroughTheUnpacker) {
         EXPECT_EQ(unpack(packed, data.size()), data) << name;
     }
     EXPECT_LT(test::PackLzss(blocks).size(), blocks.size() / 2) << "the packer finds matches";
+}
+
+// The unpacker as the format describes it: a 4096-byte ring of spaces that
+// every output byte also enters, first at position 4078.
+Bytes ringUnpack(const Bytes& packed, std::size_t capacity) {
+    std::vector<std::uint8_t> ring(4096, 0x20);
+    std::size_t at = 4078;
+    Bytes out;
+    const auto emit = [&](std::uint8_t byte) {
+        out.push_back(byte);
+        ring[at] = byte;
+        at = (at + 1) % 4096;
+    };
+    std::size_t r = 0;
+    while (r < packed.size() && out.size() < capacity) {
+        const unsigned flags = packed[r++];
+        for (unsigned bit = 0; bit < 8 && r < packed.size() && out.size() < capacity; ++bit) {
+            if (flags & (1u << bit)) {
+                emit(packed[r++]);
+                continue;
+            }
+            if (packed.size() - r < 2) {
+                return out;
+            }
+            const std::size_t position = packed[r] | (packed[r + 1] & 0xF0u) << 4;
+            const std::size_t length = (packed[r + 1] & 15u) + 3;
+            r += 2;
+            for (std::size_t k = 0; k < length && out.size() < capacity; ++k) {
+                emit(ring[(position + k) % 4096]);
+            }
+        }
+    }
+    return out;
+}
+
+TEST(Lzss, RandomAndHostileStreamsMatchTheRingBufferUnpacker) {
+    std::mt19937 random(1215);
+    const auto bytes = [&](std::size_t count, auto&& make) {
+        Bytes b(count);
+        for (auto& x : b) {
+            x = static_cast<std::uint8_t>(make());
+        }
+        return b;
+    };
+    Bytes blocks;
+    for (int i = 0; i < 4000; ++i) {
+        Bytes block = {0xFF, 0x00, 0, 0, 0, 0, 0, 0, 0x1F, 0x00, 0x00, 0xF8, 0, 0xE4, 0, 0x1B};
+        block[12] = static_cast<std::uint8_t>(random() % 3);
+        block[14] = static_cast<std::uint8_t>(i);
+        blocks.insert(blocks.end(), block.begin(), block.end());
+    }
+    struct Case {
+        std::string name;
+        Bytes packed;
+    };
+    // Flag bytes drawn from a few values so that streams mix literal runs
+    // with references of every distance, overlapping ones and ones that
+    // reach into the window's spaces.
+    const auto mostlyReferences = [&] {
+        const std::uint8_t flags[] = {0x00, 0x01, 0x80, 0x10, 0xF0};
+        return bytes(60000, [&] { return random() % 3 == 0 ? flags[random() % 5] : random(); });
+    };
+    const std::vector<Case> cases = {
+        {"random bytes", bytes(60000, random)},
+        {"mostly references", mostlyReferences()},
+        {"short distances only", bytes(60000, [&] { return random() % 2 ? 0xFF : 0xEE; })},
+        {"all references of one byte back", bytes(60000, [] { return 0xEF; })},
+        {"packed block data", test::PackLzss(blocks)},
+        {"packed noise", test::PackLzss(bytes(30000, random))},
+    };
+    for (const auto& c : cases) {
+        const std::size_t unbounded = ringUnpack(c.packed, SIZE_MAX).size();
+        for (const std::size_t capacity :
+             {unbounded, unbounded + 100, unbounded - 1, unbounded / 2, std::size_t{17}}) {
+            Bytes buffer(capacity + 64, 0xEE);
+            const std::span<std::uint8_t> out(buffer.data(), capacity);
+            const std::size_t produced = UnpackLzss(c.packed, out);
+            const Bytes expected = ringUnpack(c.packed, capacity);
+            ASSERT_EQ(produced, expected.size()) << c.name << ", room for " << capacity;
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), buffer.begin()))
+                << c.name << ", room for " << capacity;
+            EXPECT_TRUE(std::all_of(buffer.begin() + static_cast<std::ptrdiff_t>(capacity),
+                                    buffer.end(), [](std::uint8_t b) { return b == 0xEE; }))
+                << c.name << ", room for " << capacity << ": wrote past the output";
+        }
+    }
 }
 
 }  // namespace

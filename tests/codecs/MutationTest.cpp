@@ -13,7 +13,7 @@
 #include "CodecTestSupport.h"
 #include "PtxFixtures.h"
 #include "TextureBuilder.h"
-#include "codecs/TextureKind.h"
+#include "codecs/DdsHeader.h"
 #include "codecs/Zentra_PTX_Decode.h"
 
 namespace texmill {

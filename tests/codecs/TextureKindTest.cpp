@@ -2,6 +2,8 @@
 // open command may have read.
 #include "codecs/TextureKind.h"
 
+#include "codecs/DdsHeader.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,6 +14,15 @@ namespace texmill {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// "PTX", "DXT" for a DDS file, "" for neither.
+std::string kindOf(const Bytes& bytes) {
+    const std::optional<TextureKind> kind = ClassifyTexture(bytes);
+    if (!kind) {
+        return "";
+    }
+    return kind->container == Container::Ptx ? "PTX" : "DXT";
+}
 
 Bytes startingWith(Bytes head, std::size_t size, const std::string& codeAt84 = "") {
     head.resize(size, 0);
@@ -48,7 +59,29 @@ TEST(TextureKind, ClassifiesByTheBytesPresent) {
         {"code ending the span", startingWith(dds, 88, "DXT5"), "DXT"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ClassifyTexture(c.bytes), c.kind) << c.name;
+        EXPECT_EQ(kindOf(c.bytes), c.kind) << c.name;
+    }
+}
+
+TEST(TextureKind, NamesTheFirstLevelsFormat) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        PixelFormat format;
+    };
+    const Bytes dds = {'D', 'D', 'S', ' '};
+    const std::vector<Case> cases = {
+        {"PTX type 0", {0x00, 0x20}, PixelFormat::PtxBgra},
+        {"PTX type 1 depth 24", {0x01, 0x18}, PixelFormat::Dxt1},
+        {"PTX type 1 depth 32", {0x01, 0x20}, PixelFormat::Dxt5},
+        {"DDS DXT1", startingWith(dds, 128, "DXT1"), PixelFormat::Dxt1},
+        {"DDS DXT3", startingWith(dds, 128, "DXT3"), PixelFormat::Dxt3},
+        {"DDS DXT5", startingWith(dds, 128, "DXT5"), PixelFormat::Dxt5},
+    };
+    for (const auto& c : cases) {
+        const std::optional<TextureKind> kind = ClassifyTexture(c.bytes);
+        ASSERT_TRUE(kind.has_value()) << c.name;
+        EXPECT_EQ(kind->format, c.format) << c.name;
     }
 }
 

@@ -128,7 +128,7 @@ TEST(NvdxtProgram, WritesTheWholeChain) {
         EXPECT_EQ(u32At(dds, 108), 0x00401008u);  // texture, mip-map, complex
 
         const TextureRead read = ReadTextureFile((folder.path() / run.dds).string(), *store);
-        EXPECT_EQ(read.format, TextureFormat::Dds);
+        EXPECT_EQ(read.container, Container::Dds);
         EXPECT_EQ(store->ImageWidth, run.width);
         EXPECT_EQ(store->ImageHeight, run.height);
         const test::RgbaImage decoded = test::FromStore(*store, run.width, run.height);

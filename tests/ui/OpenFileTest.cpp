@@ -256,7 +256,7 @@ TEST_F(OpenFileTest, ARefusedFileLeavesTheWindowAndTheWorkspaceAsTheyWere) {
         }
         EXPECT_EQ(workspace.properties(), properties) << c.name;
         EXPECT_EQ(workspace.TextureName, "good") << c.name;
-        EXPECT_EQ(workspace.FileKind, "PTX") << c.name;
+        EXPECT_EQ(workspace.FileKind, Container::Ptx) << c.name;
         EXPECT_EQ(workspace.PreviewRect, rect) << c.name;
         EXPECT_EQ(window->GroupBox1->title(), " good ") << c.name;
         EXPECT_EQ(window->Label1->text(), "Size - 16x8 RGBA") << c.name;

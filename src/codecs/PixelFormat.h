@@ -1,0 +1,72 @@
+// The pixel formats a texture's levels can be stored in, block layouts and
+// plain pixels alike, with one table row each: how many bytes a 4 x 4 block
+// or a pixel takes, whether the format carries alpha, whether its levels can
+// be copied into a PTX file as they are, the name users read and the DDS
+// four-character code that names it. A new format is one enum value here,
+// one row in PixelFormat.cpp, one decoder, and the containers' rows that say
+// how they mark it (DdsHeader.cpp for DDS).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace texmill {
+
+enum class PixelFormat {
+    Dxt1,
+    Dxt3,
+    Dxt5,
+    // B, G, R, A bytes a pixel, as an uncompressed PTX level stores them.
+    PtxBgra,
+};
+
+struct PixelFormatInfo {
+    // "DXT1", ...; "uncompressed" for the PTX pixels.
+    const char* name;
+    // Bytes of one 4 x 4 block; 0 for plain pixels.
+    std::size_t blockBytes;
+    // Bytes of one pixel; 0 for a block layout.
+    std::size_t pixelBytes;
+    // Whether the stored texels carry alpha of their own.
+    bool hasAlpha;
+    // Whether a PTX file can hold the levels as they are (the games take
+    // DXT1 and DXT5 blocks, and the uncompressed pixels).
+    bool ptxHoldsIt;
+    // The DDS four-character code, or nullptr.
+    const char* fourCC;
+};
+
+const PixelFormatInfo& FormatInfo(PixelFormat format);
+
+inline bool IsBlockFormat(PixelFormat format) {
+    return FormatInfo(format).blockBytes != 0;
+}
+
+// "DXT1", "DXT3", "DXT5" or "uncompressed".
+inline const char* FormatName(PixelFormat format) {
+    return FormatInfo(format).name;
+}
+
+// Bytes of a width x height level: one block per started 4 x 4 area, or the
+// pixels' bytes.
+std::size_t LevelBytes(PixelFormat format, int width, int height);
+
+// The block format whose four-character code is `code`, compared exactly.
+std::optional<PixelFormat> FormatOfFourCC(std::span<const std::uint8_t> code);
+
+// The names of the formats a DDS file can hold ("DXT1, DXT3 or DXT5" with
+// `lastJoin` "or") and of the block formats a PTX file can hold, for
+// messages that list them.
+std::string DdsFormatNames(const char* lastJoin);
+std::string PtxBlockFormatNames(const char* lastJoin);
+
+// The block layouts a PTX file marks by its depth: DXT5 with alpha, DXT1
+// without.
+inline PixelFormat PtxBlockFormat(bool hasAlpha) {
+    return hasAlpha ? PixelFormat::Dxt5 : PixelFormat::Dxt1;
+}
+
+}  // namespace texmill

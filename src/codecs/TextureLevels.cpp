@@ -1,0 +1,296 @@
+#include "codecs/TextureLevels.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "codecs/DdsHeader.h"
+#include "codecs/DecodeError.h"
+#include "codecs/ImageSides.h"
+#include "codecs/Lzss.h"
+#include "codecs/PtxHeader.h"
+#include "codecs/SourceReading.h"
+#include "util/LittleEndian.h"
+
+namespace texmill {
+
+namespace {
+
+// How refusals name the data they are about. The games' reading knows one
+// image; copying names the level.
+struct Naming {
+    ReadPolicy policy;
+    const TextureLevels& read;
+
+    // "its 4 × 4 DXT1 image" or "level 2 (1 × 1 DXT1)".
+    std::string level(int index) const {
+        const int width = LevelSide(read.width, index);
+        const int height = LevelSide(read.height, index);
+        const std::string sides = SidesText(width, height) + " " + FormatName(read.format);
+        if (policy == ReadPolicy::Game) {
+            return "its " + sides + " image";
+        }
+        return "level " + std::to_string(index) + " (" + sides + ")";
+    }
+    std::string packedData(int index) const {
+        return policy == ReadPolicy::Game ? "its packed image data"
+                                          : "the packed data of " + level(index);
+    }
+};
+
+// The whole 32-bit side, refused unless 1 to 2048.
+int checkedSide(std::span<const std::uint8_t> header, std::size_t offset) {
+    const auto side = readU32(header, offset);
+    if (side > static_cast<std::uint32_t>(kLargestSide)) {
+        throw DecodeError(Refusal::TooBig, "Big images (2048+) are not supported");
+    }
+    return static_cast<int>(side);
+}
+
+// Copying walks the chain the header announces; 0 means one level.
+void takeLevelCount(TextureLevels& read, std::int64_t announced) {
+    const int full = FullChainLength(read.width, read.height);
+    if (announced < 0 || announced > full) {
+        throw DecodeError(Refusal::Damaged, "The file announces " + std::to_string(announced) +
+                                                " levels, where a " +
+                                                SidesText(read.width, read.height) +
+                                                " image has at most " + std::to_string(full) + ".");
+    }
+    read.statedLevels = static_cast<int>(announced);
+    read.levels = std::max<int>(1, static_cast<int>(announced));
+}
+
+std::span<std::uint8_t> reserve(const TextureLevels& read, std::span<std::uint8_t> out) {
+    std::size_t total = 0;
+    for (int level = 0; level < read.levels; ++level) {
+        total +=
+            LevelBytes(read.format, LevelSide(read.width, level), LevelSide(read.height, level));
+    }
+    if (total > out.size()) {
+        throw DecodeError(Refusal::TooBig, "The file's " + std::to_string(read.levels) +
+                                               " levels need " + ByteCount(total) +
+                                               ", more than the " + ByteCount(out.size()) +
+                                               " of work space.");
+    }
+    return out.first(total);
+}
+
+// Bytes stored as they are.
+void readPlain(ByteSource& file, const std::string& what, std::span<std::uint8_t> level) {
+    const std::uint64_t start = file.position();
+    if (file.remaining() < level.size()) {
+        throw TruncatedFile(Refusal::PayloadTruncated, what, start + level.size(), file.size());
+    }
+    const std::size_t got = ReadAvailable(file, level);
+    if (got < level.size()) {
+        throw TruncatedFile(Refusal::PayloadTruncated, what, start + level.size(), start + got);
+    }
+}
+
+// A packed stream of `packedSize` bytes unpacked into exactly `level`.
+void readPacked(ByteSource& file, const Naming& naming, int index, std::int32_t packedSize,
+                std::span<std::uint8_t> level, std::span<std::uint8_t> packedWork) {
+    const bool game = naming.policy == ReadPolicy::Game;
+    const std::uint64_t rest = file.remaining();
+    if (packedSize < 0 || static_cast<std::uint64_t>(packedSize) > packedWork.size() ||
+        static_cast<std::uint64_t>(packedSize) > rest) {
+        throw DecodeError(Refusal::BadPackedSize,
+                          "The file gives an impossible size of " + std::to_string(packedSize) +
+                              " bytes for " + naming.packedData(index) + ": the file has " +
+                              ByteCount(rest) + " after its " + (game ? "header." : "record."));
+    }
+    const std::uint64_t start = file.position();
+    const auto packed = packedWork.first(static_cast<std::size_t>(packedSize));
+    const std::size_t got = ReadAvailable(file, packed);
+    if (got < packed.size()) {
+        throw TruncatedFile(Refusal::PackedTruncated, naming.packedData(index),
+                            start + packed.size(), start + got);
+    }
+    const std::size_t produced = UnpackLzss(packed, level);
+    if (produced < level.size()) {
+        throw DecodeError(Refusal::UnpacksShort,
+                          game ? "The packed image data unpacks to only " + ByteCount(produced) +
+                                     ", but " + naming.level(index) + " needs " +
+                                     ByteCount(level.size()) + "."
+                               : "The packed data of " + naming.level(index) + " unpacks to only " +
+                                     ByteCount(produced) + ", but the level needs " +
+                                     ByteCount(level.size()) + ".");
+    }
+}
+
+// ---- PTX: a 16-byte header, then per level an 8-byte record (payload
+// size, packed size) and the level's bytes, LZSS-packed when the packed
+// size is not 0.
+
+constexpr std::size_t kPtxRecordBytes = ptx::kHeaderBytes - ptx::kTextureHeaderBytes;
+
+TextureLevels ptxHeader(ByteSource& file, ReadPolicy policy, std::array<std::uint8_t, 24>& head) {
+    const bool game = policy == ReadPolicy::Game;
+    // The games read the first level's record with the header.
+    const std::size_t wanted = game ? ptx::kHeaderBytes : ptx::kTextureHeaderBytes;
+    const std::size_t got = ReadAvailable(file, std::span(head).first(wanted));
+    const bool ptxMarks = IsPtxTypeAndDepth(head[ptx::kType], head[ptx::kDepth]);
+    if (game && got >= 2 && !ptxMarks) {
+        throw DecodeError(Refusal::NotPtx,
+                          "This is not a PTX texture: it starts with type " +
+                              std::to_string(head[ptx::kType]) + " and depth " +
+                              std::to_string(head[ptx::kDepth]) +
+                              ", where a PTX texture has type 0 or 1 and depth 24 or 32.");
+    }
+    if (got < wanted) {
+        throw TruncatedFile(Refusal::HeaderTruncated, "a PTX header", ptx::kHeaderBytes, got);
+    }
+    if (!ptxMarks) {
+        throw DecodeError(Refusal::NotPtx, "This is not a PTX texture.");
+    }
+
+    TextureLevels read;
+    read.container = Container::Ptx;
+    read.format = PtxFormat(head[ptx::kType], head[ptx::kDepth]);
+    read.hasAlpha = head[ptx::kDepth] == ptx::kDepthWithAlpha;
+    read.fade = {head[ptx::kFadeRed], head[ptx::kFadeGreen], head[ptx::kFadeBlue]};
+    if (game) {
+        const PtxHeader header = ParsePtxHeader(head);
+        read.width = header.width;
+        read.height = header.height;
+        CheckImageSides(read.width, read.height);
+        read.statedLevels = header.levelCount;
+        read.levels = 1;
+        read.packedSize = header.packedSize;
+    } else {
+        read.width = checkedSide(head, ptx::kWidth);
+        read.height = checkedSide(head, ptx::kHeight);
+        CheckImageSides(read.width, read.height);
+        takeLevelCount(read, head[ptx::kLevelCount]);
+    }
+    return read;
+}
+
+// One level's record under Copy: its payload size must be the level's.
+std::int32_t ptxRecord(ByteSource& file, const Naming& naming, int index, std::size_t size) {
+    std::array<std::uint8_t, kPtxRecordBytes> record{};
+    const std::uint64_t at = file.position();
+    const std::size_t got = ReadAvailable(file, record);
+    if (got < record.size()) {
+        throw TruncatedFile(Refusal::PayloadTruncated, "the record of " + naming.level(index),
+                            at + record.size(), at + got);
+    }
+    const auto payloadSize = readU32(record, 0);
+    if (payloadSize != size) {
+        throw DecodeError(Refusal::Damaged, "The record of " + naming.level(index) + " gives " +
+                                                ByteCount(payloadSize) +
+                                                ", where the level holds " + ByteCount(size) + ".");
+    }
+    return readI32(record, 4);
+}
+
+// ---- DDS: the 128-byte preamble, then the levels back to back.
+
+TextureLevels ddsHeader(ByteSource& file, ReadPolicy policy, PixelFormat classified,
+                        std::span<std::uint8_t, dds::kHeaderBytes> head) {
+    const std::size_t got = ReadAvailable(file, head);
+    if (got < head.size()) {
+        throw TruncatedFile(Refusal::HeaderTruncated, "a DDS header", dds::kHeaderBytes, got);
+    }
+    TextureLevels read;
+    read.container = Container::Dds;
+    if (policy == ReadPolicy::Game) {
+        const DdsHeader header = ParseDdsHeader(head);
+        read.format = classified;
+        read.width = header.width;
+        read.height = header.height;
+        CheckImageSides(read.width, read.height);
+        read.statedLevels = header.mipLevelCount;
+        read.levels = 1;
+    } else {
+        if (!HasDdsMagic(head)) {
+            throw DecodeError(Refusal::UnsupportedKind,
+                              "This DDS file does not start with \"DDS \".");
+        }
+        const std::optional<PixelFormat> format = DdsFormat(head);
+        if (!format) {
+            throw DecodeError(
+                Refusal::UnsupportedKind,
+                "Only DDS files with " + DdsFormatNames("or") + " blocks can be copied.");
+        }
+        read.format = *format;
+        read.width = checkedSide(head, dds::kWidth);
+        read.height = checkedSide(head, dds::kHeight);
+        CheckImageSides(read.width, read.height);
+        takeLevelCount(read, readU32(head, dds::kMipMapCount));
+    }
+    read.hasAlpha = FormatInfo(read.format).hasAlpha;
+    return read;
+}
+
+}  // namespace
+
+std::span<const std::uint8_t> TextureLevels::level(int index) const {
+    std::size_t offset = 0;
+    for (int i = 0; i < index; ++i) {
+        offset += LevelBytes(format, LevelSide(width, i), LevelSide(height, i));
+    }
+    return bytes.subspan(offset,
+                         LevelBytes(format, LevelSide(width, index), LevelSide(height, index)));
+}
+
+TextureLevels ReadPtxLevels(ByteSource& file, ReadPolicy policy, LevelBuffers buffers) {
+    std::array<std::uint8_t, ptx::kHeaderBytes> head{};
+    TextureLevels read = ptxHeader(file, policy, head);
+    const Naming naming{policy, read};
+    const auto bytes = reserve(read, buffers.out);
+    std::size_t offset = 0;
+    for (int index = 0; index < read.levels; ++index) {
+        const std::size_t size =
+            LevelBytes(read.format, LevelSide(read.width, index), LevelSide(read.height, index));
+        const auto level = bytes.subspan(offset, size);
+        const std::int32_t packedSize =
+            policy == ReadPolicy::Game ? read.packedSize : ptxRecord(file, naming, index, size);
+        if (packedSize != 0) {
+            readPacked(file, naming, index, packedSize, level, buffers.packedWork);
+        } else {
+            readPlain(file, naming.level(index), level);
+        }
+        offset += size;
+    }
+    read.bytes = bytes;
+    return read;
+}
+
+TextureLevels ReadDdsLevels(ByteSource& file, ReadPolicy policy, PixelFormat format,
+                            std::span<std::uint8_t> out) {
+    std::array<std::uint8_t, dds::kHeaderBytes> head{};
+    TextureLevels read = ddsHeader(file, policy, format, head);
+    const auto bytes = reserve(read, out);
+    // The games name the one image; copying counts the levels.
+    const std::string what =
+        policy == ReadPolicy::Game
+            ? Naming{policy, read}.level(0)
+            : "its " + std::to_string(read.levels) + " " + FormatName(read.format) + " levels";
+    readPlain(file, what, bytes);
+    read.bytes = bytes;
+    return read;
+}
+
+TextureLevels ReadTextureLevels(ByteSource& file, ReadPolicy policy, LevelBuffers buffers) {
+    if (file.size() == 0) {
+        throw DecodeError(Refusal::HeaderTruncated, "The file is empty.");
+    }
+    // Only the bytes the file has take part in the classification.
+    std::array<std::uint8_t, kClassifyBytes> head{};
+    file.seek(0);
+    const std::size_t got = ReadAvailable(file, head);
+    const std::optional<TextureKind> kind = ClassifyTexture(std::span(head).first(got));
+    if (!kind) {
+        throw DecodeError(Refusal::UnsupportedKind,
+                          "This is neither a PTX texture nor a DDS image with " +
+                              DdsFormatNames("or") + " blocks.");
+    }
+    file.seek(0);
+    if (kind->container == Container::Dds) {
+        return ReadDdsLevels(file, policy, kind->format, buffers.out);
+    }
+    return ReadPtxLevels(file, policy, buffers);
+}
+
+}  // namespace texmill

@@ -1,0 +1,420 @@
+#include "interchange/Conversion.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "codecs/BgraRows.h"
+#include "codecs/BlockCopy.h"
+#include "codecs/BlockLevel.h"
+#include "codecs/DecodeError.h"
+#include "codecs/ImageSides.h"
+#include "codecs/ReadTexture.h"
+#include "codecs/SourceReading.h"
+#include "codecs/TextureKind.h"
+#include "codecs/TextureLevels.h"
+#include "interchange/AlphaEdit.h"
+#include "interchange/BmpImport.h"
+#include "interchange/CompressedSave.h"
+#include "interchange/ImageFiles.h"
+#include "interchange/PngImport.h"
+#include "util/AtomicFileSink.h"
+#include "util/CommandError.h"
+#include "util/InputFile.h"
+#include "workspace/FadeMeasure.h"
+#include "workspace/FileNames.h"
+
+namespace texmill {
+
+namespace {
+
+enum class InputKind { Texture, Tga, Bmp, Png };
+
+// A step's failure, already tied to the file it concerns.
+struct StepFailure {
+    ConversionFailure failure;
+};
+
+// Runs one step of a conversion on `file`: whatever it throws is tied to
+// that file, unless an inner step tied it already.
+template <typename Step>
+auto onFile(const std::string& file, Step step) -> decltype(step()) {
+    try {
+        return step();
+    } catch (const StepFailure&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw StepFailure{FailureOf(file, error)};
+    }
+}
+
+// PTX and DDS files are told apart by their content, as in the window.
+InputKind inputKindOf(const std::string& path) {
+    const std::string extension = LowerExtension(path);
+    if (extension == ".tga") {
+        return InputKind::Tga;
+    }
+    if (extension == ".bmp") {
+        return InputKind::Bmp;
+    }
+    return extension == ".png" ? InputKind::Png : InputKind::Texture;
+}
+
+void requireAlpha(const ImageStore& store, const char* what) {
+    if (!store.HasAlpha) {
+        throw CommandError("the image has no alpha " + std::string(what));
+    }
+}
+
+// The compressor program, or a refusal that says what needed it.
+QString requireCompressor(const ConvertOptions& options, const ConvertContext& context,
+                          const std::string& purpose) {
+    const QString program =
+        options.compressor ? decodePath(*options.compressor) : context.defaultCompressor;
+    if (!isRegularFile(encodePath(program))) {
+        throw CommandError(purpose + " you need \"" + kCompressorName + "\" (" +
+                           encodePath(program) + " is missing)");
+    }
+    return program;
+}
+
+// The first bytes of a texture input say whether its blocks can be copied.
+std::optional<TextureKind> probeTexture(const std::string& path) {
+    InputFile file(path);
+    std::array<std::uint8_t, kClassifyBytes> head{};
+    const std::size_t got = ReadAvailable(file, head);
+    return ClassifyTexture(std::span(head).first(got));
+}
+
+TextureLevels readChain(const std::string& path, ImageStore& store) {
+    InputFile file(path);
+    try {
+        return ReadTextureLevels(file, ReadPolicy::Copy,
+                                 {store.ScratchBuffer.span(0, store.ScratchBuffer.size()),
+                                  store.PackedBuffer.span(0, store.PackedBuffer.size())});
+    } catch (DecodeError& refusal) {
+        refusal.setPath(path);
+        throw;
+    }
+}
+
+void copyToPtx(const std::string& input, const std::string& output, const ConvertOptions& options,
+               ImageStore& store) {
+    const TextureLevels chain = readChain(input, store);
+    AtomicFileSink sink(output);
+    // A copy keeps the blocks; measuring a fade would mean decoding them.
+    WritePtxBlocks(chain, CopiedLevelCount(chain.levels, options.mipLevels),
+                   options.fade.value_or(FadeColour{}), sink);
+    sink.commit();
+}
+
+void copyToDds(const std::string& input, const std::string& output, int mipSetting,
+               ImageStore& store) {
+    const TextureLevels chain = readChain(input, store);
+    AtomicFileSink sink(output);
+    WriteDdsBlocks(chain, CopiedLevelCount(chain.levels, mipSetting), sink);
+    sink.commit();
+}
+
+void readInput(const std::string& input, ImageStore& store, ConvertContext& context) {
+    switch (inputKindOf(input)) {
+        case InputKind::Texture:
+            ReadTextureFile(input, store);
+            break;
+        case InputKind::Tga:
+            ImportTgaFile(input, store);
+            break;
+        case InputKind::Bmp: {
+            const std::lock_guard lock(context.readerLock);
+            ImportBMP(input, BmpLayer::Image, store);
+            break;
+        }
+        case InputKind::Png: {
+            const std::lock_guard lock(context.readerLock);
+            ImportPNG(input, store);
+            break;
+        }
+    }
+}
+
+// Zeroes the cells an image used, so that the next file on this store sees
+// what a fresh store holds: readers keep the alpha bytes of cells they do
+// not fill (DXT1 blocks, BMP images), and the compressor's input carries
+// them.
+void clearCells(ImageStore& store, int width, int height) {
+    width = std::min(width, CellGrid::kSide);
+    height = std::min(height, CellGrid::kSide);
+    for (int y = 1; y <= height && width > 0; ++y) {
+        const auto cells = store.PixelGrid.cells(y, 1, width);
+        std::memset(cells.data(), 0, cells.size());
+    }
+}
+
+// How a conversion runs, chosen from the input's first bytes and the options.
+enum class Route { Decode, CopyToPtx, CopyToDds };
+
+Route routeOf(const std::string& input, OutputKind kind, const ConvertOptions& options) {
+    const bool compressorAskedFor =
+        kind == OutputKind::Dds && (options.format || options.qualityGiven);
+    if ((kind != OutputKind::Ptx && kind != OutputKind::Dds) || options.reencode ||
+        options.compressed || options.editsPixels() || compressorAskedFor ||
+        inputKindOf(input) != InputKind::Texture) {
+        return Route::Decode;
+    }
+    const std::optional<TextureKind> texture = probeTexture(input);
+    if (!texture || !IsBlockFormat(texture->format)) {
+        return Route::Decode;
+    }
+    const bool ddsCopiable =
+        texture->container == Container::Dds && FormatInfo(texture->format).ptxHoldsIt;
+    if (kind == OutputKind::Ptx) {
+        return ddsCopiable ? Route::CopyToPtx : Route::Decode;
+    }
+    return texture->container == Container::Ptx || ddsCopiable ? Route::CopyToDds : Route::Decode;
+}
+
+// What a DDS output made by the compressor says when the compressor is missing.
+std::string ddsPurpose(const std::string& input) {
+    if (inputKindOf(input) == InputKind::Texture) {
+        const std::optional<TextureKind> texture = probeTexture(input);
+        if (texture && IsBlockFormat(texture->format) && !FormatInfo(texture->format).ptxHoldsIt) {
+            return std::string(FormatName(texture->format)) +
+                   " blocks have no PTX layout and are not copied: to make a DDS file from them";
+        }
+    }
+    return "To make a DDS file from this image";
+}
+
+void convert(const std::string& input, const std::string& output, const ConvertOptions& options,
+             ImageStore& store, ConvertContext& context) {
+    const std::optional<OutputKind> kind = OutputKindOfExtension(LowerExtension(output));
+    if (!kind) {
+        onFile(input, [] {
+            throw CommandError("unknown output type (use .png, .rgba, .tga, .bmp, .ptx or .dds)");
+        });
+    }
+    // Found before anything is read, so a missing compressor costs nothing.
+    QString program;
+    if (*kind == OutputKind::Ptx && (options.compressed || options.reencode)) {
+        program = onFile(output, [&] {
+            return requireCompressor(options, context, "In order to save compressed PTX images");
+        });
+    }
+    const Route route = onFile(input, [&] { return routeOf(input, *kind, options); });
+    if (route == Route::CopyToPtx) {
+        onFile(input, [&] { copyToPtx(input, output, options, store); });
+        return;
+    }
+    if (route == Route::CopyToDds) {
+        onFile(input, [&] { copyToDds(input, output, options.mipLevels, store); });
+        return;
+    }
+    if (*kind == OutputKind::Dds) {
+        const std::string purpose = onFile(input, [&] { return ddsPurpose(input); });
+        program = onFile(output, [&] { return requireCompressor(options, context, purpose); });
+    }
+
+    onFile(input, [&] { readInput(input, store, context); });
+    // What the window's fade edits hold after the same steps: the measured
+    // colour, which the mask and the alpha edits leave alone.
+    FadeColour fade;
+    if (*kind == OutputKind::Ptx) {
+        fade = options.fade.value_or(MeasureFadeColour(store));
+    }
+    if (options.mask) {
+        onFile(*options.mask, [&] {
+            const std::lock_guard lock(context.readerLock);
+            ImportBMP(*options.mask, BmpLayer::Mask, store);
+        });
+    }
+    onFile(input, [&] {
+        if (options.invertAlpha) {
+            requireAlpha(store, "to invert");
+            InvertAlphaBytes(store);
+        }
+    });
+    if (options.clearAlpha) {
+        store.HasAlpha = false;
+    }
+    onFile(output, [&] {
+        if (options.maskOut && *kind == OutputKind::Bmp) {
+            requireAlpha(store, "to write as a mask");
+        }
+        // The PTX writer copies DXT5 blocks; a DDS takes DXT1 for an image
+        // without alpha unless another format is asked for.
+        const CompressedFormat format =
+            *kind == OutputKind::Dds
+                ? options.format.value_or(store.HasAlpha ? CompressedFormat::Dxt5
+                                                         : CompressedFormat::Dxt1)
+                : CompressedFormat::Dxt5;
+        std::optional<ProcessCompressor> compressor;
+        if (!program.isEmpty()) {
+            compressor.emplace(program, options.timeLimitSeconds, nullptr,
+                               CompressorRequest{format, options.quality});
+        }
+        const ImageWrite write{*kind, PtxWriteSettings{options.mipLevels, fade},
+                               options.maskOut ? BmpLayer::Mask : BmpLayer::Image, format};
+        WriteImageFile(store, write, compressor ? &*compressor : nullptr, output);
+    });
+}
+
+// OUT_0.ext, OUT_1.ext, ...: the level's number before the extension.
+std::string levelPath(const std::string& pattern, int level) {
+    const std::size_t slash = pattern.rfind('/');
+    const std::size_t dot = pattern.rfind('.');
+    const std::size_t cut = dot == std::string::npos || (slash != std::string::npos && dot < slash)
+                                ? pattern.size()
+                                : dot;
+    return pattern.substr(0, cut) + "_" + std::to_string(level) + pattern.substr(cut);
+}
+
+void writeAllLevels(const std::string& input, const std::string& output,
+                    const ConvertOptions& options, ImageStore& store) {
+    const TextureLevels chain = onFile(input, [&] { return readChain(input, store); });
+    const OutputKind kind = *OutputKindOfExtension(LowerExtension(output));
+    const int levels = CopiedLevelCount(chain.levels, options.mipLevels);
+    for (int level = 0; level < levels; ++level) {
+        const int width = LevelSide(chain.width, level);
+        const int height = LevelSide(chain.height, level);
+        onFile(input, [&] {
+            const auto bytes = chain.level(level);
+            if (IsBlockFormat(chain.format)) {
+                DecodeBlockLevel(bytes, chain.format, width, height, store.PixelGrid);
+            } else {
+                CopyBgraLevel(bytes, width, height, store.PixelGrid);
+            }
+        });
+        ImageProperties accepted;
+        accepted.ImageWidth = width;
+        accepted.ImageHeight = height;
+        accepted.MipLevelCount = chain.levels - level;
+        accepted.HasAlpha = chain.hasAlpha;
+        accepted.IsBlockCompressed = IsBlockFormat(chain.format);
+        store.commit(accepted);
+        const std::string path = levelPath(output, level);
+        onFile(path, [&] {
+            const ImageWrite write{kind, {}, options.maskOut ? BmpLayer::Mask : BmpLayer::Image};
+            if (options.maskOut && kind == OutputKind::Bmp) {
+                requireAlpha(store, "to write as a mask");
+            }
+            WriteImageFile(store, write, nullptr, path);
+        });
+    }
+}
+
+}  // namespace
+
+std::string ConversionFailure::line() const {
+    return kind == Kind::FileAccess ? reason : path + ": " + reason;
+}
+
+ConversionFailure FailureOf(const std::string& file, const std::exception& error) {
+    if (const auto* refusal = dynamic_cast<const DecodeError*>(&error)) {
+        return {ConversionFailure::Kind::Refused, refusal->path().empty() ? file : refusal->path(),
+                refusal->what()};
+    }
+    if (dynamic_cast<const FileError*>(&error) != nullptr) {
+        return {ConversionFailure::Kind::FileAccess, file, error.what()};
+    }
+    return {ConversionFailure::Kind::Command, file, error.what()};
+}
+
+std::string LowerExtension(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        return "";
+    }
+    std::string extension = path.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+std::optional<OutputKind> OutputKindOfExtension(const std::string& extension) {
+    std::string lower = extension;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    static const std::array<std::pair<const char*, OutputKind>, 6> kKinds = {{
+        {".png", OutputKind::Png},
+        {".rgba", OutputKind::Rgba},
+        {".tga", OutputKind::Tga},
+        {".bmp", OutputKind::Bmp},
+        {".ptx", OutputKind::Ptx},
+        {".dds", OutputKind::Dds},
+    }};
+    for (const auto& [name, kind] : kKinds) {
+        if (lower == name) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+void WriteImageFile(ImageStore& store, const ImageWrite& write, Compressor* compressor,
+                    const std::string& path) {
+    switch (write.kind) {
+        case OutputKind::Png:
+            ExportPngFile(store, path);
+            break;
+        case OutputKind::Rgba:
+            ExportRawRgbaFile(store, path);
+            break;
+        case OutputKind::Tga:
+            ExportTgaFile(store, path);
+            break;
+        case OutputKind::Bmp:
+            ExportBmpFile(store, write.bmpLayer, path);
+            break;
+        case OutputKind::Ptx:
+            if (compressor != nullptr) {
+                SaveCompressedPtxFile(store, write.ptx, *compressor, path);
+            } else {
+                SaveUncompressedPtxFile(store, write.ptx, path);
+            }
+            break;
+        case OutputKind::Dds:
+            if (compressor == nullptr) {
+                throw CommandError("A DDS file is made by the compressor, and none was given");
+            }
+            SaveCompressedDdsFile(store, write.ddsFormat, write.ptx.mipLevels, *compressor, path);
+            break;
+    }
+}
+
+std::optional<ConversionFailure> ConvertFile(const std::string& input, const std::string& output,
+                                             const ConvertOptions& options, ImageStore& store,
+                                             ConvertContext& context) {
+    // Nothing of an earlier file (its alpha, its sides) may reach this one.
+    clearCells(store, store.ImageWidth, store.ImageHeight);
+    store.commit(ImageProperties{});
+    try {
+        convert(input, output, options, store, context);
+    } catch (const StepFailure& step) {
+        // A refused file may have filled cells of sides it never committed.
+        clearCells(store, CellGrid::kSide, CellGrid::kSide);
+        store.commit(ImageProperties{});
+        return step.failure;
+    } catch (const std::exception& error) {
+        clearCells(store, CellGrid::kSide, CellGrid::kSide);
+        store.commit(ImageProperties{});
+        return FailureOf(input, error);
+    }
+    return std::nullopt;
+}
+
+std::optional<ConversionFailure> ConvertAllLevels(const std::string& input,
+                                                  const std::string& output,
+                                                  const ConvertOptions& options,
+                                                  ImageStore& store) {
+    try {
+        writeAllLevels(input, output, options, store);
+    } catch (const StepFailure& step) {
+        return step.failure;
+    } catch (const std::exception& error) {
+        return FailureOf(input, error);
+    }
+    return std::nullopt;
+}
+
+}  // namespace texmill

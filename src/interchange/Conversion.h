@@ -1,0 +1,129 @@
+// What a conversion does, decided in one place for the window and the
+// command-line tool: which writer an output kind takes, whether a texture's
+// blocks are copied or decoded, when the compressor runs, and every level of
+// a texture as its own image. The callers gather a request (the window from
+// its dialogs, the command-line tool from its arguments) and present the
+// result; neither decides.
+//
+// Block-compressed data is copied, not decoded and encoded again, when no
+// edit asks for pixels: a DXT1 or DXT5 DDS becomes a block-compressed PTX,
+// and a block-compressed PTX or a DXT1 or DXT5 DDS becomes a DDS. Re-encoding
+// takes the compressor instead, which every other DDS output needs too, and
+// so does a DDS output for which a format or a quality is asked: the
+// compressor's DDS is checked and written with its whole chain, DXT1 for an
+// image without alpha and DXT5 for one with unless a format is asked. The
+// quality sets the compressor's effort wherever it runs. Edits run in the window's order (mask import,
+// invert, clear). Outputs are replaced only through the atomic writer, so a
+// failure leaves them as they were.
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "codecs/BmpLayer.h"
+#include "codecs/FadeColour.h"
+#include "codecs/ImageStore.h"
+#include "codecs/PtxWriter.h"
+#include "interchange/Compressor.h"
+
+namespace texmill {
+
+enum class OutputKind { Png, Rgba, Tga, Bmp, Ptx, Dds };
+
+// The extension's kind (".png", ".DDS", ...), or nullopt.
+std::optional<OutputKind> OutputKindOfExtension(const std::string& extension);
+// The extension of a path's last component in lower case, with its dot;
+// "" when it has none.
+std::string LowerExtension(const std::string& path);
+
+// How the store's image is written as one output kind.
+struct ImageWrite {
+    OutputKind kind = OutputKind::Png;
+    // Levels and fade colour of a PTX output.
+    PtxWriteSettings ptx{};
+    // The colours, or the alpha as grey, for a BMP output.
+    BmpLayer bmpLayer = BmpLayer::Image;
+    // The blocks of a DDS output; the compressor must have been asked for them.
+    CompressedFormat ddsFormat = CompressedFormat::Dxt5;
+};
+
+// Writes the store's image to `path`. A PTX output is block-compressed when
+// `compressor` is given, a DDS output always needs it (its whole chain, or
+// Ptx's mip setting when set); every other kind ignores it.
+void WriteImageFile(ImageStore& store, const ImageWrite& write, Compressor* compressor,
+                    const std::string& path);
+
+struct ConvertOptions {
+    std::optional<std::string> mask;
+    bool maskOut = false;
+    bool invertAlpha = false;
+    bool clearAlpha = false;
+    int mipLevels = 0;
+    std::optional<FadeColour> fade;
+    bool compressed = false;
+    bool reencode = false;
+    std::optional<std::string> compressor;
+    int timeLimitSeconds = 300;
+    CompressionQuality quality = CompressionQuality::Normal;
+    bool qualityGiven = false;
+    // The blocks of a DDS made by the compressor; by the image's alpha when
+    // not given.
+    std::optional<CompressedFormat> format;
+
+    // An edit that changes pixels or alpha, so that blocks cannot be copied.
+    bool editsPixels() const { return mask || invertAlpha || clearAlpha; }
+};
+
+// What the conversions of one run share. Qt's image readers change one
+// process-wide allocation limit while they load (see ReaderLimit.h), so
+// the BMP and PNG imports run one at a time under `readerLock`; everything
+// else a conversion touches (QImage and the PNG writer, QString, QProcess
+// with its own event loop) is reentrant and runs in parallel.
+struct ConvertContext {
+    std::mutex readerLock;
+    // The compressor used when none is named: nvdxt.exe beside the program.
+    QString defaultCompressor;
+};
+
+// The compressor program's file name.
+inline constexpr const char* kCompressorName = "nvdxt.exe";
+
+// A failed conversion, kept apart until it is shown: the file it concerns
+// and the reason.
+struct ConversionFailure {
+    enum class Kind {
+        // A reader or an import refused the file's content.
+        Refused,
+        // The file could not be opened, read or written; the reason names it.
+        FileAccess,
+        // Anything else, such as an edit the image cannot take.
+        Command,
+    };
+    Kind kind = Kind::Command;
+    std::string path;
+    std::string reason;
+
+    // "path: reason", or the reason alone when it names its file.
+    std::string line() const;
+};
+
+// The failure `error` means for a step on `file`: a refusal keeps the path
+// of the file it refused.
+ConversionFailure FailureOf(const std::string& file, const std::exception& error);
+
+// Converts `input` to `output` with `options`, reusing `store` (its image is
+// replaced). Returns nullopt when done.
+std::optional<ConversionFailure> ConvertFile(const std::string& input, const std::string& output,
+                                             const ConvertOptions& options, ImageStore& store,
+                                             ConvertContext& context);
+
+// Writes every level of a PTX or DDS (the first `options.mipLevels` when
+// set) as its own image: OUT_0.ext, OUT_1.ext, ... after `output`.
+std::optional<ConversionFailure> ConvertAllLevels(const std::string& input,
+                                                  const std::string& output,
+                                                  const ConvertOptions& options, ImageStore& store);
+
+}  // namespace texmill
