@@ -77,6 +77,25 @@ std::vector<Option> optionTable(ConvertArguments& parsed) {
          [&](const std::string& text) {
              options.timeLimitSeconds = ParseWholeNumber("--timeout", text, 1, kLongestTimeLimit);
          }},
+        {"--quality", 0, Takes::Value,
+         [&](const std::string& name) {
+             if (name != "fast" && name != "normal" && name != "best") {
+                 throw UsageError("--quality takes fast, normal or best, not \"" +
+                                  plainText(name) + "\"");
+             }
+             options.quality = name == "fast"     ? CompressionQuality::Fast
+                               : name == "normal" ? CompressionQuality::Normal
+                                                  : CompressionQuality::Best;
+             options.qualityGiven = true;
+         }},
+        {"--format", 0, Takes::Value,
+         [&](const std::string& name) {
+             if (name != "dxt1" && name != "dxt5") {
+                 throw UsageError("--format takes dxt1 or dxt5, not \"" + plainText(name) +
+                                  "\"");
+             }
+             options.format = name == "dxt1" ? CompressedFormat::Dxt1 : CompressedFormat::Dxt5;
+         }},
         {"--all-levels", 0, Takes::Nothing, flag(parsed.allLevels)},
         {"--to", 0, Takes::Value,
          [&](const std::string& format) {
@@ -139,6 +158,10 @@ void checkOutput(const ConvertArguments& parsed, OutputKind kind) {
     if (options.reencode && kind != OutputKind::Ptx && kind != OutputKind::Dds) {
         throw writes("--reencode", ".ptx or .dds");
     }
+    if (options.format && kind != OutputKind::Dds) {
+        throw UsageError(std::string("--format chooses the blocks of ") +
+                         (many ? ".dds files" : "a .dds file"));
+    }
 }
 
 }  // namespace
@@ -176,7 +199,8 @@ ConvertArguments ParseConvertArguments(const std::vector<std::string>& arguments
         if (kind == OutputKind::Ptx || kind == OutputKind::Dds) {
             throw UsageError("--all-levels writes images: .png, .rgba, .tga or .bmp");
         }
-        if (parsed.options.editsPixels() || parsed.options.compressed || parsed.options.reencode) {
+        if (parsed.options.editsPixels() || parsed.options.compressed || parsed.options.reencode ||
+            parsed.options.format || parsed.options.qualityGiven) {
             throw UsageError("--all-levels takes no edit options");
         }
     }

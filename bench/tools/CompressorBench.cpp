@@ -1,32 +1,51 @@
-// The compressor's encoding of a 2048 x 2048 picture with its whole mip
-// chain, in process, on the program's two threads and on one; beside it
-// libsquish's cluster fit on the same chain on one thread. The picture has
-// gradients, rings, noise, flat patches and an alpha ramp. Each run reports
-// the RGB PSNR of its first level read two ways: by the viewer's block
-// decoder and by libsquish's (bit repetition, four colours always); the
-// squish blocks get the program's endpoint order first, as the program's
-// own do, so the viewer reads both in four-colour mode.
+// The compressor on a 2048 x 2048 picture and its whole mip chain, beside
+// libsquish's cluster fit on the same chain on one thread, in one run so
+// that the ratio holds on a loaded machine. BM_Nvdxt is the whole job as
+// the program does it: the 32-bit TGA read from disk, the chain built, every
+// level encoded, the DDS written and synced; at each quality, on one and
+// two threads. BM_Stage times each step alone at the default quality on one
+// thread (reading, mip chain, colour blocks, alpha blocks, writing), so the
+// whole can be told apart. BM_SquishClusterFit encodes the chain alone,
+// reading and writing left out. The picture has gradients, rings, noise,
+// flat patches and an alpha ramp; each encoder's first level is scored by
+// its RGB PSNR through the viewer's reader and through libsquish's decoder.
+//
+// Before the timings, the quality table over the picture set of
+// QualityTable.h (DXT5 and DXT1, both readers, beside squish and stb) is
+// printed; --no_quality_table leaves it out.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <squish.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "QualityTable.h"
 #include "codecs/BlockLevel.h"
 #include "codecs/ImageStore.h"
+#include "codecs/TgaLayout.h"
+#include "nvdxt/AlphaEncoder.h"
 #include "nvdxt/BlockEncoder.h"
+#include "nvdxt/ColourEncoder.h"
 #include "nvdxt/Compressor.h"
+#include "nvdxt/DdsWriter.h"
 #include "nvdxt/LevelEncoder.h"
 #include "nvdxt/MipChain.h"
+#include "util/AtomicFileSink.h"
 #include "util/ByteSink.h"
+#include "util/InputFile.h"
 
 namespace {
 
 using namespace texmill;
 using dxt::RgbaImage;
+namespace fs = std::filesystem;
 
 constexpr int kSide = 2048;
 
@@ -60,6 +79,42 @@ const std::vector<RgbaImage>& chain() {
     return made;
 }
 
+// A folder of its own holding the picture as a 32-bit TGA.
+class Workspace {
+public:
+    Workspace() {
+        std::string pattern = (fs::temp_directory_path() / "texmill-bench-XXXXXX").string();
+        folder_ = ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+        auto store = std::make_unique<ImageStore>();
+        for (int y = 0; y < kSide; ++y) {
+            const auto row = store->PixelGrid.cells(y + 1, 1, kSide);
+            std::memcpy(row.data(), picture().pixel(0, y), static_cast<std::size_t>(kSide) * 4);
+        }
+        ImageProperties properties = store->properties();
+        properties.ImageWidth = kSide;
+        properties.ImageHeight = kSide;
+        properties.HasAlpha = true;
+        store->commit(properties);
+        AtomicFileSink sink(tga());
+        WriteTGA(*store, true, sink);
+        sink.commit();
+    }
+    ~Workspace() {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    std::string tga() const { return (folder_ / "picture.tga").string(); }
+    std::string dds() const { return (folder_ / "picture.dds").string(); }
+
+private:
+    fs::path folder_;
+};
+
+const Workspace& workspace() {
+    static const Workspace made;
+    return made;
+}
+
 double rgbPsnr(const std::uint8_t* a, const std::uint8_t* b, std::size_t pixels) {
     double sum = 0;
     for (std::size_t i = 0; i < pixels * 4; ++i) {
@@ -88,17 +143,67 @@ void psnrCounters(benchmark::State& state, const std::vector<std::uint8_t>& bloc
     state.counters["psnr_common"] = rgbPsnr(original.rgba.data(), decoded.data(), pixels);
 }
 
-void BM_Nvdxt(benchmark::State& state) {
-    const int threads = static_cast<int>(state.range(0));
+dxt::EncodeOptions optionsAt(std::int64_t quality) {
     dxt::EncodeOptions options;
-    options.refine = state.range(1) != 0;
+    options.quality = static_cast<dxt::Quality>(quality);
+    return options;
+}
+
+void BM_Nvdxt(benchmark::State& state) {
+    const dxt::EncodeOptions options = optionsAt(state.range(0));
+    const int threads = static_cast<int>(state.range(1));
     for (auto _ : state) {
-        MemorySink sink;
-        dxt::CompressPicture(picture(), options, threads, sink);
-        benchmark::DoNotOptimize(sink.bytes().data());
+        dxt::CompressTgaFile(workspace().tga(), workspace().dds(), options, threads);
     }
-    const auto levels = dxt::EncodeChain({chain().front()}, options, threads);
+    const auto levels = dxt::EncodeChain({chain().front()}, options, 2);
     psnrCounters(state, levels.front());
+}
+
+enum Stage { kReading, kMipChain, kColour, kAlpha, kWriting };
+
+void BM_Stage(benchmark::State& state) {
+    const auto stage = static_cast<Stage>(state.range(0));
+    const dxt::EncodeOptions options;
+    dxt::EncodeOptions colourOnly = options;
+    colourOnly.format = dxt::BlockFormat::Dxt1;
+    const auto levels = dxt::EncodeChain(chain(), options, 1);
+    for (auto _ : state) {
+        switch (stage) {
+        case kReading: {
+            std::vector<std::uint8_t> rgba;
+            InputFile file(workspace().tga());
+            ReadTgaPixels(file, TgaSides::Any, rgba);
+            benchmark::DoNotOptimize(rgba.data());
+            break;
+        }
+        case kMipChain:
+            benchmark::DoNotOptimize(dxt::BuildMipChain(picture()).size());
+            break;
+        case kColour:
+            benchmark::DoNotOptimize(dxt::EncodeChain(chain(), colourOnly, 1).size());
+            break;
+        case kAlpha: {
+            std::uint8_t alpha[8];
+            dxt::BlockTexels texels;
+            for (const RgbaImage& level : chain()) {
+                for (int by = 0; by < (level.height + 3) / 4; ++by) {
+                    for (int bx = 0; bx < (level.width + 3) / 4; ++bx) {
+                        dxt::LoadBlock(level, bx, by, texels);
+                        dxt::EncodeAlphaBlock(texels, options.quality, alpha);
+                        benchmark::DoNotOptimize(alpha);
+                    }
+                }
+            }
+            break;
+        }
+        case kWriting: {
+            AtomicFileSink sink(workspace().dds());
+            dxt::WriteDxtDds(options.format, kSide, kSide, levels, sink);
+            sink.commit();
+            break;
+        }
+        }
+    }
 }
 
 void BM_SquishClusterFit(benchmark::State& state) {
@@ -120,12 +225,18 @@ void BM_SquishClusterFit(benchmark::State& state) {
     psnrCounters(state, levels.front());
 }
 
-// Arguments: threads, and whether the refinement runs (off only to show its cost).
+// Arguments: quality (0 fast, 1 normal, 2 best) and threads.
 BENCHMARK(BM_Nvdxt)
-    ->ArgNames({"threads", "refine"})
-    ->Args({2, 1})
+    ->ArgNames({"quality", "threads"})
+    ->Args({1, 2})
     ->Args({1, 1})
-    ->Args({1, 0})
+    ->Args({0, 2})
+    ->Args({2, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_Stage)
+    ->ArgName("stage")
+    ->DenseRange(kReading, kWriting)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_SquishClusterFit)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -135,6 +246,26 @@ BENCHMARK(BM_SquishClusterFit)->Iterations(1)->Unit(benchmark::kMillisecond)->Us
 int main(int argc, char** argv) {
     // libsquish parallelises CompressImage with OpenMP; its figure is for one thread.
     omp_set_num_threads(1);
+    bool table = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--no_quality_table") {
+            table = false;
+            std::copy(argv + i + 1, argv + argc, argv + i);
+            --argc;
+            break;
+        }
+    }
+    if (table) {
+        const auto pictures = test::QualityPictures();
+        for (const dxt::BlockFormat format : {dxt::BlockFormat::Dxt5, dxt::BlockFormat::Dxt1}) {
+            const test::QualityTable measured = test::MeasureQuality(pictures, format);
+            std::cout << (measured.problem.empty() ? test::FormatQualityTable(measured)
+                                                   : measured.problem + "\n");
+        }
+        std::cout << "stages: 0 reading the TGA, 1 mip chain, 2 colour blocks, 3 alpha blocks, "
+                     "4 writing the DDS\n"
+                  << std::flush;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

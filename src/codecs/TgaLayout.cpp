@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
 #include <string>
 
@@ -27,6 +28,8 @@ namespace texmill {
 namespace {
 
 constexpr std::size_t kPacketPixels = tga::kCountMask + 1;
+// The work buffer ReadTgaPixels reads run-length streams through.
+constexpr std::size_t kReadChunk = 1 << 20;
 
 struct TgaHeader {
     int idLength = 0;
@@ -73,14 +76,14 @@ TgaHeader parseTgaHeader(std::span<const std::uint8_t> first18) {
 
 // One message for every file outside what the import takes, as users know it.
 // A colour-map type other than 0 or 1 leaves unknown where the pixels start.
-// A picture takes any sides up to 2048 and says what it does not read.
-void checkReadable(const TgaHeader& header, TgaSides sides) {
+// A picture of any sides says what it does not read.
+void checkImportable(const TgaHeader& header, TgaSides sides) {
     const bool trueColour =
         header.imageType == tga::kTrueColour || header.imageType == tga::kRunLengthTrueColour;
     const bool depth = header.bitsPerPixel == 24 || header.bitsPerPixel == 32;
     const bool knownMap =
         header.colourMapType == tga::kNoColourMap || header.colourMapType == tga::kHasColourMap;
-    if (sides == TgaSides::UpTo2048) {
+    if (sides == TgaSides::Any) {
         if (!trueColour || !depth || !knownMap) {
             throw DecodeError(Refusal::UnsupportedKind,
                               "This TGA file is of type " + std::to_string(header.imageType) +
@@ -94,6 +97,9 @@ void checkReadable(const TgaHeader& header, TgaSides sides) {
     if (!trueColour || !depth || !knownMap || !IsImportSide(header.width) ||
         !IsImportSide(header.height)) {
         throw DecodeError(Refusal::ImportFormat, "Image size must be 8,16,32...2048 x 24/32 bit");
+    }
+    if (sides == TgaSides::Any) {
+        CheckImageSides(header.width, header.height);
     }
 }
 
@@ -224,18 +230,58 @@ void copyRow(std::span<const std::uint8_t> source, std::span<std::uint8_t> cells
     }
 }
 
-void distributeRows(const TgaHeader& header, std::span<const std::uint8_t> pixels, CellGrid& grid) {
+// The file's rows into rows of R, G, B, A cells, `rowAt(r)` giving picture
+// row r (0 the top).
+template <typename RowAt>
+void distributeRows(const TgaHeader& header, std::span<const std::uint8_t> pixels, RowAt rowAt) {
     const std::size_t rowBytes = static_cast<std::size_t>(header.width) * header.bytesPerPixel();
     for (int fileRow = 0; fileRow < header.height; ++fileRow) {
-        const int row = header.topToBottom() ? fileRow + 1 : header.height - fileRow;
+        const int row = header.topToBottom() ? fileRow : header.height - 1 - fileRow;
         const auto source = pixels.subspan(static_cast<std::size_t>(fileRow) * rowBytes, rowBytes);
-        const auto cells = grid.cells(row, 1, header.width);
+        const std::span<std::uint8_t> cells = rowAt(row);
         if (header.bitsPerPixel == 32) {
             copyRow<4>(source, cells, header.rightToLeft());
         } else {
             copyRow<3>(source, cells, header.rightToLeft());
         }
     }
+}
+
+// Reads and checks the header, then the pixel stream in file order into
+// `pixels` (as large as the header asks, sized by `sized`), using `packed`
+// for run-length reading.
+template <typename Sized>
+TgaHeader readPixelStream(ByteSource& file, TgaSides sides, Sized sized,
+                          std::span<std::uint8_t> packed) {
+    file.seek(0);
+    std::array<std::uint8_t, tga::kHeaderBytes> first18{};
+    const std::size_t got = ReadAvailable(file, first18);
+    if (got < tga::kHeaderBytes) {
+        throw TruncatedFile(Refusal::HeaderTruncated, "a TGA header", tga::kHeaderBytes, got);
+    }
+    const TgaHeader header = parseTgaHeader(first18);
+    checkImportable(header, sides);
+
+    const std::uint64_t start = header.pixelsOffset();
+    const std::size_t pixelBytes = header.pixelCount() * header.bytesPerPixel();
+    const std::uint64_t needed =
+        start + (header.runLength() ? fewestPacketBytes(header.pixelCount(), header.bytesPerPixel())
+                                    : pixelBytes);
+    if (file.size() < needed) {
+        throw TruncatedFile(Refusal::PayloadTruncated, describe(header), needed, file.size());
+    }
+    file.seek(start);
+    const std::span<std::uint8_t> pixels = sized(pixelBytes);
+    if (header.runLength()) {
+        if (header.bitsPerPixel == 32) {
+            expandPackets<4>(file, header, packed, pixels);
+        } else {
+            expandPackets<3>(file, header, packed, pixels);
+        }
+    } else {
+        readPlainPixels(file, header, pixels);
+    }
+    return header;
 }
 
 // The rows from the bottom up, each assembled as B, G, R(, A) and handed to
@@ -262,50 +308,14 @@ void writeRows(const CellGrid& grid, int width, int height, ByteSink& sink) {
 
 }  // namespace
 
-namespace {
-
-// Checks the file and decodes its pixel stream, in file order, into
-// ScratchBuffer; the returned span holds it.
-std::span<std::uint8_t> decodeStream(ByteSource& file, ImageStore& store, TgaSides sides,
-                                     TgaHeader& header) {
-    file.seek(0);
-    std::array<std::uint8_t, tga::kHeaderBytes> first18{};
-    const std::size_t got = ReadAvailable(file, first18);
-    if (got < tga::kHeaderBytes) {
-        throw TruncatedFile(Refusal::HeaderTruncated, "a TGA header", tga::kHeaderBytes, got);
-    }
-    header = parseTgaHeader(first18);
-    checkReadable(header, sides);
-
-    const std::uint64_t start = header.pixelsOffset();
-    const std::size_t pixelBytes = header.pixelCount() * header.bytesPerPixel();
-    const std::uint64_t needed =
-        start + (header.runLength() ? fewestPacketBytes(header.pixelCount(), header.bytesPerPixel())
-                                    : pixelBytes);
-    if (file.size() < needed) {
-        throw TruncatedFile(Refusal::PayloadTruncated, describe(header), needed, file.size());
-    }
-    file.seek(start);
-    const auto pixels = store.ScratchBuffer.span(0, pixelBytes);
-    if (header.runLength()) {
-        const auto packed = store.PackedBuffer.span(0, store.PackedBuffer.size());
-        if (header.bitsPerPixel == 32) {
-            expandPackets<4>(file, header, packed, pixels);
-        } else {
-            expandPackets<3>(file, header, packed, pixels);
-        }
-    } else {
-        readPlainPixels(file, header, pixels);
-    }
-    return pixels;
-}
-
-}  // namespace
-
-TgaImage ImportTGA(ByteSource& file, ImageStore& store) {
-    TgaHeader header;
-    const auto pixels = decodeStream(file, store, TgaSides::Import, header);
-    distributeRows(header, pixels, store.PixelGrid);
+TgaImage ImportTGA(ByteSource& file, ImageStore& store, TgaSides sides) {
+    std::span<std::uint8_t> pixels;
+    const TgaHeader header = readPixelStream(
+        file, sides,
+        [&](std::size_t bytes) { return pixels = store.ScratchBuffer.span(0, bytes); },
+        store.PackedBuffer.span(0, store.PackedBuffer.size()));
+    distributeRows(header, pixels,
+                   [&](int row) { return store.PixelGrid.cells(row + 1, 1, header.width); });
     ImageProperties accepted = store.properties();
     accepted.ImageWidth = header.width;
     accepted.ImageHeight = header.height;
@@ -314,27 +324,43 @@ TgaImage ImportTGA(ByteSource& file, ImageStore& store) {
     return {header.width, header.height, header.bitsPerPixel};
 }
 
+TgaImage ReadTgaPixels(ByteSource& file, TgaSides sides, std::vector<std::uint8_t>& rgba) {
+    std::vector<std::uint8_t> stream;
+    std::vector<std::uint8_t> packed(kReadChunk);
+    const TgaHeader header = readPixelStream(
+        file, sides,
+        [&](std::size_t bytes) {
+            stream.resize(bytes);
+            return std::span<std::uint8_t>(stream);
+        },
+        packed);
+    const std::size_t rowCells = static_cast<std::size_t>(header.width) * CellGrid::kCellBytes;
+    rgba.assign(rowCells * static_cast<std::size_t>(header.height), 255);
+    distributeRows(header, stream, [&](int row) {
+        return std::span<std::uint8_t>(rgba).subspan(static_cast<std::size_t>(row) * rowCells,
+                                                     rowCells);
+    });
+    return {header.width, header.height, header.bitsPerPixel};
+}
+
 TgaImage ReadTgaPicture(ByteSource& file, ImageStore& work,
                         const std::function<RgbaPlane(const TgaImage&)>& target) {
-    TgaHeader header;
-    const auto pixels = decodeStream(file, work, TgaSides::UpTo2048, header);
+    std::span<std::uint8_t> pixels;
+    const TgaHeader header = readPixelStream(
+        file, TgaSides::Any,
+        [&](std::size_t bytes) { return pixels = work.ScratchBuffer.span(0, bytes); },
+        work.PackedBuffer.span(0, work.PackedBuffer.size()));
     const TgaImage image{header.width, header.height, header.bitsPerPixel};
     const RgbaPlane plane = target(image);
-    const std::size_t bytesPerPixel = header.bytesPerPixel();
-    const std::size_t rowBytes = static_cast<std::size_t>(header.width) * bytesPerPixel;
-    for (int fileRow = 0; fileRow < header.height; ++fileRow) {
-        const int y = header.topToBottom() ? fileRow : header.height - 1 - fileRow;
-        const std::uint8_t* in = pixels.data() + static_cast<std::size_t>(fileRow) * rowBytes;
-        std::uint8_t* out = plane.bytes + y * plane.stride;
-        for (int x = 0; x < header.width; ++x) {
-            const int column = header.rightToLeft() ? header.width - 1 - x : x;
-            const std::uint8_t* pixel = in + static_cast<std::size_t>(column) * bytesPerPixel;
-            out[4 * x] = pixel[2];
-            out[4 * x + 1] = pixel[1];
-            out[4 * x + 2] = pixel[0];
-            out[4 * x + 3] = bytesPerPixel == 4 ? pixel[3] : 255;
+    const std::size_t rowCells = static_cast<std::size_t>(header.width) * CellGrid::kCellBytes;
+    if (header.bitsPerPixel == 24) {
+        for (int row = 0; row < header.height; ++row) {
+            std::memset(plane.bytes + row * plane.stride, 255, rowCells);
         }
     }
+    distributeRows(header, pixels, [&](int row) {
+        return std::span<std::uint8_t>(plane.bytes + row * plane.stride, rowCells);
+    });
     return image;
 }
 

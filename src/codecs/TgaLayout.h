@@ -1,6 +1,7 @@
 // TGA import and export for true-colour images of 24 and 32 bits per pixel.
 // The import takes uncompressed (type 2) and run-length (type 10) files whose
-// sides are powers of two from 8 to 2048, skips an identification field and
+// sides are powers of two from 8 to 2048 (any sides from 1 to 2048 for the
+// compressor, which makes its own chain), skips an identification field and
 // a colour map a true-colour file may carry, and honours the origin corner
 // the descriptor names; everything else (colour-mapped, grey, 15/16-bit, a
 // colour-map type other than 0 or 1) is refused. The descriptor's alpha-bit
@@ -13,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "codecs/ImageStore.h"
 #include "codecs/RgbaPlane.h"
@@ -47,9 +49,9 @@ enum Descriptor : std::uint8_t { kRightToLeft = 0x10, kTopToBottom = 0x20 };
 enum Packet : std::uint8_t { kRunPacket = 0x80, kCountMask = 0x7F };
 }  // namespace tga
 
-// The sides a TGA reading takes: the import's powers of two from 8 to 2048,
-// or any sides up to 2048 for a picture.
-enum class TgaSides { Import, UpTo2048 };
+// Which sides a reader takes: the import's powers of two from 8 to 2048, or
+// any side from 1 to 2048.
+enum class TgaSides { PowersOfTwo, Any };
 
 struct TgaImage {
     int width = 0;
@@ -63,8 +65,15 @@ struct TgaImage {
 // ImageHeight and HasAlpha (= 32 bits) and leaves every other property as it
 // was. Everything is checked and the pixels are decoded into
 // store.ScratchBuffer before the grid changes; a refusal throws DecodeError
-// and changes neither grid nor properties.
-TgaImage ImportTGA(ByteSource& file, ImageStore& store);
+// and changes neither grid nor properties. With TgaSides::Any a side outside
+// 1..2048 is refused as CheckImageSides refuses it.
+TgaImage ImportTGA(ByteSource& file, ImageStore& store, TgaSides sides = TgaSides::PowersOfTwo);
+
+// Reads a TGA file from offset 0 as ImportTGA does, with the same checks and
+// refusals, into `rgba`: R, G, B, A bytes per pixel, rows top to bottom,
+// packed without padding; a 24-bit file reads with alpha 255. For the
+// compressor, which needs the pixels alone and not the viewer's store.
+TgaImage ReadTgaPixels(ByteSource& file, TgaSides sides, std::vector<std::uint8_t>& rgba);
 
 // Reads a TGA of any sides from 1 to 2048 as a picture, with the import's
 // formats and checks: the pixels are decoded in work.ScratchBuffer and

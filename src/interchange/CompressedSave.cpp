@@ -3,7 +3,12 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <vector>
+
+#include "codecs/BlockCopy.h"
 #include "codecs/DecodeError.h"
+#include "codecs/ImageSides.h"
+#include "codecs/TextureLevels.h"
 #include "codecs/PtxRepack.h"
 #include "codecs/TgaLayout.h"
 #include "util/AtomicFileSink.h"
@@ -14,31 +19,53 @@
 
 namespace texmill {
 
-void SaveCompressedPtxFile(const ImageStore& store, const PtxWriteSettings& settings,
-                           Compressor& compressor, const std::string& path) {
-    if (store.ImageWidth < 1 || store.ImageHeight < 1) {
-        throw CommandError("There is no image to save.");
-    }
-    QTemporaryDir work(QDir::temp().filePath(QStringLiteral("texmill-XXXXXX")));
-    if (!work.isValid()) {
-        throw FileError("Cannot make a temporary folder for the compressor: " +
-                        work.errorString().toStdString());
-    }
-    // Removed by an interrupt too, with whatever the compressor left there.
-    const InterruptCleanup interrupted = InterruptCleanup::folder(encodePath(work.path()));
-    const QDir folder(work.path());
-    {
-        AtomicFileSink tga(encodePath(folder.filePath(QLatin1String(kCompressorInput))));
-        WriteTGA(store, true, tga);
+namespace {
+
+// A private folder (removed by an interrupt too) holding the image as the compressor's TGA, 32-bit with
+// `withAlpha` (the grid's alpha bytes as they are) and 24-bit without, which
+// the compressor reads as opaque; removed with everything in it when the
+// object goes away.
+class CompressorFolder {
+public:
+    CompressorFolder(const ImageStore& store, bool withAlpha)
+        : work_(QDir::temp().filePath(QStringLiteral("texmill-XXXXXX"))) {
+        if (store.ImageWidth < 1 || store.ImageHeight < 1) {
+            throw CommandError("There is no image to save.");
+        }
+        if (!work_.isValid()) {
+            throw FileError("Cannot make a temporary folder for the compressor: " +
+                            work_.errorString().toStdString());
+        }
+        // Removed by an interrupt too, with whatever the compressor left there.
+        interrupted_ = InterruptCleanup::folder(encodePath(work_.path()));
+        AtomicFileSink tga(encodePath(QDir(work_.path()).filePath(QLatin1String(kCompressorInput))));
+        WriteTGA(store, withAlpha, tga);
         tga.commit();
     }
-    compressor.compress(work.path(), QLatin1String(kCompressorInput));
 
-    const std::string ddsPath = encodePath(folder.filePath(QLatin1String(kCompressorOutput)));
-    if (!isRegularFile(ddsPath)) {
-        throw CommandError("The compressor ended without writing " +
-                           std::string(kCompressorOutput) + ".");
+    // Runs the compressor and returns the path of the DDS it left.
+    std::string compress(Compressor& compressor) {
+        compressor.compress(work_.path(), QLatin1String(kCompressorInput));
+        const std::string ddsPath =
+            encodePath(QDir(work_.path()).filePath(QLatin1String(kCompressorOutput)));
+        if (!isRegularFile(ddsPath)) {
+            throw CommandError("The compressor ended without writing " +
+                               std::string(kCompressorOutput) + ".");
+        }
+        return ddsPath;
     }
+
+private:
+    QTemporaryDir work_;
+    InterruptCleanup interrupted_;
+};
+
+}  // namespace
+
+void SaveCompressedPtxFile(const ImageStore& store, const PtxWriteSettings& settings,
+                           Compressor& compressor, const std::string& path) {
+    CompressorFolder folder(store, true);
+    const std::string ddsPath = folder.compress(compressor);
     InputFile dds(ddsPath);
     try {
         // The whole file is checked before the PTX file is created.
@@ -46,6 +73,42 @@ void SaveCompressedPtxFile(const ImageStore& store, const PtxWriteSettings& sett
             CheckCompressorOutput(dds, store.ImageWidth, store.ImageHeight, settings.mipLevels);
         AtomicFileSink sink(path);
         WriteCompressedPTX(dds, chain, store.HasAlpha, settings.fade, sink);
+        sink.commit();
+    } catch (DecodeError& refusal) {
+        refusal.setPath(ddsPath);
+        throw;
+    }
+}
+
+void SaveCompressedDdsFile(const ImageStore& store, CompressedFormat format, int mipSetting,
+                           Compressor& compressor, const std::string& path) {
+    CompressorFolder folder(store, store.HasAlpha);
+    const std::string ddsPath = folder.compress(compressor);
+    InputFile dds(ddsPath);
+    try {
+        // The whole file is read and checked before the target is created.
+        std::vector<std::uint8_t> levels(static_cast<std::size_t>(dds.size()));
+        const TextureLevels chain = ReadTextureLevels(dds, ReadPolicy::Copy, {levels, {}});
+        const PixelFormat wanted =
+            format == CompressedFormat::Dxt1 ? PixelFormat::Dxt1 : PixelFormat::Dxt5;
+        if (chain.container != Container::Dds || chain.format != wanted) {
+            throw DecodeError(Refusal::UnsupportedKind,
+                              std::string("The compressor's file does not hold the ") +
+                                  (format == CompressedFormat::Dxt1 ? "DXT1" : "DXT5") +
+                                  " blocks it was asked for.");
+        }
+        if (chain.width != store.ImageWidth || chain.height != store.ImageHeight ||
+            chain.levels != FullChainLength(chain.width, chain.height)) {
+            throw DecodeError(Refusal::Damaged,
+                              "The compressor's file is " + SidesText(chain.width, chain.height) +
+                                  " with " + std::to_string(chain.levels) + " levels, not " +
+                                  SidesText(store.ImageWidth, store.ImageHeight) + " with " +
+                                  std::to_string(FullChainLength(store.ImageWidth,
+                                                                 store.ImageHeight)) +
+                                  ".");
+        }
+        AtomicFileSink sink(path);
+        WriteDdsBlocks(chain, CopiedLevelCount(chain.levels, mipSetting), sink);
         sink.commit();
     } catch (DecodeError& refusal) {
         refusal.setPath(ddsPath);

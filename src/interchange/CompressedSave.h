@@ -4,7 +4,9 @@
 // compressor turns it into a DXT5 DDS there, the DDS is checked whole, and
 // its blocks are copied into the PTX file through the atomic writer. The
 // temporary folder is removed at the end whatever happens, and two saves
-// never share files.
+// never share files. A DDS file made through the compressor takes its
+// whole chain down to 1 x 1 (the PTX file's shorter chain is the games'
+// rule for PTX, not for DDS).
 #pragma once
 
 #include <string>
@@ -20,6 +22,13 @@ inline constexpr const char* kCompressorInput = "~123456~.tga";
 inline constexpr const char* kCompressorOutput = "~123456~.dds";
 
 void SaveCompressedPtxFile(const ImageStore& store, const PtxWriteSettings& settings,
+                           Compressor& compressor, const std::string& path);
+
+// The compressor's DDS of the image (given a 24-bit TGA when the image has
+// no alpha, so that DXT5 blocks read opaque), read and checked whole (the
+// image's sides, the requested blocks, the chain down to 1 x 1), then written to
+// `path` with its first CopiedLevelCount(levels, mipSetting) levels.
+void SaveCompressedDdsFile(const ImageStore& store, CompressedFormat format, int mipSetting,
                            Compressor& compressor, const std::string& path);
 
 }  // namespace texmill

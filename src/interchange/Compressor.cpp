@@ -53,15 +53,24 @@ QString defaultCompressorPath() {
 }
 
 ProcessCompressor::ProcessCompressor(const QString& program, int timeLimitSeconds,
-                                     WaitIndicator* indicator)
+                                     WaitIndicator* indicator, CompressorRequest request)
     : program_(QFileInfo(program).absoluteFilePath()),
       timeLimitSeconds_(timeLimitSeconds),
-      indicator_(indicator) {}
+      indicator_(indicator),
+      request_(request) {}
 
 void ProcessCompressor::compress(const QString& folder, const QString& tgaName) {
     QProcess process;
     process.setProgram(program_);
-    process.setArguments({QStringLiteral("-file"), tgaName, QStringLiteral("-dxt5")});
+    QStringList arguments = {QStringLiteral("-file"), tgaName,
+                             request_.format == CompressedFormat::Dxt1 ? QStringLiteral("-dxt1")
+                                                                       : QStringLiteral("-dxt5")};
+    if (request_.quality != CompressionQuality::Normal) {
+        arguments << QStringLiteral("-quality")
+                  << (request_.quality == CompressionQuality::Fast ? QStringLiteral("fast")
+                                                                   : QStringLiteral("best"));
+    }
+    process.setArguments(arguments);
     process.setWorkingDirectory(folder);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());

@@ -1,7 +1,10 @@
 // The seam between the compressed save and the DXT compressor program. The
 // program is started with an absolute path and an argument list, never
 // through a shell, in a folder of the save's own: "-file NAME.tga -dxt5"
-// asks it to leave NAME.dds there. The save waits for the program to end
+// asks it to leave NAME.dds there; "-dxt1" in place of "-dxt5" asks for
+// colour blocks alone, and "-quality fast" or "-quality best" for another
+// effort (the default, normal, adds no argument, so a compressor that knows
+// only the viewer's command line still serves the default save). The save waits for the program to end
 // (not for the file to appear: a compressor may create its output long
 // before it has written it), with a time limit, and what went wrong is
 // told in a clear sentence: the program missing or not startable, a crash,
@@ -14,6 +17,15 @@
 #include <functional>
 
 namespace texmill {
+
+enum class CompressedFormat { Dxt5, Dxt1 };
+enum class CompressionQuality { Normal, Fast, Best };
+
+// What the compressor is asked to make.
+struct CompressorRequest {
+    CompressedFormat format = CompressedFormat::Dxt5;
+    CompressionQuality quality = CompressionQuality::Normal;
+};
 
 class Compressor {
 public:
@@ -44,7 +56,7 @@ public:
     // `program` is made absolute against the current folder. `indicator`
     // may be null (the command line waits without one).
     ProcessCompressor(const QString& program, int timeLimitSeconds,
-                      WaitIndicator* indicator = nullptr);
+                      WaitIndicator* indicator = nullptr, CompressorRequest request = {});
 
     void compress(const QString& folder, const QString& tgaName) override;
 
@@ -52,6 +64,7 @@ private:
     QString program_;
     int timeLimitSeconds_;
     WaitIndicator* indicator_;
+    CompressorRequest request_;
 };
 
 }  // namespace texmill

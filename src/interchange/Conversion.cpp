@@ -1,7 +1,5 @@
 #include "interchange/Conversion.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -207,21 +205,6 @@ void readInput(const std::string& input, OutputKind kind, const ConvertOptions& 
     }
 }
 
-// The compressor's blocks as a DDS: the image is saved as a compressed PTX
-// in a private folder, whose blocks are then copied.
-void saveCompressedDds(ImageStore& store, int mipSetting, Compressor& compressor,
-                       const std::string& output) {
-    QTemporaryDir work(QDir::temp().filePath(QStringLiteral("texmill-XXXXXX")));
-    if (!work.isValid()) {
-        throw FileError("Cannot make a temporary folder for the compressor: " +
-                        work.errorString().toStdString());
-    }
-    const InterruptCleanup interrupted = InterruptCleanup::folder(encodePath(work.path()));
-    const std::string ptxPath = encodePath(QDir(work.path()).filePath(QStringLiteral("dds.ptx")));
-    SaveCompressedPtxFile(store, PtxWriteSettings{mipSetting, {}}, compressor, ptxPath);
-    copyToDds(ptxPath, output, 0, store);
-}
-
 // Zeroes the cells an image used, so that the next file on this store sees
 // what a fresh store holds: readers keep the alpha bytes of cells they do
 // not fill (DXT1 blocks, BMP images), and the compressor's input carries
@@ -239,8 +222,11 @@ void clearCells(ImageStore& store, int width, int height) {
 enum class Route { Decode, CopyToPtx, CopyToDds };
 
 Route routeOf(const std::string& input, OutputKind kind, const ConvertOptions& options) {
+    const bool compressorAskedFor =
+        kind == OutputKind::Dds && (options.format || options.qualityGiven);
     if ((kind != OutputKind::Ptx && kind != OutputKind::Dds) || options.reencode ||
         options.compressed || options.uncompressed || options.editsPixels() ||
+        compressorAskedFor ||
         inputKindOf(input) != InputKind::Texture) {
         return Route::Decode;
     }
@@ -324,12 +310,20 @@ void convert(const std::string& input, const std::string& output, const ConvertO
         if (options.maskOut && *kind == OutputKind::Bmp) {
             requireAlpha(store, "to write as a mask");
         }
+        // The PTX writer copies DXT5 blocks; a DDS takes DXT1 for an image
+        // without alpha unless another format is asked for.
+        const CompressedFormat format =
+            *kind == OutputKind::Dds
+                ? options.format.value_or(store.HasAlpha ? CompressedFormat::Dxt5
+                                                         : CompressedFormat::Dxt1)
+                : CompressedFormat::Dxt5;
         std::optional<ProcessCompressor> compressor;
         if (!program.isEmpty()) {
-            compressor.emplace(program, options.timeLimitSeconds);
+            compressor.emplace(program, options.timeLimitSeconds, nullptr,
+                               CompressorRequest{format, options.quality});
         }
         const ImageWrite write{*kind, PtxWriteSettings{options.mipLevels, fade},
-                               options.maskOut ? BmpLayer::Mask : BmpLayer::Image};
+                               options.maskOut ? BmpLayer::Mask : BmpLayer::Image, format};
         WriteImageFile(store, write, compressor ? &*compressor : nullptr, output);
     });
 }
@@ -457,7 +451,7 @@ void WriteImageFile(ImageStore& store, const ImageWrite& write, Compressor* comp
             if (compressor == nullptr) {
                 throw CommandError("A DDS file is made by the compressor, and none was given");
             }
-            saveCompressedDds(store, write.ptx.mipLevels, *compressor, path);
+            SaveCompressedDdsFile(store, write.ddsFormat, write.ptx.mipLevels, *compressor, path);
             break;
     }
 }

@@ -7,15 +7,18 @@
 //
 // Block-compressed data is copied, not decoded and encoded again, when no
 // edit asks for pixels: a DXT1 or DXT5 DDS or a block-compressed PTX becomes
-// a block-compressed PTX (a PTX keeps its levels and fade colour; a DDS has
-// none), and either becomes a DDS. Asking for an uncompressed PTX writes the
-// window's uncompressed save from any input instead. Re-encoding
-// takes the compressor instead, which every other DDS output needs too (the
-// image is saved as a compressed PTX in a private folder, then its blocks
-// are copied into the DDS). Edits run in the window's order (mask import,
-// invert, clear), after the input was turned and resized as asked; a
-// picture needs the sides the game takes to become a PTX file, and at most
-// 2048 a side for any output. Outputs are replaced only through the atomic writer, so a
+// a block-compressed PTX (a PTX keeps its levels and fade colour; a DDS gets
+// the measured one), and either becomes a DDS. Asking for an uncompressed PTX
+// writes the window's uncompressed save from any input instead. Re-encoding
+// takes the compressor instead, which every other DDS output needs too, and
+// so does a DDS output for which a format or a quality is asked: the
+// compressor's DDS is checked and written with its whole chain, DXT1 for an
+// image without alpha and DXT5 for one with unless a format is asked. The
+// quality sets the compressor's effort wherever it runs. Edits run in the
+// window's order (mask import, invert, clear), after the input was turned
+// and resized as asked; a picture needs the sides the game takes to become a
+// PTX file, and at most 2048 a side for any output. Outputs are replaced only
+// through the atomic writer, so a
 // failure leaves them as they were.
 #pragma once
 
@@ -49,11 +52,13 @@ struct ImageWrite {
     PtxWriteSettings ptx{};
     // The colours, or the alpha as grey, for a BMP output.
     BmpLayer bmpLayer = BmpLayer::Image;
+    // The blocks of a DDS output; the compressor must have been asked for them.
+    CompressedFormat ddsFormat = CompressedFormat::Dxt5;
 };
 
 // Writes the store's image to `path`. A PTX output is block-compressed when
-// `compressor` is given, a DDS output always needs it (Ptx's mip setting
-// applies); every other kind ignores it.
+// `compressor` is given, a DDS output always needs it (its whole chain, or
+// Ptx's mip setting when set); every other kind ignores it.
 void WriteImageFile(ImageStore& store, const ImageWrite& write, Compressor* compressor,
                     const std::string& path);
 
@@ -72,6 +77,11 @@ struct ConvertOptions {
     int timeLimitSeconds = 300;
     // Turned upside down and resized on the way in.
     PictureEdits edits;
+    CompressionQuality quality = CompressionQuality::Normal;
+    bool qualityGiven = false;
+    // The blocks of a DDS made by the compressor; by the image's alpha when
+    // not given.
+    std::optional<CompressedFormat> format;
 
     bool resizesOrFlips() const { return edits.flip || edits.resize != ResizeKind::None; }
     // An edit that changes pixels or alpha, so that blocks cannot be copied.

@@ -2,7 +2,9 @@
 // the test writes: one that delivers a DDS built here (also slowly, in
 // pieces), and one for every way a compressor can fail. Each failure gives
 // its clear message and leaves the target as it was, no temporary folder
-// behind and no child process running.
+// behind and no child process running. The real compressor then makes PTX
+// and DDS files of sides the imports never make; check finds no error in
+// them, and the DDS holds the whole chain.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,10 +17,13 @@
 #include <vector>
 
 #include "cli/CliCommands.h"
+#include "codecs/ImageSides.h"
 #include "codecs/PtxRepack.h"
 #include "codecs/TextureBuilder.h"
+#include "codecs/TextureCheck.h"
 #include "util/ByteSink.h"
 #include "util/ByteSource.h"
+#include "util/InputFile.h"
 #include "workspace/FileNames.h"
 
 namespace texmill {
@@ -205,6 +210,91 @@ TEST_F(CompressedSaveTest, EveryFailingCompressorLeavesTheTargetAndNothingElse) 
     const pid_t sleeper = read("pid").trimmed().toInt();
     ASSERT_GT(sleeper, 0);
     EXPECT_FALSE(isRunning(sleeper)) << "the compressor still runs";
+}
+
+TEST_F(CompressedSaveTest, AnySizeThroughTheRealCompressor) {
+    const std::vector<std::pair<int, int>> sides = {{1, 1},   {3, 5},    {12, 12},
+                                                    {100, 40}, {2048, 2}, {7, 300}};
+    for (const auto& [width, height] : sides) {
+        const QString name = QStringLiteral("%1x%2").arg(width).arg(height);
+        SCOPED_TRACE(name.toStdString());
+        test::PtxDescription d;
+        d.type = 0;
+        d.depth = 32;
+        d.width = std::uint32_t(width);
+        d.height = std::uint32_t(height);
+        Bytes bgra;
+        for (int i = 0; i < width * height; ++i) {
+            bgra.insert(bgra.end(), {std::uint8_t(i * 3), std::uint8_t(i * 5), 90, std::uint8_t(i)});
+        }
+        write(name + ".ptx", test::BuildPtx(d, bgra));
+        for (const QString& out : {name + "-c.ptx", name + ".dds"}) {
+            std::vector<std::string> arguments = {"convert", encodePath(path(name + ".ptx")),
+                                                  encodePath(path(out)), "--compressor",
+                                                  TEXMILL_NVDXT};
+            if (out.endsWith(".ptx")) {
+                arguments.push_back("--compressed");
+            }
+            std::ostringstream output, errors;
+            ASSERT_EQ(runCli(arguments, output, errors), 0) << errors.str();
+            InputFile file(encodePath(path(out)));
+            for (const Finding& finding : CheckTexture(file)) {
+                EXPECT_EQ(finding.severity, Severity::Warning) << finding.text;
+            }
+        }
+        const QByteArray dds = read(name + ".dds");
+        ASSERT_GE(dds.size(), 32);
+        const auto at = [&](int offset) {
+            return std::uint32_t(std::uint8_t(dds.at(offset))) |
+                   std::uint32_t(std::uint8_t(dds.at(offset + 1))) << 8;
+        };
+        EXPECT_EQ(int(at(28)), FullChainLength(width, height)) << "the whole chain";
+    }
+}
+
+// --format and --quality reach the compressor as its arguments; a .dds of an
+// image without alpha is DXT1 unless --format asks for DXT5, and --format
+// makes no sense for a .ptx.
+TEST_F(CompressedSaveTest, FormatAndQualityReachTheCompressor) {
+    const QString logged = standIn(
+        "logged.sh", QStringLiteral("echo \"$@\" >> \"%1\"\nexec \"%2\" \"$@\"")
+                         .arg(path("arguments.txt"), QStringLiteral(TEXMILL_NVDXT)));
+    struct Case {
+        const char* output;
+        QStringList options;
+        const char* arguments;
+        const char* fourCC;  // of a .dds output
+    };
+    const Case cases[] = {
+        {"plain.dds", {}, "-file ~123456~.tga -dxt1", "DXT1"},
+        {"asked.dds", {"--format", "dxt5", "--quality", "best"},
+         "-file ~123456~.tga -dxt5 -quality best", "DXT5"},
+        {"fast.ptx", {"--compressed", "--quality", "fast"}, "-file ~123456~.tga -dxt5 -quality fast",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        QFile::remove(path("arguments.txt"));
+        std::vector<std::string> arguments = {"convert", encodePath(path("source.ptx")),
+                                              encodePath(path(c.output)), "--compressor",
+                                              encodePath(logged)};
+        for (const QString& option : c.options) {
+            arguments.push_back(option.toStdString());
+        }
+        std::ostringstream output, errors;
+        ASSERT_EQ(runCli(arguments, output, errors), 0) << errors.str();
+        EXPECT_EQ(read("arguments.txt").trimmed().toStdString(), c.arguments);
+        if (*c.fourCC != 0) {
+            EXPECT_EQ(read(c.output).mid(84, 4).toStdString(), c.fourCC);
+        }
+    }
+    std::ostringstream output, errors;
+    EXPECT_EQ(runCli({"convert", encodePath(path("source.ptx")), encodePath(path("x.ptx")),
+                      "--compressed", "--format", "dxt1"},
+                     output, errors),
+              2);
+    EXPECT_NE(errors.str().find("--format chooses the blocks of a .dds file"), std::string::npos)
+        << errors.str();
 }
 
 }  // namespace

@@ -702,6 +702,80 @@ TEST(TgaCorpus, CraftedFilesShowThePixelsTheyHold) {
     }
 }
 
+// The compressor's reading: the same pixels as the import for every corpus
+// file the import takes (alpha 255 where a 24-bit file has none), the same
+// refusal for every file it refuses, and with any sides, the odd sides the
+// import refuses, in every origin corner and run-length too.
+TEST(TgaPixels, ReadLikeTheImportAndTakeAnySides) {
+    const fs::path corpus = test::CorpusDir();
+    ASSERT_FALSE(corpus.empty());
+    for (const CorpusRow& row : corpusTable()) {
+        SCOPED_TRACE(row.path);
+        const Bytes file = test::ReadFileBytes(corpus / "tga" / row.path);
+        auto store = test::StoreWithPreviousImage();
+        Bytes rgba;
+        MemorySource source(file);
+        const auto refusal = test::RefusalOf(
+            [&] { ReadTgaPixels(source, TgaSides::PowersOfTwo, rgba); });
+        if (row.refusal) {
+            ASSERT_TRUE(refusal.has_value()) << row.path;
+            EXPECT_EQ(refusal->reason(), *row.refusal) << row.path;
+            continue;
+        }
+        ASSERT_FALSE(refusal.has_value()) << row.path << ": " << refusal->what();
+        importBytes(file, *store);
+        ASSERT_EQ(rgba.size(), std::size_t(row.width) * row.height * 4) << row.path;
+        for (int y = 0; y < row.height; ++y) {
+            for (int x = 0; x < row.width; ++x) {
+                std::vector<int> cell = CellBytes(*store, y + 1, x + 1);
+                cell[3] = row.bits == 32 ? cell[3] : 255;
+                const std::size_t at = (std::size_t(y) * row.width + x) * 4;
+                ASSERT_EQ(std::vector<int>(rgba.begin() + std::ptrdiff_t(at),
+                                           rgba.begin() + std::ptrdiff_t(at + 4)),
+                          cell)
+                    << row.path << " at " << x << ", " << y;
+            }
+        }
+    }
+
+    for (const std::uint8_t descriptor : {std::uint8_t(0), std::uint8_t(tga::kTopToBottom),
+                                          std::uint8_t(tga::kRightToLeft)}) {
+        Header header;
+        header.width = 3;
+        header.height = 5;
+        header.bits = 32;
+        header.descriptor = descriptor;
+        const Bytes file = tgaFile(header, filePixels(15, 32));
+        MemorySource refused(file);
+        Bytes rgba;
+        EXPECT_TRUE(test::RefusalOf([&] { ReadTgaPixels(refused, TgaSides::PowersOfTwo, rgba); }))
+            << "3 x 5 is no import size";
+        MemorySource taken(file);
+        const TgaImage image = ReadTgaPixels(taken, TgaSides::Any, rgba);
+        EXPECT_EQ(image.width, 3);
+        EXPECT_EQ(image.height, 5);
+        // File pixel 0 lands in the corner the descriptor names.
+        const int x = descriptor == tga::kRightToLeft ? 2 : 0;
+        const int y = descriptor == tga::kTopToBottom ? 0 : 4;
+        const std::size_t at = (std::size_t(y) * 3 + x) * 4;
+        EXPECT_EQ(std::vector<int>(rgba.begin() + std::ptrdiff_t(at),
+                                   rgba.begin() + std::ptrdiff_t(at + 4)),
+                  cellOfPixel(0, 32, 0))
+            << "descriptor " << int(descriptor);
+    }
+    Header runs;
+    runs.imageType = tga::kRunLengthTrueColour;
+    runs.width = 7;
+    runs.height = 1;
+    // One run packet of 7 pixels: B 1, G 2, R 3.
+    const Bytes runFile = tgaFile(runs, {0x80 | 6, 1, 2, 3});
+    MemorySource packed(runFile);
+    Bytes rgba;
+    ReadTgaPixels(packed, TgaSides::Any, rgba);
+    EXPECT_EQ(rgba, (Bytes{3, 2, 1, 255, 3, 2, 1, 255, 3, 2, 1, 255, 3, 2, 1, 255, 3, 2, 1, 255,
+                           3, 2, 1, 255, 3, 2, 1, 255}));
+}
+
 TEST(TgaFuzzRegressions, EveryInputEndsInAnImageOrARefusal) {
     const fs::path folder = fs::path(TEXMILL_FUZZ_REGRESSIONS) / "tga";
     ASSERT_TRUE(fs::is_directory(folder)) << "regression folder missing: " << folder;

@@ -1,10 +1,11 @@
-// The colour blocks the encoder writes. The endpoint order is checked on
+// The blocks the encoder writes. The endpoint order is checked on
 // hand-made blocks with exact bytes, on random blocks against a four-colour
 // decoder (the reordering must not change what it reads), and over every
-// block of every level of real pictures, where the viewer must see c0 > c1
-// or equal endpoints with index 0. The flat-colour table is checked through
-// the viewer's own palette code and through the bit-repeating widening for
-// every channel value.
+// block of every level of real pictures at every quality, where the viewer
+// must see c0 > c1 or equal endpoints with index 0. The flat-colour table is
+// checked through the viewer's own palette code and through the
+// bit-repeating widening for every channel value. Blocks over a level's
+// edge repeat its edge pixels but only the pixels inside count.
 #include "nvdxt/BlockEncoder.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include "codecs/CellWord.h"
 #include "nvdxt/LevelEncoder.h"
 #include "nvdxt/MipChain.h"
+#include "nvdxt/StbDxt.h"
 
 namespace texmill::dxt {
 namespace {
@@ -93,27 +95,30 @@ std::array<int, 3> viewerRgb(const Colour& block, int texel) {
 // Every channel value as grey and as each channel alone, decoded by the
 // viewer's palette code and by bit repetition. The two widenings part by up
 // to 7 levels near full intensity, so no pair is exact for both there; the
-// table must keep bit repetition within 2 levels and bring the viewer well
+// table must keep bit repetition within 1 level and bring the viewer
 // closer than stb_dxt's own flat blocks, which serve bit repetition alone.
 TEST(FlatColour, EveryValueLandsCloseUnderBothWidenings) {
     int worstRepeating = 0;
     long shiftedSquares[2] = {0, 0};  // the table's, stb_dxt's
-    EncodeOptions stbAlone;
-    stbAlone.flatTable = false;
-    stbAlone.refine = false;
     for (int v = 0; v < 256; ++v) {
         const auto u = static_cast<std::uint8_t>(v);
         const std::array<std::array<std::uint8_t, 3>, 4> colours = {
             {{u, u, u}, {u, 0, 0}, {0, u, 0}, {0, 0, u}}};
         for (const auto& rgb : colours) {
-            std::uint8_t texels[64];
+            BlockTexels texels;
             for (int k = 0; k < 16; ++k) {
-                std::copy(rgb.begin(), rgb.end(), texels + 4 * k);
-                texels[4 * k + 3] = 255;
+                std::copy(rgb.begin(), rgb.end(), texels.rgba + 4 * k);
+                texels.rgba[4 * k + 3] = 255;
+                texels.inside[k] = true;
             }
             for (int which = 0; which < 2; ++which) {
                 std::uint8_t full[16];
-                EncodeDxt5Block(texels, which == 0 ? EncodeOptions{} : stbAlone, full);
+                if (which == 0) {
+                    EncodeBlock(texels, EncodeOptions{}, full);
+                } else {
+                    CompressStbBlock(texels.rgba, true, full);
+                    OrderColourEndpoints(full + 8);
+                }
                 Colour block;
                 std::copy(full + 8, full + 16, block.begin());
                 const unsigned c0 = block[0] | block[1] << 8;
@@ -139,8 +144,8 @@ TEST(FlatColour, EveryValueLandsCloseUnderBothWidenings) {
     std::cout << "flat colours: worst miss " << worstRepeating
               << " repeating; summed squared misses in the viewer " << shiftedSquares[0]
               << " with the table, " << shiftedSquares[1] << " with stb_dxt alone\n";
-    EXPECT_LE(worstRepeating, 2);
-    EXPECT_LT(shiftedSquares[0], shiftedSquares[1] * 3 / 4);
+    EXPECT_LE(worstRepeating, 1);
+    EXPECT_LT(shiftedSquares[0], shiftedSquares[1] * 7 / 8);
 }
 
 struct NamedPicture {
@@ -149,7 +154,7 @@ struct NamedPicture {
 };
 
 // Every colour block of every level in the form the viewer reads with four
-// colours: c0 > c1, or c0 == c1 with every index 0. Both fits.
+// colours: c0 > c1, or c0 == c1 with every index 0. Every quality, and DXT1.
 TEST(EndpointOrder, EveryBlockOfRealPictures) {
     std::vector<NamedPicture> pictures = {
         {"rose", test::MagickPicture({"rose:"}, 256, 256)},
@@ -161,16 +166,19 @@ TEST(EndpointOrder, EveryBlockOfRealPictures) {
         {"noise", test::Noise(128, 128, 3)},
         {"soft alpha", test::SoftAlpha(128, 128)},
     };
-    for (const ColourFit fit : {ColourFit::Fast, ColourFit::Cluster}) {
+    const EncodeOptions settings[] = {{Quality::Fast, BlockFormat::Dxt5},
+                                      {Quality::Normal, BlockFormat::Dxt5},
+                                      {Quality::Best, BlockFormat::Dxt5},
+                                      {Quality::Normal, BlockFormat::Dxt1}};
+    for (const EncodeOptions& options : settings) {
+        const std::size_t step = static_cast<std::size_t>(BlockBytes(options.format));
         for (NamedPicture& named : pictures) {
             ASSERT_FALSE(named.picture.rgba.empty()) << named.name;
             const auto chain = BuildMipChain(named.picture);
-            EncodeOptions options;
-            options.fit = fit;
             const auto levels = EncodeChain(chain, options, 2);
             std::size_t blocks = 0, equal = 0;
             for (const auto& level : levels) {
-                for (std::size_t at = 8; at < level.size(); at += 16) {
+                for (std::size_t at = step - 8; at < level.size(); at += step) {
                     const unsigned c0 = level[at] | level[at + 1] << 8;
                     const unsigned c1 = level[at + 2] | level[at + 3] << 8;
                     const bool cleared = level[at + 4] == 0 && level[at + 5] == 0 &&
@@ -182,8 +190,8 @@ TEST(EndpointOrder, EveryBlockOfRealPictures) {
                     equal += c0 == c1;
                 }
             }
-            std::cout << named.name << (fit == ColourFit::Fast ? " (fast)" : " (best)") << ": "
-                      << blocks << " blocks, " << equal << " with equal endpoints\n";
+            std::cout << named.name << " (quality " << static_cast<int>(options.quality)
+                      << ", " << step << "-byte blocks): " << blocks << " blocks, " << equal << " with equal endpoints\n";
         }
     }
 }
@@ -201,12 +209,93 @@ TEST(LevelEncoder, BlockOverTheEdgeRepeatsEdgePixels) {
     const std::uint8_t a[4] = {10, 20, 30, 40}, b[4] = {50, 60, 70, 80};
     std::copy(a, a + 4, level.pixel(0, 0));
     std::copy(b, b + 4, level.pixel(1, 0));
-    std::uint8_t texels[64];
+    BlockTexels texels;
     LoadBlock(level, 0, 0, texels);
     for (int k = 0; k < 16; ++k) {
         const std::uint8_t* expected = k % 4 == 0 ? a : b;
-        EXPECT_TRUE(std::equal(expected, expected + 4, texels + 4 * k)) << "texel " << k;
+        EXPECT_TRUE(std::equal(expected, expected + 4, texels.rgba + 4 * k)) << "texel " << k;
+        EXPECT_EQ(texels.inside[k], k < 2) << "texel " << k;
     }
+}
+
+// Squared misses over both readings (the viewer's and bit repetition) of
+// the level's pixels in its first block.
+long insideMiss(const test::RgbaImage& level, const std::uint8_t* colour) {
+    Colour block;
+    std::copy(colour, colour + 8, block.begin());
+    int repeating[4][3];
+    test::FourColourPalette(block.data(), repeating);
+    long miss = 0;
+    for (int y = 0; y < level.height; ++y) {
+        for (int x = 0; x < level.width; ++x) {
+            const int k = 4 * y + x;
+            const auto viewer = viewerRgb(block, k);
+            const int index = block[4 + k / 4] >> (2 * (k % 4)) & 3;
+            for (int c = 0; c < 3; ++c) {
+                const int want = level.pixel(x, y)[c];
+                miss += (viewer[c] - want) * (viewer[c] - want) +
+                        (repeating[index][c] - want) * (repeating[index][c] - want);
+            }
+        }
+    }
+    return miss;
+}
+
+// A 3 x 3 level: eight pixels on a grey ramp and the corner (2, 2) in red.
+// Repeated over the edge, the corner fills 4 of the block's 16 texels and the
+// ramp's ends fewer; a fit that counted the copies would bend toward the
+// corner and serve the ramp worse. Counting the inside alone does better on
+// the level's own nine pixels.
+TEST(LevelEncoder, OnlyPixelsInsideTheLevelCount) {
+    test::RgbaImage level(3, 3);
+    for (int k = 0; k < 9; ++k) {
+        const auto grey = static_cast<std::uint8_t>(20 + 25 * k);
+        const std::uint8_t pixel[4] = {grey, grey, grey, 255};
+        std::copy(pixel, pixel + 4, level.pixel(k % 3, k / 3));
+    }
+    const std::uint8_t red[4] = {230, 30, 30, 255};
+    std::copy(red, red + 4, level.pixel(2, 2));
+    for (const Quality quality : {Quality::Normal, Quality::Best}) {
+        const auto blocks = EncodeChain({level}, {quality, BlockFormat::Dxt1}, 1).front();
+        ASSERT_EQ(blocks.size(), 8u);
+        BlockTexels counted;
+        LoadBlock(level, 0, 0, counted);
+        std::fill(std::begin(counted.inside), std::end(counted.inside), true);
+        std::uint8_t everyTexel[8];
+        EncodeBlock(counted, {quality, BlockFormat::Dxt1}, everyTexel);
+        EXPECT_LT(insideMiss(level, blocks.data()), insideMiss(level, everyTexel))
+            << "quality " << static_cast<int>(quality);
+    }
+}
+
+TEST(LevelEncoder, ProgressReachesEveryBlockAndAStopEndsTheRun) {
+    const auto chain = BuildMipChain(test::Noise(64, 40, 2));
+    std::int64_t total = 0;
+    for (const auto& level : chain) {
+        total += static_cast<std::int64_t>((level.width + 3) / 4) * ((level.height + 3) / 4);
+    }
+    std::vector<std::int64_t> seen;
+    CompressControl follow;
+    follow.progress = [&](std::int64_t done, std::int64_t all) {
+        EXPECT_EQ(all, total);
+        seen.push_back(done);
+    };
+    EncodeChain(chain, {}, 2, follow);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), total);
+
+    // A stop asked for after the first row ends the run with CompressCancelled.
+    std::stop_source stop;
+    CompressControl cancel;
+    cancel.stop = stop.get_token();
+    int calls = 0;
+    cancel.progress = [&](std::int64_t, std::int64_t) {
+        ++calls;
+        stop.request_stop();
+    };
+    EXPECT_THROW(EncodeChain(chain, {}, 1, cancel), CompressCancelled);
+    EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The mip chain: the rounded 2 x 2 mean worked out by hand, sides that halve
-// to 1 and stay there on a non-square picture, and a side of 1 averaging two
-// cells instead of four.
+// to 1 and stay there on a non-square picture, a side of 1 averaging two
+// cells instead of four, and odd sides whose every pixel counts alike.
 #include "nvdxt/MipChain.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +76,47 @@ TEST(MipChain, TallPictureHalvesWidthToOneFirst) {
     EXPECT_EQ(chain[5].width, 1);
     EXPECT_EQ(chain[5].height, 1);
     EXPECT_EQ(cellOf(chain[5], 0, 0), (std::vector<int>{9, 9, 9, 9}));
+}
+
+// An odd side: 5 -> 2 covers two and a half pixels per output pixel, the
+// middle one shared (shares 2, 2, 1 and 1, 2, 2 in halves); 3 -> 1 takes all
+// three alike. Worked out by hand in red; a single bright pixel anywhere in
+// an odd picture adds the same to the sum of the next level.
+TEST(MipChain, OddSidesCountEveryPixelAlike) {
+    RgbaImage row(5, 1);
+    const std::uint8_t reds[5] = {10, 20, 40, 80, 160};
+    for (int x = 0; x < 5; ++x) {
+        row.pixel(x, 0)[0] = reds[x];
+    }
+    const RgbaImage half = HalveLevel(row);
+    ASSERT_EQ(half.width, 2);
+    // (2*10 + 2*20 + 40) / 5 = 20; (40 + 2*80 + 2*160) / 5 = 104.
+    EXPECT_EQ(half.pixel(0, 0)[0], 20);
+    EXPECT_EQ(half.pixel(1, 0)[0], 104);
+
+    RgbaImage three(3, 3);
+    for (int k = 0; k < 9; ++k) {
+        three.pixel(k % 3, k / 3)[1] = static_cast<std::uint8_t>(10 * k);  // mean 40
+    }
+    EXPECT_EQ(HalveLevel(three).pixel(0, 0)[1], 40);
+
+    for (const auto& [w, h] : std::vector<std::pair<int, int>>{{7, 5}, {13, 3}, {5, 300}}) {
+        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {w / 2, h / 2}, {w - 1, h - 1}}) {
+            RgbaImage one(w, h);
+            one.pixel(x, y)[2] = 255;
+            const RgbaImage next = HalveLevel(one);
+            double sum = 0;
+            for (int j = 0; j < next.height; ++j) {
+                for (int i = 0; i < next.width; ++i) {
+                    sum += next.pixel(i, j)[2];
+                }
+            }
+            // 255 spread over w*h / (next's pixels), before rounding.
+            const double expected = 255.0 * next.width * next.height / (double(w) * h);
+            EXPECT_NEAR(sum, expected, next.width * next.height * 0.5 + 1e-9)
+                << w << " x " << h << " at " << x << ", " << y;
+        }
+    }
 }
 
 }  // namespace

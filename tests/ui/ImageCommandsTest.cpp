@@ -14,12 +14,18 @@
 #include "FormFixture.h"
 #include "codecs/PtxWriter.h"
 #include "codecs/TextureBuilder.h"
+#include "codecs/TextureCheck.h"
 #include "interchange/CompressedSave.h"
 #include "interchange/ImageFiles.h"
 #include "ui/FileBrowser.h"
 #include "ui/PreviewCanvas.h"
 #include "util/ByteSink.h"
+#include "util/InputFile.h"
 #include "workspace/FileNames.h"
+
+#ifndef TEXMILL_NVDXT
+#error "TEXMILL_NVDXT must name the built nvdxt.exe"
+#endif
 
 namespace texmill::test {
 namespace {
@@ -355,6 +361,33 @@ TEST_F(ImageCommandsTest, CompressedSaveAsksForTheCompressorFirstThenCopiesItsBl
     EXPECT_EQ(saved.at(12), 2);
     EXPECT_EQ(window->FileListBox1->count(), 3);
     EXPECT_TRUE(window->browser().selectedPath().isEmpty()) << "the selection is not restored";
+}
+
+// The real compressor behind the window's command, at sides no import
+// makes but the readers take: every save ends without a message, check finds
+// no error in the file, and it opens at the image's size.
+TEST_F(ImageCommandsTest, CompressedSaveOfAnySizeWithTheRealCompressor) {
+    create({"program/"});
+    ASSERT_TRUE(QFile::link(QStringLiteral(TEXMILL_NVDXT), path("program/nvdxt.exe")));
+    workspace.ProgramFolder = path("program/");
+    const std::vector<std::pair<int, int>> sides = {{1, 1},   {3, 5},    {12, 12},
+                                                    {100, 40}, {2048, 2}, {7, 300}};
+    for (const auto& [width, height] : sides) {
+        const QString name = QStringLiteral("%1x%2").arg(width).arg(height);
+        SCOPED_TRACE(name.toStdString());
+        open(write(name + ".ptx", patternedPtx(width, height, true)));
+        dialogs.saveAnswers = {path(name + "-c.ptx")};
+        window->SaveCompressedPTX1->trigger();
+        ASSERT_TRUE(dialogs.errors().empty()) << dialogs.errors()[0].text.toStdString();
+        InputFile saved(encodePath(path(name + "-c.ptx")));
+        const std::vector<Finding> findings = CheckTexture(saved, NamedAs::Ptx);
+        for (const Finding& finding : findings) {
+            EXPECT_EQ(finding.severity, Severity::Warning) << finding.text;
+        }
+        open(path(name + "-c.ptx"));
+        EXPECT_EQ(workspace.ImageWidth, width);
+        EXPECT_EQ(workspace.ImageHeight, height);
+    }
 }
 
 }  // namespace

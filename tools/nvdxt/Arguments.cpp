@@ -4,9 +4,27 @@
 
 namespace texmill::dxt {
 
+std::optional<Quality> QualityNamed(const std::string& name) {
+    if (name == "fast") {
+        return Quality::Fast;
+    }
+    if (name == "normal") {
+        return Quality::Normal;
+    }
+    if (name == "best") {
+        return Quality::Best;
+    }
+    return std::nullopt;
+}
+
 ParsedArguments ParseArguments(const std::vector<std::string>& words) {
     ParsedArguments parsed;
     Arguments arguments;
+    if (words.size() == 1 && (words[0] == "--help" || words[0] == "--version")) {
+        arguments.request = words[0] == "--help" ? Request::Help : Request::Version;
+        parsed.arguments = arguments;
+        return parsed;
+    }
     bool haveFile = false;
     bool haveFormat = false;
     bool haveQuality = false;
@@ -24,14 +42,16 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
                 parsed.problem = "-file needs a file name";
                 return parsed;
             }
-        } else if (word == "-dxt5" && !haveFormat) {
+        } else if ((word == "-dxt5" || word == "-dxt1") && !haveFormat) {
+            arguments.options.format = word == "-dxt1" ? BlockFormat::Dxt1 : BlockFormat::Dxt5;
             haveFormat = true;
         } else if (word == "-quality" && !haveQuality) {
-            if (words[++i] != "best") {
+            const std::optional<Quality> quality = QualityNamed(words[++i]);
+            if (!quality) {
                 parsed.problem = "unknown quality \"" + words[i] + "\"";
                 return parsed;
             }
-            arguments.fit = ColourFit::Cluster;
+            arguments.options.quality = *quality;
             haveQuality = true;
         } else {
             parsed.problem = "unexpected argument \"" + word + "\"";
@@ -39,7 +59,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
         }
     }
     if (!haveFile || !haveFormat) {
-        parsed.problem = !haveFile ? "-file NAME.tga is missing" : "-dxt5 is missing";
+        parsed.problem = !haveFile ? "-file NAME.tga is missing" : "-dxt5 or -dxt1 is missing";
         return parsed;
     }
     parsed.arguments = arguments;
@@ -47,9 +67,11 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
 }
 
 std::string UsageText() {
-    return "usage: nvdxt.exe -file NAME.tga -dxt5 [-quality best]\n"
-           "  Compresses NAME.tga (24 or 32 bits, sides powers of two from 8 to 2048)\n"
-           "  with all its mip-map levels to DXT5 and writes NAME.dds beside it.\n";
+    return "usage: nvdxt.exe -file NAME.tga -dxt5|-dxt1 [-quality fast|normal|best]\n"
+           "       nvdxt.exe --help | --version\n"
+           "  Compresses NAME.tga (24 or 32 bits, sides from 1 to 2048) with all its\n"
+           "  mip-map levels down to 1 x 1 to DXT5 (colour and alpha) or DXT1 (colour\n"
+           "  only) and writes NAME.dds beside it. normal is the default quality.\n";
 }
 
 std::string DdsPathFor(const std::string& tgaPath) {

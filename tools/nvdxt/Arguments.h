@@ -1,7 +1,8 @@
 // The command line the viewer uses: "-file NAME.tga -dxt5", the two in either
-// order, and optionally "-quality best" for the slower cluster fit. Nothing
-// else is taken, so that a changed caller shows up as a usage error rather
-// than as a file compressed some other way.
+// order, and optionally "-quality fast|normal|best"; "-dxt1" in place of
+// "-dxt5" writes colour blocks alone. "--help" and "--version" stand alone.
+// Nothing else is taken, so that a changed caller shows up as a usage error
+// rather than as a file compressed some other way.
 #pragma once
 
 #include <optional>
@@ -12,9 +13,12 @@
 
 namespace texmill::dxt {
 
+enum class Request { Compress, Help, Version };
+
 struct Arguments {
+    Request request = Request::Compress;
     std::string tgaPath;
-    ColourFit fit = ColourFit::Fast;
+    EncodeOptions options;
 };
 
 // The arguments after the program name, or the reason they are not taken.
@@ -23,9 +27,12 @@ struct ParsedArguments {
     std::string problem;
 };
 
+// "fast", "normal" or "best"; nothing for another word.
+std::optional<Quality> QualityNamed(const std::string& name);
+
 ParsedArguments ParseArguments(const std::vector<std::string>& words);
 
-// The lines printed after a usage error, ending with a newline.
+// The lines printed for --help and after a usage error, ending with a newline.
 std::string UsageText();
 
 // NAME.tga -> NAME.dds in the same folder; a name not ending in ".tga" (in

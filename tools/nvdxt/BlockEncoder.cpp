@@ -1,27 +1,11 @@
 #include "nvdxt/BlockEncoder.h"
 
-#include <squish.h>
-
 #include <cstring>
 
-#include "nvdxt/ColourRefine.h"
-#include "nvdxt/FlatColour.h"
-#include "nvdxt/StbDxt.h"
+#include "nvdxt/AlphaEncoder.h"
+#include "nvdxt/ColourEncoder.h"
 
 namespace texmill::dxt {
-
-namespace {
-
-bool isFlatColour(const std::uint8_t* texels) {
-    for (int k = 1; k < 16; ++k) {
-        if (std::memcmp(texels, texels + 4 * k, 3) != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
 
 void OrderColourEndpoints(std::uint8_t* colour) {
     const unsigned c0 = colour[0] | colour[1] << 8;
@@ -38,18 +22,14 @@ void OrderColourEndpoints(std::uint8_t* colour) {
     }
 }
 
-void EncodeDxt5Block(const std::uint8_t* texels, const EncodeOptions& options, std::uint8_t* out) {
-    if (options.fit == ColourFit::Cluster) {
-        squish::Compress(texels, out, squish::kDxt5 | squish::kColourClusterFit);
-    } else {
-        CompressStbBlock(texels, out);
+void EncodeBlock(const BlockTexels& texels, const EncodeOptions& options, std::uint8_t* out) {
+    std::uint8_t* colour = out;
+    if (options.format == BlockFormat::Dxt5) {
+        EncodeAlphaBlock(texels, options.quality, out);
+        colour = out + 8;
     }
-    if (options.flatTable && isFlatColour(texels)) {
-        EncodeFlatColour(texels[0], texels[1], texels[2], out + 8);
-    } else if (options.refine) {
-        RefineColourBlock(texels, out + 8);
-    }
-    OrderColourEndpoints(out + 8);
+    EncodeColourBlock(texels, options.quality, colour);
+    OrderColourEndpoints(colour);
 }
 
 }  // namespace texmill::dxt

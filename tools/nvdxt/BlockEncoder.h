@@ -1,27 +1,42 @@
-// One 4 x 4 block to 16 bytes of DXT5: the interpolated alpha block, then
-// the colour block. The colour fit comes from stb_dxt (fast, the default) or
-// libsquish's cluster fit (slow, a little better); a block of one colour
-// takes the endpoint table of FlatColour.h instead. Every colour block leaves
-// here with c0 > c1, or with c0 == c1 and all indices 0, so that it reads the
-// same in the viewer, which switches to three-colour mode whenever c0 <= c1,
-// as in decoders that always use four colours.
+// One 4 x 4 block to DXT1 (8 bytes: the colour block) or DXT5 (16 bytes: the
+// interpolated alpha block, then the colour block). Texels past the right or
+// bottom edge of a level repeat the edge pixels, so that a decoder's dropped
+// texels lie close to the kept ones, but they count for nothing in the fit.
+// Every colour block leaves here with c0 > c1, or with c0 == c1 and all
+// indices 0, so that it reads the same in the viewer, which switches to
+// three-colour mode whenever c0 <= c1, as in decoders that always use four
+// colours.
 #pragma once
 
 #include <cstdint>
 
 namespace texmill::dxt {
 
-enum class ColourFit { Fast, Cluster };
+// How hard the encoder searches: Fast fits a line and stops; Normal
+// (the default) refines that fit in both decoders' arithmetic; Best runs a
+// cluster fit over every ordering of the texels along the principal axis.
+enum class Quality { Fast, Normal, Best };
+
+enum class BlockFormat { Dxt1, Dxt5 };
 
 struct EncodeOptions {
-    ColourFit fit = ColourFit::Fast;
-    // Off only to measure what each is worth.
-    bool flatTable = true;
-    bool refine = true;
+    Quality quality = Quality::Normal;
+    BlockFormat format = BlockFormat::Dxt5;
 };
 
-// `texels` holds 16 pixels of R, G, B, A, row by row; `out` receives 16 bytes.
-void EncodeDxt5Block(const std::uint8_t* texels, const EncodeOptions& options, std::uint8_t* out);
+constexpr int BlockBytes(BlockFormat format) {
+    return format == BlockFormat::Dxt1 ? 8 : 16;
+}
+
+// The 16 pixels of a block as R, G, B, A row by row, and which of them lie
+// inside the level.
+struct BlockTexels {
+    std::uint8_t rgba[64];
+    bool inside[16];
+};
+
+// Writes BlockBytes(options.format) bytes to `out`.
+void EncodeBlock(const BlockTexels& texels, const EncodeOptions& options, std::uint8_t* out);
 
 // Rewrites an 8-byte colour block into the form above without changing what a
 // four-colour decoder reads: c0 < c1 swaps the endpoints and flips indices

@@ -1,6 +1,5 @@
 #include "nvdxt/Compressor.h"
 
-#include <memory>
 #include <utility>
 
 #include "codecs/TgaLayout.h"
@@ -26,26 +25,26 @@ RgbaImage PictureFromStore(const ImageStore& store) {
     return picture;
 }
 
-void CompressPicture(RgbaImage picture, const EncodeOptions& options, int threads, ByteSink& sink) {
+void CompressPicture(RgbaImage picture, const EncodeOptions& options, int threads, ByteSink& sink,
+                     const CompressControl& control) {
     const int width = picture.width;
     const int height = picture.height;
     const std::vector<RgbaImage> chain = BuildMipChain(std::move(picture));
-    const std::vector<LevelBlocks> levels = EncodeChain(chain, options, threads);
-    WriteDxt5Dds(width, height, levels, sink);
+    const std::vector<LevelBlocks> levels = EncodeChain(chain, options, threads, control);
+    WriteDxtDds(options.format, width, height, levels, sink);
 }
 
 void CompressTgaFile(const std::string& tgaPath, const std::string& ddsPath,
-                     const EncodeOptions& options) {
-    // The store holds a 2049 x 2049 grid: on the heap, not the stack.
-    auto store = std::make_unique<ImageStore>();
+                     const EncodeOptions& options, int threads) {
+    RgbaImage picture;
     {
         InputFile file(tgaPath);
-        ImportTGA(file, *store);
+        const TgaImage read = ReadTgaPixels(file, TgaSides::Any, picture.rgba);
+        picture.width = read.width;
+        picture.height = read.height;
     }
-    RgbaImage picture = PictureFromStore(*store);
-    store.reset();
     AtomicFileSink sink(ddsPath);
-    CompressPicture(std::move(picture), options, kEncodeThreads, sink);
+    CompressPicture(std::move(picture), options, threads, sink);
     sink.commit();
 }
 

@@ -2,8 +2,8 @@
 
 namespace texmill::dxt {
 
-void WriteDxt5Dds(int width, int height, std::span<const std::vector<std::uint8_t>> levels,
-                  ByteSink& sink) {
+void WriteDxtDds(BlockFormat format, int width, int height,
+                 std::span<const std::vector<std::uint8_t>> levels, ByteSink& sink) {
     using namespace dds_out;
     sink.writeU32(kMagic);
     sink.writeU32(kHeaderSize);
@@ -19,7 +19,7 @@ void WriteDxt5Dds(int width, int height, std::span<const std::vector<std::uint8_
     }
     sink.writeU32(kPixelFormatSize);
     sink.writeU32(kPixelFourCC);
-    sink.writeU32(kFourCCDxt5);
+    sink.writeU32(format == BlockFormat::Dxt1 ? kFourCCDxt1 : kFourCCDxt5);
     for (int i = 0; i < 5; ++i) {
         sink.writeU32(0);  // bit count and the four masks
     }

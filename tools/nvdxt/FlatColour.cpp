@@ -11,7 +11,7 @@ namespace {
 using PairTable = std::array<EndpointPair, 256>;
 
 // Weights of a squared miss under each widening; see the header.
-constexpr int kFlatRepeating = 4;
+constexpr int kFlatRepeating = 16;
 constexpr int kFlatShifting = 1;
 
 // Entry 2 of a block under each widening: the viewer rounds thirds to the

@@ -5,12 +5,11 @@
 // pair chosen for one way can miss by several levels in the other, which
 // shows on flat artwork, so each channel value gets the pair whose
 // two-thirds point (2 e0 + e1) / 3 lands closest under both ways together:
-// least squared miss, one under the repeating way counting four times one
-// under the viewer's, then the pair closest together, which also keeps
+// least squared miss, one under the repeating way counting sixteen times
+// one under the viewer's, then the pair closest together, which also keeps
 // decoders with other rounding near the value. Flat areas show every level
-// of a miss, so the table leans further toward the viewer than the general
-// refinement does; on flat artwork it gains the viewer about 3 dB and costs
-// the repeating way a few tenths.
+// of a miss, and a lighter weight cost web-palette artwork a decibel under
+// the repeating way while gaining the viewer a fifth of one.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,12 @@
 // The mip-map chain below a picture: each level halves both sides, rounding
-// down and stopping at 1, and each of its pixels is the rounded mean of the
-// 2 x 2 pixels it covers (2 x 1 or 1 x 2 once a side has reached 1). All four
-// channels are averaged alike, without weighting colour by alpha, so that a
-// level looks like the picture seen from further away whatever its alpha.
+// down and stopping at 1. Each pixel of the smaller level is the mean of the
+// area it covers in the larger one, rounded to nearest: 2 x 2 pixels for
+// even sides (2 x 1 or 1 x 2 once a side has reached 1), and for an odd side
+// a window a little over two pixels wide whose edge pixels count with the
+// part of them it covers, so that no row or column is left out and every
+// pixel counts the same in the mean of the level. All four channels are
+// averaged alike, without weighting colour by alpha, so that a level looks
+// like the picture seen from further away whatever its alpha.
 #pragma once
 
 #include <vector>

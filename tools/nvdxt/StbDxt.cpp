@@ -9,8 +9,8 @@
 
 namespace texmill::dxt {
 
-void CompressStbBlock(const std::uint8_t* texels, std::uint8_t* out) {
-    stb_compress_dxt_block(out, texels, 1, STB_DXT_HIGHQUAL);
+void CompressStbBlock(const std::uint8_t* texels, bool withAlpha, std::uint8_t* out) {
+    stb_compress_dxt_block(out, texels, withAlpha ? 1 : 0, STB_DXT_HIGHQUAL);
 }
 
 }  // namespace texmill::dxt

@@ -1,8 +1,9 @@
 // nvdxt.exe: the DXT5 compressor the viewer starts to save compressed
 // textures. The name is the one the viewer calls, so another compressor
 // taking the same arguments can stand in for it. Exit status 0 means NAME.dds
-// is complete; 1 is a failure told in one line on stderr, with no new
-// NAME.dds; 2 is a command line it does not take, answered with the usage.
+// is complete (or --help or --version answered on stdout); 1 is a failure
+// told in one line on stderr, with no new NAME.dds; 2 is a command line it
+// does not take, answered with the usage on stderr.
 #include <iostream>
 #include <new>
 #include <string>
@@ -17,6 +18,8 @@ namespace {
 
 constexpr const char* kProgram = "nvdxt.exe";
 
+enum ExitStatus { kDone = 0, kFailed = 1, kUsage = 2 };
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -25,26 +28,33 @@ int main(int argc, char** argv) {
     const dxt::ParsedArguments parsed = dxt::ParseArguments(words);
     if (!parsed.arguments) {
         std::cerr << kProgram << ": " << parsed.problem << "\n" << dxt::UsageText();
-        return 2;
+        return kUsage;
     }
     const dxt::Arguments& arguments = *parsed.arguments;
-    dxt::EncodeOptions options;
-    options.fit = arguments.fit;
+    if (arguments.request == dxt::Request::Help) {
+        std::cout << dxt::UsageText();
+        return kDone;
+    }
+    if (arguments.request == dxt::Request::Version) {
+        std::cout << kProgram << " " << TEXMILL_RELEASE << "\n";
+        return kDone;
+    }
     try {
-        dxt::CompressTgaFile(arguments.tgaPath, dxt::DdsPathFor(arguments.tgaPath), options);
+        dxt::CompressTgaFile(arguments.tgaPath, dxt::DdsPathFor(arguments.tgaPath),
+                             arguments.options);
     } catch (const DecodeError& refusal) {
         std::cerr << kProgram << ": " << arguments.tgaPath << ": " << refusal.what() << "\n";
-        return 1;
+        return kFailed;
     } catch (const CommandError& error) {
         // Its text already names the file and the cause.
         std::cerr << kProgram << ": " << error.what() << "\n";
-        return 1;
+        return kFailed;
     } catch (const std::bad_alloc&) {
         std::cerr << kProgram << ": " << arguments.tgaPath << ": not enough memory\n";
-        return 1;
+        return kFailed;
     } catch (const std::exception& error) {
         std::cerr << kProgram << ": " << arguments.tgaPath << ": " << error.what() << "\n";
-        return 1;
+        return kFailed;
     }
-    return 0;
+    return kDone;
 }

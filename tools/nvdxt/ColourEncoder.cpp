@@ -1,0 +1,576 @@
+#include "nvdxt/ColourEncoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "nvdxt/FlatColour.h"
+
+namespace texmill::dxt {
+
+namespace {
+
+constexpr int kBits[3] = {5, 6, 5};
+constexpr int kFieldShift[3] = {11, 5, 0};
+// The splits Best scores with rounded endpoints, chosen by their
+// least-squares miss, and the splits of those it refines.
+constexpr int kContinuousSplits = 16;
+constexpr int kBestSplits = 4;
+// Weight of each palette entry's first endpoint: entries 0 and 1 are the
+// endpoints, 2 lies two thirds of the way to e0, 3 one third.
+constexpr float kShare[4] = {1.0f, 0.0f, 2.0f / 3.0f, 1.0f / 3.0f};
+// The splits Best refines, chosen by their least-squares miss.
+
+
+// The texels inside the level, as ints.
+struct Points {
+    int count = 0;
+    int v[16][3];
+};
+
+struct Endpoints {
+    int e[2][3];  // [endpoint][channel], 5 or 6 bits
+
+    bool operator==(const Endpoints&) const = default;
+};
+
+// The four entries of one channel under both readings.
+struct ChannelPalette {
+    int shifted[4];
+    int repeated[4];
+
+    ChannelPalette(int e0, int e1, int bits) {
+        const int up = 8 - bits;
+        const int s0 = e0 << up, s1 = e1 << up;
+        const int r0 = s0 | e0 >> (bits - up), r1 = s1 | e1 >> (bits - up);
+        shifted[0] = s0;
+        shifted[1] = s1;
+        // The viewer rounds thirds to the nearest integer; common decoders truncate.
+        shifted[2] = (2 * s0 + s1 + 1) / 3;
+        shifted[3] = (s0 + 2 * s1 + 1) / 3;
+        repeated[0] = r0;
+        repeated[1] = r1;
+        repeated[2] = (2 * r0 + r1) / 3;
+        repeated[3] = (r0 + 2 * r1) / 3;
+    }
+};
+
+// Each point's best entry under `ends`; returns the total miss. A squared
+// miss w (p - v)^2 summed over both readings is w v^2 - 2 v (w p) + w p^2:
+// its first term is the same for every entry, so entries are compared on
+// the other two alone, and the first is added back once per point.
+long chooseIndices(const Points& points, const Endpoints& ends, int indices[16]) {
+    int linear[4][3], constant[4];
+    for (int e = 0; e < 4; ++e) {
+        constant[e] = 0;
+    }
+    for (int c = 0; c < 3; ++c) {
+        const ChannelPalette palette(ends.e[0][c], ends.e[1][c], kBits[c]);
+        for (int e = 0; e < 4; ++e) {
+            const int s = palette.shifted[e], r = palette.repeated[e];
+            linear[e][c] = 2 * (kShiftingWeight * s + kRepeatingWeight * r);
+            constant[e] += kShiftingWeight * s * s + kRepeatingWeight * r * r;
+        }
+    }
+    long total = 0;
+    for (int k = 0; k < points.count; ++k) {
+        const int* p = points.v[k];
+        int best = 0;
+        int bestMiss = 1 << 30;
+        for (int entry = 0; entry < 4; ++entry) {
+            const int miss = constant[entry] - linear[entry][0] * p[0] -
+                             linear[entry][1] * p[1] - linear[entry][2] * p[2];
+            if (miss < bestMiss) {
+                bestMiss = miss;
+                best = entry;
+            }
+        }
+        indices[k] = best;
+        total += bestMiss + (kShiftingWeight + kRepeatingWeight) *
+                                (p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    }
+    return total;
+}
+
+// What one channel's miss needs once the indices are fixed: per entry, how
+// many points take it and the sum of their values (the squares of the
+// values are the same for every pair and are left out).
+struct ChannelSums {
+    int count[4] = {0, 0, 0, 0};
+    int sum[4] = {0, 0, 0, 0};
+
+    ChannelSums(const Points& points, const int indices[16], int channel) {
+        for (int k = 0; k < points.count; ++k) {
+            ++count[indices[k]];
+            sum[indices[k]] += points.v[k][channel];
+        }
+    }
+
+    long miss(const ChannelPalette& palette) const {
+        long total = 0;
+        for (int e = 0; e < 4; ++e) {
+            const long s = palette.shifted[e], r = palette.repeated[e];
+            total += kShiftingWeight * (count[e] * s * s - 2 * s * sum[e]) +
+                     kRepeatingWeight * (count[e] * r * r - 2 * r * sum[e]);
+        }
+        return total;
+    }
+};
+
+// Moves one channel's pair to the best within one step for fixed indices; a
+// tie keeps the pair where it was.
+void refitChannel(const Points& points, const int indices[16], int channel, Endpoints& ends) {
+    const int bits = kBits[channel];
+    const int top = (1 << bits) - 1;
+    const int from0 = ends.e[0][channel], from1 = ends.e[1][channel];
+    const ChannelSums sums(points, indices, channel);
+    long bestMiss = sums.miss(ChannelPalette(from0, from1, bits));
+    for (int e0 = std::max(0, from0 - 1); e0 <= std::min(top, from0 + 1); ++e0) {
+        for (int e1 = std::max(0, from1 - 1); e1 <= std::min(top, from1 + 1); ++e1) {
+            const long miss = sums.miss(ChannelPalette(e0, e1, bits));
+            if (miss < bestMiss) {
+                bestMiss = miss;
+                ends.e[0][channel] = e0;
+                ends.e[1][channel] = e1;
+            }
+        }
+    }
+}
+
+// A candidate with its indices and exact miss.
+struct Fit {
+    Endpoints ends{};
+    int indices[16] = {};
+    long miss = -1;
+
+    void offer(const Points& points, const Endpoints& candidate) {
+        int candidateIndices[16];
+        const long candidateMiss = chooseIndices(points, candidate, candidateIndices);
+        if (miss < 0 || candidateMiss < miss) {
+            ends = candidate;
+            miss = candidateMiss;
+            std::copy(candidateIndices, candidateIndices + 16, indices);
+        }
+    }
+};
+
+// Rounds an 8-bit value to the 5- or 6-bit endpoint whose widenings, one
+// step 8 or 4 apart (shifting) and one 255 / 31 or 255 / 63 (repeating),
+// land closest to it as the two readings are weighted.
+struct ChannelScale {
+    float toEndpoint;  // 1 / the weighted step
+    float shifted;     // one step when shifting
+    float repeated;    // one step when repeating
+    int top;
+};
+
+ChannelScale scaleOf(int bits) {
+    const float shifted = static_cast<float>(1 << (8 - bits));
+    const float repeated = 255.0f / static_cast<float>((1 << bits) - 1);
+    const float step = (static_cast<float>(kShiftingWeight) * shifted +
+                        static_cast<float>(kRepeatingWeight) * repeated) /
+                       static_cast<float>(kShiftingWeight + kRepeatingWeight);
+    return {1.0f / step, shifted, repeated, (1 << bits) - 1};
+}
+
+const ChannelScale kScales[3] = {scaleOf(5), scaleOf(6), scaleOf(5)};
+
+int quantise(float value, int channel) {
+    const ChannelScale& scale = kScales[channel];
+    return std::clamp(static_cast<int>(value * scale.toEndpoint + 0.5f), 0, scale.top);
+}
+
+Endpoints quantiseEnds(const float a[3], const float b[3]) {
+    Endpoints ends{};
+    for (int c = 0; c < 3; ++c) {
+        ends.e[0][c] = quantise(a[c], c);
+        ends.e[1][c] = quantise(b[c], c);
+    }
+    return ends;
+}
+
+// Least-squares endpoints for the fit's indices; false when every point
+// takes the same share of e0, which leaves the pair undetermined.
+bool leastSquares(const Points& points, const int indices[16], Endpoints& ends) {
+    float aa = 0, bb = 0, ab = 0, ax[3] = {0, 0, 0}, bx[3] = {0, 0, 0};
+    for (int k = 0; k < points.count; ++k) {
+        const float alpha = kShare[indices[k]];
+        const float beta = 1.0f - alpha;
+        aa += alpha * alpha;
+        bb += beta * beta;
+        ab += alpha * beta;
+        for (int c = 0; c < 3; ++c) {
+            ax[c] += alpha * static_cast<float>(points.v[k][c]);
+            bx[c] += beta * static_cast<float>(points.v[k][c]);
+        }
+    }
+    const float det = aa * bb - ab * ab;
+    if (std::fabs(det) < 1e-4f) {
+        return false;
+    }
+    float a[3], b[3];
+    for (int c = 0; c < 3; ++c) {
+        a[c] = (ax[c] * bb - bx[c] * ab) / det;
+        b[c] = (bx[c] * aa - ax[c] * ab) / det;
+    }
+    ends = quantiseEnds(a, b);
+    return true;
+}
+
+// Alternates least squares and index choice while the miss falls.
+void iterateLeastSquares(const Points& points, Fit& fit, int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+        Endpoints moved{};
+        if (!leastSquares(points, fit.indices, moved) || moved == fit.ends) {
+            return;
+        }
+        const long before = fit.miss;
+        fit.offer(points, moved);
+        if (fit.miss >= before) {
+            return;
+        }
+    }
+}
+
+// Steps every channel's pair while the exact miss falls.
+void refine(const Points& points, Fit& fit, int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+        Endpoints moved = fit.ends;
+        for (int c = 0; c < 3; ++c) {
+            refitChannel(points, fit.indices, c, moved);
+        }
+        if (moved == fit.ends) {
+            return;
+        }
+        const long before = fit.miss;
+        fit.offer(points, moved);
+        if (fit.miss >= before) {
+            return;
+        }
+    }
+}
+
+// The principal axis of the points about their mean, by power iteration;
+// false for points of one colour.
+bool principalAxis(const Points& points, float mean[3], float axis[3]) {
+    for (int c = 0; c < 3; ++c) {
+        float sum = 0;
+        for (int k = 0; k < points.count; ++k) {
+            sum += static_cast<float>(points.v[k][c]);
+        }
+        mean[c] = sum / static_cast<float>(points.count);
+    }
+    float cov[6] = {0, 0, 0, 0, 0, 0};  // rr, rg, rb, gg, gb, bb
+    for (int k = 0; k < points.count; ++k) {
+        const float r = static_cast<float>(points.v[k][0]) - mean[0];
+        const float g = static_cast<float>(points.v[k][1]) - mean[1];
+        const float b = static_cast<float>(points.v[k][2]) - mean[2];
+        cov[0] += r * r;
+        cov[1] += r * g;
+        cov[2] += r * b;
+        cov[3] += g * g;
+        cov[4] += g * b;
+        cov[5] += b * b;
+    }
+    if (cov[0] + cov[3] + cov[5] <= 0) {
+        return false;
+    }
+    // Start from the row of the widest channel, which is never orthogonal
+    // to the principal axis.
+    const int widest = cov[0] >= cov[3] && cov[0] >= cov[5] ? 0 : (cov[3] >= cov[5] ? 1 : 2);
+    const float rows[3][3] = {
+        {cov[0], cov[1], cov[2]}, {cov[1], cov[3], cov[4]}, {cov[2], cov[4], cov[5]}};
+    float v[3] = {rows[widest][0], rows[widest][1], rows[widest][2]};
+    for (int i = 0; i < 8; ++i) {
+        float w[3];
+        for (int c = 0; c < 3; ++c) {
+            w[c] = rows[c][0] * v[0] + rows[c][1] * v[1] + rows[c][2] * v[2];
+        }
+        const float length = std::max({std::fabs(w[0]), std::fabs(w[1]), std::fabs(w[2])});
+        if (length <= 0) {
+            break;
+        }
+        for (int c = 0; c < 3; ++c) {
+            v[c] = w[c] / length;
+        }
+    }
+    std::copy(v, v + 3, axis);
+    return true;
+}
+
+float project(const int* p, const float axis[3]) {
+    return static_cast<float>(p[0]) * axis[0] + static_cast<float>(p[1]) * axis[1] +
+           static_cast<float>(p[2]) * axis[2];
+}
+
+// The points at both ends of the axis as endpoints.
+Endpoints extremes(const Points& points, const float axis[3]) {
+    int low = 0, high = 0;
+    float lowAt = project(points.v[0], axis), highAt = lowAt;
+    for (int k = 1; k < points.count; ++k) {
+        const float at = project(points.v[k], axis);
+        if (at < lowAt) {
+            lowAt = at;
+            low = k;
+        }
+        if (at > highAt) {
+            highAt = at;
+            high = k;
+        }
+    }
+    float a[3], b[3];
+    for (int c = 0; c < 3; ++c) {
+        a[c] = static_cast<float>(points.v[high][c]);
+        b[c] = static_cast<float>(points.v[low][c]);
+    }
+    return quantiseEnds(a, b);
+}
+
+// Least squares from indices that split the points evenly along the axis:
+// each takes the entry nearest its place between the two extremes.
+Endpoints evenSplit(const Points& points, const float axis[3], const Endpoints& fallback) {
+    float at[16];
+    float low = 0, high = 0;
+    for (int k = 0; k < points.count; ++k) {
+        at[k] = project(points.v[k], axis);
+        low = k == 0 ? at[k] : std::min(low, at[k]);
+        high = k == 0 ? at[k] : std::max(high, at[k]);
+    }
+    // Thirds along the axis from e1 (low) to e0 (high): entries 1, 3, 2, 0.
+    constexpr int kEntryAt[4] = {1, 3, 2, 0};
+    int indices[16];
+    for (int k = 0; k < points.count; ++k) {
+        const float t = high > low ? (at[k] - low) / (high - low) : 0.0f;
+        indices[k] = kEntryAt[std::clamp(static_cast<int>(std::lround(t * 3)), 0, 3)];
+    }
+    Endpoints ends = fallback;
+    leastSquares(points, indices, ends);
+    return ends;
+}
+
+struct Split {
+    float miss;
+    float a[3];
+    float b[3];
+    // What the rounded pair's miss needs: the sums of the least squares.
+    float aa, bb, ab;
+    float ax[3], bx[3];
+};
+
+// Keeps the `room` splits of least miss in `kept`, best first.
+void keep(const Split& split, Split* kept, int& count, int room) {
+    if (count == room && split.miss >= kept[count - 1].miss) {
+        return;
+    }
+    int place = count < room ? count++ : count - 1;
+    while (place > 0 && kept[place - 1].miss > split.miss) {
+        kept[place] = kept[place - 1];
+        --place;
+    }
+    kept[place] = split;
+}
+
+// Least squares over every split of the points, in their order along
+// `axis`, into runs taking entries 1, 3, 2 and 0. The splits of least
+// continuous miss are then scored again with their pairs rounded to
+// endpoints and widened both ways, and the best kBestSplits of those land
+// in `out`, best first.
+int bestSplits(const Points& points, const float axis[3], Split* out) {
+    const int n = points.count;
+    int order[16];
+    float at[16];
+    for (int k = 0; k < n; ++k) {
+        order[k] = k;
+        at[k] = project(points.v[k], axis);
+    }
+    std::sort(order, order + n, [&](int x, int y) { return at[x] < at[y]; });
+    // prefix[i] = sum of the first i points in axis order.
+    float prefix[17][3];
+    prefix[0][0] = prefix[0][1] = prefix[0][2] = 0;
+    for (int i = 0; i < n; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            prefix[i + 1][c] = prefix[i][c] + static_cast<float>(points.v[order[i]][c]);
+        }
+    }
+    Split continuous[kContinuousSplits];
+    int found = 0;
+    for (int i = 0; i <= n; ++i) {
+        for (int j = i; j <= n; ++j) {
+            for (int k = j; k <= n; ++k) {
+                // Runs [0,i) entry 1, [i,j) entry 3, [j,k) entry 2, [k,n) entry 0.
+                const float nA = float(i), nB = float(j - i), nC = float(k - j), nD = float(n - k);
+                Split split;
+                split.aa = nB / 9 + nC * 4 / 9 + nD;
+                split.bb = nA + nB * 4 / 9 + nC / 9;
+                split.ab = (nB + nC) * 2 / 9;
+                const float det = split.aa * split.bb - split.ab * split.ab;
+                if (det < 1e-4f) {
+                    continue;
+                }
+                const float inverse = 1.0f / det;
+                // The least-squares miss less the constant sum of squares.
+                float miss = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const float sA = prefix[i][c];
+                    const float sB = prefix[j][c] - prefix[i][c];
+                    const float sC = prefix[k][c] - prefix[j][c];
+                    const float sD = prefix[n][c] - prefix[k][c];
+                    split.ax[c] = sB / 3 + sC * 2 / 3 + sD;
+                    split.bx[c] = sA + sB * 2 / 3 + sC / 3;
+                    split.a[c] = (split.ax[c] * split.bb - split.bx[c] * split.ab) * inverse;
+                    split.b[c] = (split.bx[c] * split.aa - split.ax[c] * split.ab) * inverse;
+                    miss -= split.a[c] * split.ax[c] + split.b[c] * split.bx[c];
+                }
+                split.miss = miss;
+                keep(split, continuous, found, kContinuousSplits);
+            }
+        }
+    }
+    // Per channel, the weighted sums of the steps and of their squares: a
+    // rounded pair (e0, e1) misses by -2 (e0 ax + e1 bx) linear +
+    // (aa e0^2 + 2 ab e0 e1 + bb e1^2) quadratic, less the sum of squares.
+    float linear[3], quadratic[3];
+    for (int c = 0; c < 3; ++c) {
+        const ChannelScale& scale = kScales[c];
+        linear[c] = static_cast<float>(kShiftingWeight) * scale.shifted +
+                    static_cast<float>(kRepeatingWeight) * scale.repeated;
+        quadratic[c] = static_cast<float>(kShiftingWeight) * scale.shifted * scale.shifted +
+                       static_cast<float>(kRepeatingWeight) * scale.repeated * scale.repeated;
+    }
+    int kept = 0;
+    for (int s = 0; s < found; ++s) {
+        Split split = continuous[s];
+        float miss = 0;
+        for (int c = 0; c < 3; ++c) {
+            const float e0 = static_cast<float>(quantise(split.a[c], c));
+            const float e1 = static_cast<float>(quantise(split.b[c], c));
+            miss += -2 * (e0 * split.ax[c] + e1 * split.bx[c]) * linear[c] +
+                    (split.aa * e0 * e0 + 2 * split.ab * e0 * e1 + split.bb * e1 * e1) *
+                        quadratic[c];
+        }
+        split.miss = miss;
+        keep(split, out, kept, kBestSplits);
+    }
+    return kept;
+}
+
+void clusterFit(const Points& points, const float axis[3], Fit& fit) {
+    Split splits[kBestSplits];
+    const int count = bestSplits(points, axis, splits);
+    for (int s = 0; s < count; ++s) {
+        Fit candidate;
+        candidate.offer(points, quantiseEnds(splits[s].a, splits[s].b));
+        iterateLeastSquares(points, candidate, 2);
+        refine(points, candidate, 8);
+        if (candidate.miss < fit.miss) {
+            fit = candidate;
+        }
+    }
+}
+
+// Every channel within a few levels across the block: where the flat
+// table's pair for the mean can beat a fitted line.
+bool nearlyFlat(const Points& points) {
+    constexpr int kFlatSpread = 12;
+    for (int c = 0; c < 3; ++c) {
+        int low = 255, high = 0;
+        for (int k = 0; k < points.count; ++k) {
+            low = std::min(low, points.v[k][c]);
+            high = std::max(high, points.v[k][c]);
+        }
+        if (high - low > kFlatSpread) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void pack(const Endpoints& ends, const int indices[16], std::uint8_t* colour) {
+    for (int which = 0; which < 2; ++which) {
+        const int word = ends.e[which][0] << 11 | ends.e[which][1] << 5 | ends.e[which][2];
+        colour[2 * which] = static_cast<std::uint8_t>(word);
+        colour[2 * which + 1] = static_cast<std::uint8_t>(word >> 8);
+    }
+    std::uint32_t packed = 0;
+    for (int k = 15; k >= 0; --k) {
+        packed = packed << 2 | static_cast<std::uint32_t>(indices[k]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        colour[4 + i] = static_cast<std::uint8_t>(packed >> (8 * i));
+    }
+}
+
+Endpoints unpack(const std::uint8_t* colour) {
+    Endpoints ends{};
+    for (int which = 0; which < 2; ++which) {
+        const int word = colour[2 * which] | colour[2 * which + 1] << 8;
+        for (int c = 0; c < 3; ++c) {
+            ends.e[which][c] = word >> kFieldShift[c] & ((1 << kBits[c]) - 1);
+        }
+    }
+    return ends;
+}
+
+}  // namespace
+
+void EncodeColourBlock(const BlockTexels& texels, Quality quality, std::uint8_t* colour) {
+    Points points;
+    Points all;
+    all.count = 16;
+    for (int k = 0; k < 16; ++k) {
+        for (int c = 0; c < 3; ++c) {
+            all.v[k][c] = texels.rgba[4 * k + c];
+        }
+        if (texels.inside[k]) {
+            std::copy(all.v[k], all.v[k] + 3, points.v[points.count++]);
+        }
+    }
+    float mean[3], axis[3];
+    if (points.count == 0 || !principalAxis(points, mean, axis)) {
+        const int* p = points.count > 0 ? points.v[0] : all.v[0];
+        EncodeFlatColour(static_cast<std::uint8_t>(p[0]), static_cast<std::uint8_t>(p[1]),
+                         static_cast<std::uint8_t>(p[2]), colour);
+        return;
+    }
+
+    Fit fit;
+    fit.offer(points, extremes(points, axis));
+    if (quality != Quality::Fast) {
+        iterateLeastSquares(points, fit, quality == Quality::Best ? 4 : 2);
+        refine(points, fit, quality == Quality::Best ? 8 : 2);
+        // A second start: indices spread evenly along the axis.
+        Fit even;
+        even.offer(points, evenSplit(points, axis, fit.ends));
+        iterateLeastSquares(points, even, 2);
+        refine(points, even, 2);
+        if (even.miss < fit.miss) {
+            fit = even;
+        }
+        // A block close to one colour may do best on the flat table's pair.
+        if (nearlyFlat(points)) {
+            std::uint8_t flat[8];
+            EncodeFlatColour(static_cast<std::uint8_t>(std::lround(mean[0])),
+                             static_cast<std::uint8_t>(std::lround(mean[1])),
+                             static_cast<std::uint8_t>(std::lround(mean[2])), flat);
+            fit.offer(points, unpack(flat));
+        }
+    }
+    if (quality == Quality::Best) {
+        clusterFit(points, axis, fit);
+        // Once more along the direction the best endpoints found.
+        float along[3];
+        for (int c = 0; c < 3; ++c) {
+            along[c] = static_cast<float>((fit.ends.e[0][c] - fit.ends.e[1][c]) << (8 - kBits[c]));
+        }
+        if (along[0] != 0 || along[1] != 0 || along[2] != 0) {
+            clusterFit(points, along, fit);
+        }
+    }
+    // Every texel, those past the edge too, takes its nearest entry.
+    int indices[16];
+    chooseIndices(all, fit.ends, indices);
+    pack(fit.ends, indices, colour);
+}
+
+}  // namespace texmill::dxt
