@@ -23,9 +23,8 @@ int parseSide(const std::string& text, const std::string& whole) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
         value > kLargestSide) {
-        throw UsageError("--resize takes WxH with sides from 1 to " +
-                         std::to_string(kLargestSide) + ", or pow2, not \"" + plainText(whole) +
-                         "\"");
+        throw UsageError("--resize takes WxH with sides from 1 to " + std::to_string(kLargestSide) +
+                         ", or pow2, not \"" + plainText(whole) + "\"");
     }
     return value;
 }
@@ -80,8 +79,8 @@ std::vector<Option> optionTable(ConvertArguments& parsed) {
         {"--quality", 0, Takes::Value,
          [&](const std::string& name) {
              if (name != "fast" && name != "normal" && name != "best") {
-                 throw UsageError("--quality takes fast, normal or best, not \"" +
-                                  plainText(name) + "\"");
+                 throw UsageError("--quality takes fast, normal or best, not \"" + plainText(name) +
+                                  "\"");
              }
              options.quality = name == "fast"     ? CompressionQuality::Fast
                                : name == "normal" ? CompressionQuality::Normal
@@ -91,8 +90,7 @@ std::vector<Option> optionTable(ConvertArguments& parsed) {
         {"--format", 0, Takes::Value,
          [&](const std::string& name) {
              if (name != "dxt1" && name != "dxt5") {
-                 throw UsageError("--format takes dxt1 or dxt5, not \"" + plainText(name) +
-                                  "\"");
+                 throw UsageError("--format takes dxt1 or dxt5, not \"" + plainText(name) + "\"");
              }
              options.format = name == "dxt1" ? CompressedFormat::Dxt1 : CompressedFormat::Dxt5;
          }},

@@ -311,8 +311,7 @@ void writeRows(const CellGrid& grid, int width, int height, ByteSink& sink) {
 TgaImage ImportTGA(ByteSource& file, ImageStore& store, TgaSides sides) {
     std::span<std::uint8_t> pixels;
     const TgaHeader header = readPixelStream(
-        file, sides,
-        [&](std::size_t bytes) { return pixels = store.ScratchBuffer.span(0, bytes); },
+        file, sides, [&](std::size_t bytes) { return pixels = store.ScratchBuffer.span(0, bytes); },
         store.PackedBuffer.span(0, store.PackedBuffer.size()));
     distributeRows(header, pixels,
                    [&](int row) { return store.PixelGrid.cells(row + 1, 1, header.width); });

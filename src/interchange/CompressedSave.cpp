@@ -8,8 +8,8 @@
 #include "codecs/BlockCopy.h"
 #include "codecs/DecodeError.h"
 #include "codecs/ImageSides.h"
-#include "codecs/TextureLevels.h"
 #include "codecs/PtxRepack.h"
+#include "codecs/TextureLevels.h"
 #include "codecs/TgaLayout.h"
 #include "util/AtomicFileSink.h"
 #include "util/CommandError.h"
@@ -21,10 +21,9 @@ namespace texmill {
 
 namespace {
 
-// A private folder (removed by an interrupt too) holding the image as the compressor's TGA, 32-bit with
-// `withAlpha` (the grid's alpha bytes as they are) and 24-bit without, which
-// the compressor reads as opaque; removed with everything in it when the
-// object goes away.
+// A private folder (removed by an interrupt too) holding the image as the compressor's TGA, 32-bit
+// with `withAlpha` (the grid's alpha bytes as they are) and 24-bit without, which the compressor
+// reads as opaque; removed with everything in it when the object goes away.
 class CompressorFolder {
 public:
     CompressorFolder(const ImageStore& store, bool withAlpha)
@@ -38,7 +37,8 @@ public:
         }
         // Removed by an interrupt too, with whatever the compressor left there.
         interrupted_ = InterruptCleanup::folder(encodePath(work_.path()));
-        AtomicFileSink tga(encodePath(QDir(work_.path()).filePath(QLatin1String(kCompressorInput))));
+        AtomicFileSink tga(
+            encodePath(QDir(work_.path()).filePath(QLatin1String(kCompressorInput))));
         WriteTGA(store, withAlpha, tga);
         tga.commit();
     }
@@ -99,13 +99,12 @@ void SaveCompressedDdsFile(const ImageStore& store, CompressedFormat format, int
         }
         if (chain.width != store.ImageWidth || chain.height != store.ImageHeight ||
             chain.levels != FullChainLength(chain.width, chain.height)) {
-            throw DecodeError(Refusal::Damaged,
-                              "The compressor's file is " + SidesText(chain.width, chain.height) +
-                                  " with " + std::to_string(chain.levels) + " levels, not " +
-                                  SidesText(store.ImageWidth, store.ImageHeight) + " with " +
-                                  std::to_string(FullChainLength(store.ImageWidth,
-                                                                 store.ImageHeight)) +
-                                  ".");
+            throw DecodeError(
+                Refusal::Damaged,
+                "The compressor's file is " + SidesText(chain.width, chain.height) + " with " +
+                    std::to_string(chain.levels) + " levels, not " +
+                    SidesText(store.ImageWidth, store.ImageHeight) + " with " +
+                    std::to_string(FullChainLength(store.ImageWidth, store.ImageHeight)) + ".");
         }
         AtomicFileSink sink(path);
         WriteDdsBlocks(chain, CopiedLevelCount(chain.levels, mipSetting), sink);

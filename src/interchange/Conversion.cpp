@@ -7,10 +7,10 @@
 #include "codecs/BgraRows.h"
 #include "codecs/BlockCopy.h"
 #include "codecs/BlockLevel.h"
-#include "codecs/DecodeError.h"
-#include "codecs/ImageSides.h"
 #include "codecs/DdsHeader.h"
 #include "codecs/DdsPixels.h"
+#include "codecs/DecodeError.h"
+#include "codecs/ImageSides.h"
 #include "codecs/ReadTexture.h"
 #include "codecs/SourceReading.h"
 #include "codecs/TextureKind.h"
@@ -167,7 +167,8 @@ void checkPictureSides(const QSize& sides, OutputKind kind) {
                                                " pixels, larger than 2048 \u00d7 2048: " +
                                                resizeAdvice(sides) + ".");
     }
-    if (kind == OutputKind::Ptx && (!IsImportSide(sides.width()) || !IsImportSide(sides.height()))) {
+    if (kind == OutputKind::Ptx &&
+        (!IsImportSide(sides.width()) || !IsImportSide(sides.height()))) {
         throw DecodeError(Refusal::ImportFormat,
                           "The picture is " + size +
                               " pixels; a PTX file needs sides that are powers of two from 8 to "
@@ -225,8 +226,7 @@ Route routeOf(const std::string& input, OutputKind kind, const ConvertOptions& o
     const bool compressorAskedFor =
         kind == OutputKind::Dds && (options.format || options.qualityGiven);
     if ((kind != OutputKind::Ptx && kind != OutputKind::Dds) || options.reencode ||
-        options.compressed || options.uncompressed || options.editsPixels() ||
-        compressorAskedFor ||
+        options.compressed || options.uncompressed || options.editsPixels() || compressorAskedFor ||
         inputKindOf(input) != InputKind::Texture) {
         return Route::Decode;
     }

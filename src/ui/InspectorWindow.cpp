@@ -199,6 +199,10 @@ void InspectorWindow::setCompressedPreview(bool on) {
 
 void InspectorWindow::cancelPreview() {
     ++previewTicket_;
+    // The compressor stops at its next block row; what it had is dropped.
+    for (std::jthread& worker : workers_) {
+        worker.request_stop();
+    }
     previewRunning_ = false;
     PreviewProgress->hide();
     CancelButton->hide();
@@ -221,6 +225,8 @@ void InspectorWindow::startPreview() {
         return;
     }
     previewRunning_ = true;
+    // Busy until the compressor reports how far it is.
+    PreviewProgress->setRange(0, 0);
     PreviewProgress->show();
     CancelButton->show();
 
@@ -230,7 +236,7 @@ void InspectorWindow::startPreview() {
     QPointer<InspectorWindow> window(this);
     workers_.emplace_back([window, ticket, sides, hasAlpha = model_.hasAlpha(),
                            channels = model_.channels(),
-                           pixels = model_.pixels()](std::stop_token) {
+                           pixels = model_.pixels()](std::stop_token stop) {
         // The window comes first: this thread, and the encoding threads it
         // starts (which inherit it), run at a lower priority.
         setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
@@ -238,9 +244,30 @@ void InspectorWindow::startPreview() {
         QImage rendered;
         QString failure;
         try {
-            preview = MakeCompressedPreview({sides.width, sides.height, pixels}, hasAlpha);
+            // Whole percents only, so the window gets a hundred updates at most.
+            int shownPercent = -1;
+            const dxt::CompressControl control{
+                stop, [&](std::int64_t done, std::int64_t total) {
+                    const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
+                    if (percent == shownPercent) {
+                        return;
+                    }
+                    shownPercent = percent;
+                    QMetaObject::invokeMethod(
+                        qApp,
+                        [window, ticket, percent] {
+                            if (window) {
+                                window->previewProgressed(ticket, percent);
+                            }
+                        },
+                        Qt::QueuedConnection);
+                }};
+            preview = MakeCompressedPreview({sides.width, sides.height, pixels}, hasAlpha, control);
             // Drawn here, off the window's thread, in the view shown now.
             rendered = ChannelImage(preview->rgba, sides.width, sides.height, channels);
+        } catch (const dxt::CompressCancelled&) {
+            // Cancelled or superseded: nobody waits for this run.
+            return;
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }
@@ -253,6 +280,14 @@ void InspectorWindow::startPreview() {
             },
             Qt::QueuedConnection);
     });
+}
+
+void InspectorWindow::previewProgressed(int ticket, int percent) {
+    if (ticket != previewTicket_) {
+        return;
+    }
+    PreviewProgress->setRange(0, 100);
+    PreviewProgress->setValue(percent);
 }
 
 void InspectorWindow::previewArrived(int ticket, std::optional<CompressedPreview> preview,

@@ -71,6 +71,7 @@ private:
     void refreshImage();
     void showPixel(std::optional<QPoint> pixel);
     void startPreview();
+    void previewProgressed(int ticket, int percent);
     void previewArrived(int ticket, std::optional<CompressedPreview> preview,
                         const QImage& rendered, Channels renderedAs, const QString& failure);
     void saveSettings() const;

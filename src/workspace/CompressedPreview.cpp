@@ -8,11 +8,13 @@
 
 namespace texmill {
 
-CompressedPreview MakeCompressedPreview(const RgbaView& picture, bool hasAlpha) {
+CompressedPreview MakeCompressedPreview(const RgbaView& picture, bool hasAlpha,
+                                        const dxt::CompressControl& control) {
     dxt::RgbaImage input(picture.width, picture.height);
     std::copy_n(picture.rgba.begin(), input.rgba.size(), input.rgba.begin());
     MemorySink sink;
-    dxt::CompressPicture(std::move(input), dxt::EncodeOptions{}, dxt::kEncodeThreads, sink);
+    dxt::CompressPicture(std::move(input), dxt::EncodeOptions{}, dxt::kEncodeThreads, sink,
+                         control);
 
     MemorySource dds(sink.bytes());
     CompressedPreview preview;

@@ -8,8 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "codecs/PictureCompare.h"
 #include "codecs/LevelSource.h"
+#include "codecs/PictureCompare.h"
+#include "nvdxt/LevelEncoder.h"
 
 namespace texmill {
 
@@ -24,7 +25,10 @@ struct CompressedPreview {
 };
 
 // Runs the compressor on `picture` with its threads; alpha is measured when
-// `hasAlpha`. Throws what the compressor or the reader throws.
-CompressedPreview MakeCompressedPreview(const RgbaView& picture, bool hasAlpha);
+// `hasAlpha`. `control` reports the blocks encoded and stops the run, which
+// then throws dxt::CompressCancelled. Throws what the compressor or the
+// reader throws.
+CompressedPreview MakeCompressedPreview(const RgbaView& picture, bool hasAlpha,
+                                        const dxt::CompressControl& control = {});
 
 }  // namespace texmill

@@ -45,7 +45,6 @@ share/doc/texmill/docs/inspector-dxt5-8x-block.png
 share/doc/texmill/docs/resize-question.png
 share/doc/texmill/docs/screenshot.png
 share/icons/hicolor/scalable/apps/texmill.svg
-share/man/man1/texmill-cli.1
 share/mime/packages/texmill.xml
 share/thumbnailers/texmill.thumbnailer
 $pages

@@ -178,7 +178,8 @@ TEST(NvdxtProgram, FailuresLeaveNoDds) {
          "nvdxt.exe: x.tga: Big images (2048+) are not supported"},
         {"no width", noWidth, good, 1, "nvdxt.exe: x.tga: The image has no pixels"},
         {"16 bits", tgaHeader(8, 8, 16), good, 1,
-         "nvdxt.exe: x.tga: Image size must be 8,16,32...2048 x 24/32 bit"},
+         "nvdxt.exe: x.tga: This TGA file is of type 2 with 16 bits per pixel; only 24- and "
+         "32-bit true-colour TGA files, plain or run-length, are read."},
         {"pixels missing", truncated, good, 1, "nvdxt.exe: x.tga: "},
         {"no arguments", sideOf12, {}, 2, "nvdxt.exe: -file NAME.tga is missing\nusage: "},
         {"no format", sideOf12, {"-file", "x.tga"}, 2, "nvdxt.exe: -dxt5 or -dxt1 is missing\nusage: "},

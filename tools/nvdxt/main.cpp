@@ -3,7 +3,8 @@
 // taking the same arguments can stand in for it. Exit status 0 means NAME.dds
 // is complete (or --help or --version answered on stdout); 1 is a failure
 // told in one line on stderr, with no new NAME.dds; 2 is a command line it
-// does not take, answered with the usage on stderr.
+// does not take, answered with the usage on stderr. Names are printed with
+// control characters as '?', as every program of ours prints them.
 #include <iostream>
 #include <new>
 #include <string>
@@ -13,6 +14,8 @@
 #include "nvdxt/Arguments.h"
 #include "nvdxt/Compressor.h"
 #include "util/CommandError.h"
+#include "util/InterruptCleanup.h"
+#include "util/PlainText.h"
 
 namespace {
 
@@ -24,10 +27,12 @@ enum ExitStatus { kDone = 0, kFailed = 1, kUsage = 2 };
 
 int main(int argc, char** argv) {
     using namespace texmill;
+    // An interrupted run leaves no hidden temporary beside NAME.dds.
+    InstallInterruptCleanup();
     const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
     const dxt::ParsedArguments parsed = dxt::ParseArguments(words);
     if (!parsed.arguments) {
-        std::cerr << kProgram << ": " << parsed.problem << "\n" << dxt::UsageText();
+        std::cerr << kProgram << ": " << plainText(parsed.problem) << "\n" << dxt::UsageText();
         return kUsage;
     }
     const dxt::Arguments& arguments = *parsed.arguments;
@@ -43,17 +48,18 @@ int main(int argc, char** argv) {
         dxt::CompressTgaFile(arguments.tgaPath, dxt::DdsPathFor(arguments.tgaPath),
                              arguments.options);
     } catch (const DecodeError& refusal) {
-        std::cerr << kProgram << ": " << arguments.tgaPath << ": " << refusal.what() << "\n";
+        std::cerr << kProgram << ": " << plainText(arguments.tgaPath + ": " + refusal.what())
+                  << "\n";
         return kFailed;
     } catch (const CommandError& error) {
         // Its text already names the file and the cause.
-        std::cerr << kProgram << ": " << error.what() << "\n";
+        std::cerr << kProgram << ": " << plainText(error.what()) << "\n";
         return kFailed;
     } catch (const std::bad_alloc&) {
-        std::cerr << kProgram << ": " << arguments.tgaPath << ": not enough memory\n";
+        std::cerr << kProgram << ": " << plainText(arguments.tgaPath) << ": not enough memory\n";
         return kFailed;
     } catch (const std::exception& error) {
-        std::cerr << kProgram << ": " << arguments.tgaPath << ": " << error.what() << "\n";
+        std::cerr << kProgram << ": " << plainText(arguments.tgaPath + ": " + error.what()) << "\n";
         return kFailed;
     }
     return kDone;
