@@ -29,6 +29,7 @@
 
 #include "codecs/BlockLevel.h"
 #include "codecs/DdsHeader.h"
+#include "codecs/DdsPixels.h"
 #include "codecs/DecodeError.h"
 #include "codecs/ImageSides.h"
 #include "codecs/Lzss.h"
@@ -574,24 +575,42 @@ private:
         const std::uint32_t formatFlags = readU32(header, dds::kPixelFormatFlags);
         const bool fourCcFlag = (formatFlags & dds::kFourCcFlag) != 0;
         const std::string code = DdsCode(header);
+        // The kinds beyond the DXT codes (the DX10 extension, BC4/BC5/BC7,
+        // plain pixels by their masks) are described by their own reader.
+        std::optional<DdsPixelLayout> beyond;
         if (const std::optional<PixelFormat> format = DdsFormat(header)) {
             format_ = *format;
         } else {
-            add(FindingKind::DdsUnsupportedFormat, 0,
-                fourCcFlag ? "The four-character code is \"" +
-                                 printableCode(std::span(header).subspan(dds::kFourCC, 4)) +
-                                 "\"; only " + DdsFormatNames("and") + " are read."
-                           : "The pixel format flags are " + hex(formatFlags) +
-                                 ": pixels without a four-character code; only " +
-                                 DdsFormatNames("and") + " are read.");
-            return;
+            try {
+                beyond = DescribeDdsPixels(
+                    readAt(0, std::min<std::uint64_t>(size_, dds::kExtendedHeaderBytes)));
+            } catch (const DecodeError& refusal) {
+                add(FindingKind::DdsUnsupportedFormat, 0,
+                    (fourCcFlag
+                         ? "The four-character code is \"" +
+                               printableCode(std::span(header).subspan(dds::kFourCC, 4)) + "\": "
+                         : "The pixel format flags are " + hex(formatFlags) + ": ") +
+                        refusal.what());
+                return;
+            }
         }
-        if (!fourCcFlag) {
+        if (!fourCcFlag && !beyond) {
             add(FindingKind::DdsNoFourCcFlag, 0,
                 "The pixel format flags are " + hex(formatFlags) + " without the " +
                     "four-character-code flag (0x4); readers that honour them ignore \"" + code +
                     "\" and take the file for uncompressed pixels.");
         }
+        // BC1-BC3 under the DX10 extension are DXT blocks, scanned as such.
+        const std::optional<PixelFormat> dxtBeyond =
+            !beyond                             ? std::nullopt
+            : beyond->pixels == DdsPixels::Dxt1 ? std::optional(PixelFormat::Dxt1)
+            : beyond->pixels == DdsPixels::Dxt3 ? std::optional(PixelFormat::Dxt3)
+            : beyond->pixels == DdsPixels::Dxt5 ? std::optional(PixelFormat::Dxt5)
+                                                : std::nullopt;
+        if (dxtBeyond) {
+            format_ = *dxtBeyond;
+        }
+        const bool scanColours = !beyond || dxtBeyond;
         if (!checkSides(readU32(header, dds::kWidth), readU32(header, dds::kHeight))) {
             return;
         }
@@ -607,15 +626,18 @@ private:
         }
         takeLevelCount(mipCount, nullptr);
 
-        std::uint64_t offset = dds::kHeaderBytes;
+        std::uint64_t offset = beyond ? beyond->dataOffset : dds::kHeaderBytes;
         for (int level = 1; level <= levels_; ++level) {
             if (endsCleanly(offset, level)) {
                 return;
             }
             const LevelSides s = levelSides(width_, height_, level);
-            const std::uint64_t needed = BlockLevelSize(format_, s.width, s.height);
+            const std::uint64_t needed = scanColours ? BlockLevelSize(format_, s.width, s.height)
+                                                     : DdsImageSize(*beyond, s.width, s.height);
             ColourScan scan(format_);
-            scanStored(scan, offset, needed);
+            if (scanColours) {
+                scanStored(scan, offset, needed);
+            }
             if (remainingAt(offset) < needed) {
                 reportEnd(level, s, offset, needed);
                 reportColours(scan, level, s);
