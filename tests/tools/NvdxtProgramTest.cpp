@@ -91,7 +91,8 @@ TEST(NvdxtProgram, WritesTheWholeChain) {
         test::RgbaImage picture(run.width, run.height);
         for (int y = 0; y < run.height; ++y) {
             for (int x = 0; x < run.width; ++x) {
-                const int v = 255 * (x + 2 * y) / std::max(40, run.width - 1 + 2 * (run.height - 1));
+                const int v =
+                    255 * (x + 2 * y) / std::max(40, run.width - 1 + 2 * (run.height - 1));
                 const int a = 255 * y / std::max(40, run.height - 1);
                 const std::uint8_t cell[4] = {std::uint8_t(v), std::uint8_t(v / 2),
                                               std::uint8_t(255 - v), std::uint8_t(a)};
@@ -125,7 +126,9 @@ TEST(NvdxtProgram, WritesTheWholeChain) {
         EXPECT_EQ(u32At(dds, 76), 32u);
         EXPECT_EQ(u32At(dds, 80), 0x4u);  // four-character code
         EXPECT_EQ(std::string(dds.begin() + 84, dds.begin() + 88), dxt1 ? "DXT1" : "DXT5");
-        EXPECT_EQ(u32At(dds, 108), 0x00401008u);  // texture, mip-map, complex
+        // Texture, and for a chain of more than one level mip-map and complex.
+        EXPECT_EQ(u32At(dds, 108),
+                  levelCount(run.width, run.height) > 1 ? 0x00401008u : 0x00001000u);
 
         const TextureRead read = ReadTextureFile((folder.path() / run.dds).string(), *store);
         EXPECT_EQ(read.container, Container::Dds);
@@ -182,7 +185,11 @@ TEST(NvdxtProgram, FailuresLeaveNoDds) {
          "32-bit true-colour TGA files, plain or run-length, are read."},
         {"pixels missing", truncated, good, 1, "nvdxt.exe: x.tga: "},
         {"no arguments", sideOf12, {}, 2, "nvdxt.exe: -file NAME.tga is missing\nusage: "},
-        {"no format", sideOf12, {"-file", "x.tga"}, 2, "nvdxt.exe: -dxt5 or -dxt1 is missing\nusage: "},
+        {"no format",
+         sideOf12,
+         {"-file", "x.tga"},
+         2,
+         "nvdxt.exe: -dxt5 or -dxt1 is missing\nusage: "},
         {"-file without a name", sideOf12, {"-dxt5", "-file"}, 2, "nvdxt.exe: -file needs"},
         {"another format",
          sideOf12,
@@ -190,7 +197,10 @@ TEST(NvdxtProgram, FailuresLeaveNoDds) {
          2,
          "nvdxt.exe: unexpected argument \"-dxt3\"\nusage: "},
         {"two formats", sideOf12, {"-file", "x.tga", "-dxt1", "-dxt5"}, 2, "nvdxt.exe: unexp"},
-        {"--help among others", sideOf12, {"--help", "-file", "x.tga", "-dxt5"}, 2,
+        {"--help among others",
+         sideOf12,
+         {"--help", "-file", "x.tga", "-dxt5"},
+         2,
          "nvdxt.exe: unexpected argument \"--help\"\nusage: "},
         {"a second file", sideOf12, {"-file", "x.tga", "-dxt5", "y.tga"}, 2, "nvdxt.exe: unexp"},
         {"-file twice",
@@ -230,9 +240,8 @@ TEST(NvdxtProgram, HelpAndVersion) {
     for (const char* word : {"--help", "--version"}) {
         ScratchFolder folder;
         const std::string out = (folder.path() / "out.txt").string();
-        const test::ProgramRun result =
-            RunProgram("/bin/sh", {"-c", "\"$0\" \"$1\" > \"$2\"", kProgram, word, out},
-                       folder.path());
+        const test::ProgramRun result = RunProgram(
+            "/bin/sh", {"-c", "\"$0\" \"$1\" > \"$2\"", kProgram, word, out}, folder.path());
         EXPECT_EQ(result.status, 0) << word;
         EXPECT_EQ(result.err, "") << word;
         const auto bytes = test::ReadBytes(out);
