@@ -67,30 +67,13 @@ void printJson(const std::string& file, const std::vector<Finding>& findings, st
 
 int RunCheck(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
              std::ostream& err) {
-    bool json = false;
-    InputSelection selection;
-    std::vector<std::string> names;
-    try {
-        std::vector<Option> table = {
-            {"--json", 0, Takes::Nothing, [&](const std::string&) { json = true; }}};
-        AddInputOptions(table, selection);
-        const ParsedArguments parsed = ParseArguments(arguments, table);
-        if (parsed.help) {
-            out << kCheckHelp;
-            return kExitDone;
-        }
-        names = ListedInputs(selection, parsed.operands, in);
-        if (names.empty()) {
-            throw UsageError("no file given");
-        }
-    } catch (const UsageError& error) {
-        return ReportUsageError("check", error.what(), err);
-    } catch (const FileError& error) {
-        err << "texmill-cli check: " << plainText(error.what()) << "\n";
-        return kExitFailed;
+    TextureFileArguments parsed;
+    if (const std::optional<int> ended =
+            ParseTextureFileArguments("check", kCheckHelp, arguments, in, out, err, parsed)) {
+        return *ended;
     }
-    const std::vector<InputEntry> entries =
-        WalkInputs(names, {selection.recursive, IsTextureName, {}});
+    const bool json = parsed.json;
+    const std::vector<InputEntry>& entries = parsed.files;
     int status = kExitDone;
     for (const InputEntry& entry : entries) {
         const std::string& file = entry.path;

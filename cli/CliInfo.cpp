@@ -87,30 +87,13 @@ void describe(const InputEntry& entry, bool json, ImageStore& store, Report& rep
 
 int RunInfo(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
             std::ostream& err) {
-    bool json = false;
-    InputSelection selection;
-    std::vector<std::string> names;
-    try {
-        std::vector<Option> table = {
-            {"--json", 0, Takes::Nothing, [&](const std::string&) { json = true; }}};
-        AddInputOptions(table, selection);
-        const ParsedArguments parsed = ParseArguments(arguments, table);
-        if (parsed.help) {
-            out << kInfoHelp;
-            return kExitDone;
-        }
-        names = ListedInputs(selection, parsed.operands, in);
-        if (names.empty()) {
-            throw UsageError("no file given");
-        }
-    } catch (const UsageError& error) {
-        return ReportUsageError("info", error.what(), err);
-    } catch (const FileError& error) {
-        err << "texmill-cli info: " << plainText(error.what()) << "\n";
-        return kExitFailed;
+    TextureFileArguments parsed;
+    if (const std::optional<int> ended =
+            ParseTextureFileArguments("info", kInfoHelp, arguments, in, out, err, parsed)) {
+        return *ended;
     }
-    const std::vector<InputEntry> files =
-        WalkInputs(names, {selection.recursive, IsTextureName, {}});
+    const bool json = parsed.json;
+    const std::vector<InputEntry>& files = parsed.files;
     std::vector<Report> reports(files.size());
     std::mutex mutex;
     std::condition_variable finished;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "cli/CliText.h"
 #include "util/CommandError.h"
 
 namespace texmill {
@@ -123,6 +124,35 @@ bool IsTextureName(const fs::path& path) {
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension == ".ptx" || extension == ".dds";
+}
+
+std::optional<int> ParseTextureFileArguments(std::string_view command, const char* help,
+                                             const std::vector<std::string>& arguments,
+                                             std::istream& in, std::ostream& out, std::ostream& err,
+                                             TextureFileArguments& parsed) {
+    InputSelection selection;
+    std::vector<std::string> names;
+    try {
+        std::vector<Option> table = {
+            {"--json", 0, Takes::Nothing, [&](const std::string&) { parsed.json = true; }}};
+        AddInputOptions(table, selection);
+        const ParsedArguments found = ParseArguments(arguments, table);
+        if (found.help) {
+            out << help;
+            return kExitDone;
+        }
+        names = ListedInputs(selection, found.operands, in);
+        if (names.empty()) {
+            throw UsageError("no file given");
+        }
+    } catch (const UsageError& error) {
+        return ReportUsageError(command, error.what(), err);
+    } catch (const FileError& error) {
+        err << "texmill-cli " << command << ": " << plainText(error.what()) << "\n";
+        return kExitFailed;
+    }
+    parsed.files = WalkInputs(names, {selection.recursive, IsTextureName, {}});
+    return std::nullopt;
 }
 
 }  // namespace texmill

@@ -15,7 +15,9 @@
 #include <functional>
 #include <istream>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/CliArguments.h"
@@ -60,5 +62,19 @@ std::vector<InputEntry> WalkInputs(const std::vector<std::string>& inputs, const
 
 // Whether a name ends in `.ptx` or `.dds`, in any letter case.
 bool IsTextureName(const std::filesystem::path& path);
+
+// What info and check are asked: --json and the texture files, walked.
+struct TextureFileArguments {
+    bool json = false;
+    std::vector<InputEntry> files;
+};
+
+// Parses `[--json] [input options] FILE...` for `command`. Returns the exit
+// status when the command ends here (its help printed, a usage error, a
+// list that cannot be read); otherwise fills `parsed`.
+std::optional<int> ParseTextureFileArguments(std::string_view command, const char* help,
+                                             const std::vector<std::string>& arguments,
+                                             std::istream& in, std::ostream& out, std::ostream& err,
+                                             TextureFileArguments& parsed);
 
 }  // namespace texmill

@@ -56,4 +56,19 @@ void WriteDdsHeader(PixelFormat format, int width, int height, int levels, ByteS
     sink.write(header);
 }
 
+std::string PrintableCode(std::span<const std::uint8_t> code) {
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string shown;
+    for (const std::uint8_t c : code) {
+        if (c >= 0x20 && c < 0x7F) {
+            shown += static_cast<char>(c);
+        } else {
+            shown += "\\x";
+            shown += kHex[c >> 4];
+            shown += kHex[c & 15];
+        }
+    }
+    return shown;
+}
+
 }  // namespace texmill

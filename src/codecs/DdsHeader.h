@@ -47,6 +47,9 @@ bool HasDdsMagic(std::span<const std::uint8_t> firstBytes);
 // The four characters at offsets 84..87, or "" when the span is shorter.
 std::string DdsCode(std::span<const std::uint8_t> firstBytes);
 
+// A code as users can read it: unprintable bytes as \xNN.
+std::string PrintableCode(std::span<const std::uint8_t> code);
+
 // The pixel format the file's first bytes name; nullopt for a format we do
 // not read or bytes too short to say. Only the four-character code counts
 // today, whatever the pixel-format flags say. This is the one place that

@@ -113,21 +113,6 @@ DdsPixelLayout describeDx10(std::span<const std::uint8_t> head) {
     return *format;
 }
 
-std::string printableCode(std::span<const std::uint8_t> code) {
-    static const char* const kHex = "0123456789ABCDEF";
-    std::string shown;
-    for (const std::uint8_t c : code) {
-        if (c >= 0x20 && c < 0x7F) {
-            shown += static_cast<char>(c);
-        } else {
-            shown += "\\x";
-            shown += kHex[c >> 4];
-            shown += kHex[c & 15];
-        }
-    }
-    return shown;
-}
-
 DdsPixelLayout describeFourCC(std::span<const std::uint8_t> head) {
     const auto code = head.subspan(dds::kFourCC, 4);
     const std::string text(code.begin(), code.end());
@@ -140,7 +125,7 @@ DdsPixelLayout describeFourCC(std::span<const std::uint8_t> head) {
     if (text == "ATI2" || text == "BC5U") {
         return blocks(DdsPixels::Bc5, dds::kHeaderBytes);
     }
-    throw unsupported("blocks of kind \"" + printableCode(code) + "\"");
+    throw unsupported("blocks of kind \"" + PrintableCode(code) + "\"");
 }
 
 DdsPixelLayout describeMasks(std::span<const std::uint8_t> head, std::uint32_t flags) {

@@ -60,22 +60,6 @@ std::string hex(std::uint32_t value) {
     return "0x" + text;
 }
 
-// Four bytes of a code as users can read them: unprintable bytes as \xNN.
-std::string printableCode(std::span<const std::uint8_t> code) {
-    static const char* const kDigits = "0123456789ABCDEF";
-    std::string shown;
-    for (const std::uint8_t c : code) {
-        if (c >= 0x20 && c < 0x7F) {
-            shown += static_cast<char>(c);
-        } else {
-            shown += "\\x";
-            shown += kDigits[c >> 4];
-            shown += kDigits[c & 15];
-        }
-    }
-    return shown;
-}
-
 bool isPowerOfTwo(int side) {
     return side > 0 && (side & (side - 1)) == 0;
 }
@@ -552,7 +536,7 @@ private:
         const std::vector<std::uint8_t> header = readAt(0, dds::kHeaderBytes);
         if (!HasDdsMagic(header)) {
             add(FindingKind::DdsBadMagic, 0,
-                "The file starts with \"" + printableCode(std::span(header).first(4)) +
+                "The file starts with \"" + PrintableCode(std::span(header).first(4)) +
                     "\" where a DDS file has \"DDS \".");
         }
         const std::uint32_t headerSize = readU32(header, dds::kHeaderSize);
@@ -588,7 +572,7 @@ private:
                 add(FindingKind::DdsUnsupportedFormat, 0,
                     (fourCcFlag
                          ? "The four-character code is \"" +
-                               printableCode(std::span(header).subspan(dds::kFourCC, 4)) + "\": "
+                               PrintableCode(std::span(header).subspan(dds::kFourCC, 4)) + "\": "
                          : "The pixel format flags are " + hex(formatFlags) + ": ") +
                         refusal.what());
                 return;
