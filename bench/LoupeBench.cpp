@@ -1,8 +1,8 @@
-// The inspector's compressed preview of a 2048 x 2048 picture beside the
+// The loupe's compressed preview of a 2048 x 2048 picture beside the
 // compressor alone on the same picture in the same run, so that the
 // preview's overhead (decoding the blocks as the game does, PSNR and SSIM)
 // reads as a ratio on a loaded machine. The last benchmark runs the preview
-// from the inspector window itself and reports the longest the window's
+// from the loupe window itself and reports the longest the window's
 // event loop went without turning while the compressor worked.
 #include <benchmark/benchmark.h>
 
@@ -17,7 +17,7 @@
 
 #include "codecs/PictureCompare.h"
 #include "nvdxt/Compressor.h"
-#include "ui/InspectorWindow.h"
+#include "ui/LoupeWindow.h"
 #include "util/ByteSink.h"
 #include "workspace/CompressedPreview.h"
 
@@ -87,8 +87,8 @@ BENCHMARK(PreviewMeasures)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 void IdleWindow(benchmark::State& state) {
     double longestGapMs = 0;
     for (auto _ : state) {
-        InspectorWindow window(std::make_unique<PictureLevels>(kSide, kSide, false, picture()),
-                               QStringLiteral("bench"));
+        LoupeWindow window(std::make_unique<PictureLevels>(kSide, kSide, false, picture()),
+                           QStringLiteral("bench"));
         QElapsedTimer sinceTick;
         QTimer ticker;
         ticker.setInterval(5);
@@ -107,9 +107,9 @@ BENCHMARK(IdleWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 void PreviewFromTheWindow(benchmark::State& state) {
     double longestGapMs = 0;
     for (auto _ : state) {
-        InspectorWindow window(std::make_unique<PictureLevels>(kSide, kSide, false, picture()),
-                               QStringLiteral("bench"));
-        QSignalSpy finished(&window, &InspectorWindow::previewFinished);
+        LoupeWindow window(std::make_unique<PictureLevels>(kSide, kSide, false, picture()),
+                           QStringLiteral("bench"));
+        QSignalSpy finished(&window, &LoupeWindow::previewFinished);
         QElapsedTimer sinceTick;
         QTimer ticker;
         ticker.setInterval(5);

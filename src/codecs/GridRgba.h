@@ -1,5 +1,5 @@
 // The image in the grid as plain R, G, B, A rows, the form the picture
-// measures, the inspector and the compressor work on. An image without
+// measures, the loupe and the compressor work on. An image without
 // alpha reads as opaque, whatever the grid's alpha bytes hold.
 #pragma once
 

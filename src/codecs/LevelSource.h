@@ -1,4 +1,4 @@
-// The levels of a picture, as the inspector and the comparison see them:
+// The levels of a picture, as the loupe and the comparison see them:
 // how many, the sides of each, each decoded to R, G, B, A rows as the game
 // decodes it, and for block-compressed levels what the blocks say about a
 // texel. Two kinds: a single picture (an import, or an image edited since

@@ -1,4 +1,4 @@
-#include "ui/InspectorCanvas.h"
+#include "ui/LoupeCanvas.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,14 +27,14 @@ QPixmap checkerTile() {
 
 }  // namespace
 
-InspectorCanvas::InspectorCanvas(QWidget* parent) : QWidget(parent) {
+LoupeCanvas::LoupeCanvas(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(64, 64);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void InspectorCanvas::setImage(const QImage& image, bool overChecker) {
+void LoupeCanvas::setImage(const QImage& image, bool overChecker) {
     image_ = image;
     overChecker_ = overChecker;
     if (!image.isNull()) {
@@ -43,20 +43,20 @@ void InspectorCanvas::setImage(const QImage& image, bool overChecker) {
     viewChanged();
 }
 
-void InspectorCanvas::setMarked(std::optional<QRect> area) {
+void LoupeCanvas::setMarked(std::optional<QRect> area) {
     if (area != marked_) {
         marked_ = area;
         update();
     }
 }
 
-void InspectorCanvas::viewChanged() {
+void LoupeCanvas::viewChanged() {
     update();
     reportHover(lastCursor_);
     emit zoomChanged();
 }
 
-void InspectorCanvas::paintEvent(QPaintEvent*) {
+void LoupeCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), kBackground);
     if (image_.isNull()) {
@@ -94,19 +94,19 @@ void InspectorCanvas::paintEvent(QPaintEvent*) {
     }
 }
 
-void InspectorCanvas::resizeEvent(QResizeEvent*) {
+void LoupeCanvas::resizeEvent(QResizeEvent*) {
     view_.setViewport(size());
     viewChanged();
 }
 
-void InspectorCanvas::mousePressEvent(QMouseEvent* event) {
+void LoupeCanvas::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         dragFrom_ = event->position();
         setCursor(Qt::ClosedHandCursor);
     }
 }
 
-void InspectorCanvas::mouseMoveEvent(QMouseEvent* event) {
+void LoupeCanvas::mouseMoveEvent(QMouseEvent* event) {
     if (dragFrom_) {
         view_.panBy(event->position() - *dragFrom_);
         dragFrom_ = event->position();
@@ -115,14 +115,14 @@ void InspectorCanvas::mouseMoveEvent(QMouseEvent* event) {
     reportHover(event->position());
 }
 
-void InspectorCanvas::mouseReleaseEvent(QMouseEvent* event) {
+void LoupeCanvas::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         dragFrom_.reset();
         unsetCursor();
     }
 }
 
-void InspectorCanvas::wheelEvent(QWheelEvent* event) {
+void LoupeCanvas::wheelEvent(QWheelEvent* event) {
     const int steps = event->angleDelta().y();
     if (steps > 0) {
         view_.zoomIn(event->position());
@@ -134,12 +134,12 @@ void InspectorCanvas::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
-void InspectorCanvas::leaveEvent(QEvent*) {
+void LoupeCanvas::leaveEvent(QEvent*) {
     lastCursor_ = QPointF(-1, -1);
     emit hovered(std::nullopt);
 }
 
-void InspectorCanvas::reportHover(QPointF at) {
+void LoupeCanvas::reportHover(QPointF at) {
     lastCursor_ = at;
     emit hovered(image_.isNull() ? std::nullopt : view_.pixelAt(at));
 }

@@ -1,4 +1,4 @@
-// The inspector's picture: the image at its zoom, enlarged pixels drawn as
+// The loupe's picture: the image at its zoom, enlarged pixels drawn as
 // sharp squares (never smoothed), optionally over a checkerboard that shows
 // through transparent pixels. Dragging with the left button pans; the wheel
 // zooms about the cursor. It reports the image pixel under the cursor.
@@ -14,11 +14,11 @@
 
 namespace texmill {
 
-class InspectorCanvas : public QWidget {
+class LoupeCanvas : public QWidget {
     Q_OBJECT
 
 public:
-    explicit InspectorCanvas(QWidget* parent = nullptr);
+    explicit LoupeCanvas(QWidget* parent = nullptr);
 
     // A null image shows nothing but the background.
     void setImage(const QImage& image, bool overChecker);

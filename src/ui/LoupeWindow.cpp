@@ -1,4 +1,4 @@
-#include "ui/InspectorWindow.h"
+#include "ui/LoupeWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,7 +16,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "ui/InspectorCanvas.h"
+#include "ui/LoupeCanvas.h"
 
 namespace texmill {
 
@@ -42,7 +42,7 @@ const char* const kKeys =
 // Where the window keeps its size and zoom: our own file, apart from any
 // other program's.
 const char* const kSettingsOrganisation = "texmill";
-const char* const kSettingsApplication = "inspector";
+const char* const kSettingsApplication = "loupe";
 
 template <typename T, std::size_t N>
 int indexOf(const std::array<T, N>& values, T value) {
@@ -56,12 +56,11 @@ int indexOf(const std::array<T, N>& values, T value) {
 
 }  // namespace
 
-InspectorWindow::InspectorWindow(std::unique_ptr<LevelSource> levels, const QString& name,
-                                 QWidget* parent)
+LoupeWindow::LoupeWindow(std::unique_ptr<LevelSource> levels, const QString& name, QWidget* parent)
     : QWidget(parent, Qt::Window), model_(std::move(levels)) {
-    setObjectName(QStringLiteral("Inspector"));
+    setObjectName(QStringLiteral("Loupe"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Inspector - ") + name);
+    setWindowTitle(QStringLiteral("Loupe - ") + name);
 
     ZoomBox = new QComboBox(this);
     for (ZoomStep step : kZoomSteps) {
@@ -88,7 +87,7 @@ InspectorWindow::InspectorWindow(std::unique_ptr<LevelSource> levels, const QStr
         control->setFocusPolicy(Qt::NoFocus);
     }
 
-    canvas_ = new InspectorCanvas(this);
+    canvas_ = new LoupeCanvas(this);
     LevelLabel = new QLabel(this);
     PreviewLabel = new QLabel(this);
     PixelLabel = new QLabel(this);
@@ -127,9 +126,9 @@ InspectorWindow::InspectorWindow(std::unique_ptr<LevelSource> levels, const QStr
     connect(PreviewButton, &QPushButton::toggled, this,
             [this](bool on) { setCompressedPreview(on); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { cancelPreview(); });
-    connect(canvas_, &InspectorCanvas::hovered, this,
+    connect(canvas_, &LoupeCanvas::hovered, this,
             [this](std::optional<QPoint> pixel) { showPixel(pixel); });
-    connect(canvas_, &InspectorCanvas::zoomChanged, this, [this] {
+    connect(canvas_, &LoupeCanvas::zoomChanged, this, [this] {
         const QSignalBlocker blocker(ZoomBox);
         ZoomBox->setCurrentIndex(indexOf(kZoomSteps, canvas_->view().step()));
     });
@@ -139,26 +138,26 @@ InspectorWindow::InspectorWindow(std::unique_ptr<LevelSource> levels, const QStr
     canvas_->setFocus();
 }
 
-InspectorWindow::~InspectorWindow() {
+LoupeWindow::~LoupeWindow() {
     // Runs still going finish on their own; their results find no window.
     for (std::jthread& worker : workers_) {
         worker.request_stop();
     }
 }
 
-void InspectorWindow::setZoom(ZoomStep step) {
+void LoupeWindow::setZoom(ZoomStep step) {
     canvas_->view().setStep(step);
     canvas_->viewChanged();
 }
 
-void InspectorWindow::setChannels(Channels channels) {
+void LoupeWindow::setChannels(Channels channels) {
     model_.setChannels(channels);
     const QSignalBlocker blocker(ChannelBox);
     ChannelBox->setCurrentIndex(indexOf(kChannelViews, channels));
     refreshImage();
 }
 
-void InspectorWindow::showLevel(int level) {
+void LoupeWindow::showLevel(int level) {
     const int before = model_.level();
     model_.setLevel(level);
     if (model_.level() == before) {
@@ -170,13 +169,13 @@ void InspectorWindow::showLevel(int level) {
     }
 }
 
-void InspectorWindow::refreshImage() {
+void LoupeWindow::refreshImage() {
     canvas_->setImage(model_.image(), model_.channels() == Channels::RgbaOverChecker);
     LevelLabel->setText(model_.levelText());
     PreviewLabel->setText(model_.previewText());
 }
 
-void InspectorWindow::showPixel(std::optional<QPoint> pixel) {
+void LoupeWindow::showPixel(std::optional<QPoint> pixel) {
     PixelLabel->setText(pixel ? model_.describePixel(*pixel) : QString());
     const std::optional<BlockTexel> block = pixel ? model_.blockAt(*pixel) : std::nullopt;
     canvas_->setMarked(block
@@ -184,7 +183,7 @@ void InspectorWindow::showPixel(std::optional<QPoint> pixel) {
                            : std::nullopt);
 }
 
-void InspectorWindow::setCompressedPreview(bool on) {
+void LoupeWindow::setCompressedPreview(bool on) {
     if (PreviewButton->isChecked() != on) {
         // Comes back here through toggled.
         PreviewButton->setChecked(on);
@@ -197,7 +196,7 @@ void InspectorWindow::setCompressedPreview(bool on) {
     cancelPreview();
 }
 
-void InspectorWindow::cancelPreview() {
+void LoupeWindow::cancelPreview() {
     ++previewTicket_;
     // The compressor stops at its next block row; what it had is dropped.
     for (std::jthread& worker : workers_) {
@@ -214,7 +213,7 @@ void InspectorWindow::cancelPreview() {
     refreshImage();
 }
 
-void InspectorWindow::startPreview() {
+void LoupeWindow::startPreview() {
     const int ticket = ++previewTicket_;
     if (model_.preview()) {
         model_.clearPreview();
@@ -233,7 +232,7 @@ void InspectorWindow::startPreview() {
     // The worker gets its own copy of the level: the window may change
     // level or close while it runs.
     const LevelSides sides = model_.sides();
-    QPointer<InspectorWindow> window(this);
+    QPointer<LoupeWindow> window(this);
     workers_.emplace_back([window, ticket, sides, hasAlpha = model_.hasAlpha(),
                            channels = model_.channels(),
                            pixels = model_.pixels()](std::stop_token stop) {
@@ -282,7 +281,7 @@ void InspectorWindow::startPreview() {
     });
 }
 
-void InspectorWindow::previewProgressed(int ticket, int percent) {
+void LoupeWindow::previewProgressed(int ticket, int percent) {
     if (ticket != previewTicket_) {
         return;
     }
@@ -290,9 +289,9 @@ void InspectorWindow::previewProgressed(int ticket, int percent) {
     PreviewProgress->setValue(percent);
 }
 
-void InspectorWindow::previewArrived(int ticket, std::optional<CompressedPreview> preview,
-                                     const QImage& rendered, Channels renderedAs,
-                                     const QString& failure) {
+void LoupeWindow::previewArrived(int ticket, std::optional<CompressedPreview> preview,
+                                 const QImage& rendered, Channels renderedAs,
+                                 const QString& failure) {
     if (ticket != previewTicket_) {
         return;
     }
@@ -308,7 +307,7 @@ void InspectorWindow::previewArrived(int ticket, std::optional<CompressedPreview
     emit previewFinished();
 }
 
-void InspectorWindow::keyPressEvent(QKeyEvent* event) {
+void LoupeWindow::keyPressEvent(QKeyEvent* event) {
     const QPointF centre = QRectF(canvas_->rect()).center();
     ZoomView& view = canvas_->view();
     switch (event->key()) {
@@ -385,19 +384,19 @@ void InspectorWindow::keyPressEvent(QKeyEvent* event) {
     canvas_->viewChanged();
 }
 
-void InspectorWindow::closeEvent(QCloseEvent* event) {
+void LoupeWindow::closeEvent(QCloseEvent* event) {
     saveSettings();
     QWidget::closeEvent(event);
 }
 
-void InspectorWindow::saveSettings() const {
+void LoupeWindow::saveSettings() const {
     QSettings settings(QString::fromLatin1(kSettingsOrganisation),
                        QString::fromLatin1(kSettingsApplication));
     settings.setValue(QStringLiteral("size"), size());
     settings.setValue(QStringLiteral("zoom"), indexOf(kZoomSteps, canvas_->view().step()));
 }
 
-void InspectorWindow::restoreSettings() {
+void LoupeWindow::restoreSettings() {
     const QSettings settings(QString::fromLatin1(kSettingsOrganisation),
                              QString::fromLatin1(kSettingsApplication));
     resize(settings.value(QStringLiteral("size"), kDefaultSize).toSize());

@@ -1,4 +1,4 @@
-// The inspector: one texture looked at closely, in a window of its own
+// The loupe: one texture looked at closely, in a window of its own
 // beside the main window. It shows the picture at any zoom, every level of
 // the file, the channels one by one or the alpha over a checkerboard, the
 // pixel under the cursor with its block, and on request what our compressor
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "codecs/LevelSource.h"
-#include "workspace/InspectorModel.h"
+#include "workspace/LoupeModel.h"
 #include "workspace/ZoomView.h"
 
 class QComboBox;
@@ -27,18 +27,18 @@ class QPushButton;
 
 namespace texmill {
 
-class InspectorCanvas;
+class LoupeCanvas;
 
-class InspectorWindow : public QWidget {
+class LoupeWindow : public QWidget {
     Q_OBJECT
 
 public:
-    InspectorWindow(std::unique_ptr<LevelSource> levels, const QString& name,
-                    QWidget* parent = nullptr);
-    ~InspectorWindow() override;
+    LoupeWindow(std::unique_ptr<LevelSource> levels, const QString& name,
+                QWidget* parent = nullptr);
+    ~LoupeWindow() override;
 
-    InspectorModel& model() { return model_; }
-    InspectorCanvas* canvas() const { return canvas_; }
+    LoupeModel& model() { return model_; }
+    LoupeCanvas* canvas() const { return canvas_; }
 
     void setZoom(ZoomStep step);
     void setChannels(Channels channels);
@@ -77,8 +77,8 @@ private:
     void saveSettings() const;
     void restoreSettings();
 
-    InspectorModel model_;
-    InspectorCanvas* canvas_ = nullptr;
+    LoupeModel model_;
+    LoupeCanvas* canvas_ = nullptr;
     // Each run carries the ticket it started with; only the latest counts.
     int previewTicket_ = 0;
     bool previewRunning_ = false;

@@ -26,7 +26,7 @@ public:
 
 signals:
     void mousePressed(Qt::MouseButton button, const QPoint& globalPosition);
-    // A left double click: the window opens its inspector.
+    // A left double click: the window opens its loupe.
     void doubleClicked();
 
 protected:

@@ -63,7 +63,7 @@ TForm1::TForm1(TextureWorkspace& workspace, Dialogs& dialogs, QWidget* parent)
                     runCommand([&] { ShowMenu(preview, button, at); });
                 });
         connect(preview, &PreviewCanvas::doubleClicked, this,
-                [this] { runCommand([&] { OpenInspector(); }); });
+                [this] { runCommand([&] { OpenLoupe(); }); });
     }
 }
 

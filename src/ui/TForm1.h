@@ -9,8 +9,8 @@
 #pragma once
 
 #include <QList>
-#include <QPointer>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -40,7 +40,7 @@ namespace texmill {
 
 class Dialogs;
 class FileBrowser;
-class InspectorWindow;
+class LoupeWindow;
 class PreviewCanvas;
 class TextureWorkspace;
 
@@ -125,11 +125,11 @@ public:
     // Pops up the actions menu at the pointer for a right button press on
     // either preview; any other button does nothing.
     void ShowMenu(QObject* sender, Qt::MouseButton button, const QPoint& globalPosition);
-    // Opens the inspector on the image shown, in place of one already open;
+    // Opens the loupe on the image shown, in place of one already open;
     // with no image it does nothing. The file last opened gives the levels
     // while the image is still the file's.
-    void OpenInspector();
-    InspectorWindow* inspector() const;
+    void OpenLoupe();
+    LoupeWindow* loupe() const;
 
     void setGroupEnabled(ActionGroup group, bool enabled);
     // Switch the alpha-edit and mask-export groups and the " No Alpha " label.
@@ -237,7 +237,7 @@ private:
     FileBrowser* browser_ = nullptr;
     // The file the last successful open read, bytes as the system gave them.
     std::optional<std::string> openedFile_;
-    QPointer<InspectorWindow> inspector_;
+    QPointer<LoupeWindow> loupe_;
 };
 
 }  // namespace texmill

@@ -1,4 +1,4 @@
-// The inspector's channel views of a level: the colours, one of R, G or B
+// The loupe's channel views of a level: the colours, one of R, G or B
 // as grey, the alpha as grey, or the colours with their alpha, to be drawn
 // over a checkerboard.
 #pragma once

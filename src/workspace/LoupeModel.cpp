@@ -1,4 +1,4 @@
-#include "workspace/InspectorModel.h"
+#include "workspace/LoupeModel.h"
 
 #include <algorithm>
 #include <exception>
@@ -55,8 +55,8 @@ QString colourText(const BlockColour& colour) {
 
 }  // namespace
 
-std::unique_ptr<LevelSource> OpenInspectedLevels(const std::optional<std::string>& path,
-                                                   const ImageStore& store) {
+std::unique_ptr<LevelSource> OpenShownLevels(const std::optional<std::string>& path,
+                                             const ImageStore& store) {
     auto picture = std::make_unique<PictureLevels>(
         store.ImageWidth, store.ImageHeight, store.HasAlpha,
         GridRgba(store.PixelGrid, store.ImageWidth, store.ImageHeight, store.HasAlpha));
@@ -79,11 +79,11 @@ std::unique_ptr<LevelSource> OpenInspectedLevels(const std::optional<std::string
     return chain;
 }
 
-InspectorModel::InspectorModel(std::unique_ptr<LevelSource> levels) : levels_(std::move(levels)) {
+LoupeModel::LoupeModel(std::unique_ptr<LevelSource> levels) : levels_(std::move(levels)) {
     decodeLevel();
 }
 
-void InspectorModel::setLevel(int level) {
+void LoupeModel::setLevel(int level) {
     const int clamped = std::clamp(level, 0, levels_->count() - 1);
     if (clamped == level_) {
         return;
@@ -93,7 +93,7 @@ void InspectorModel::setLevel(int level) {
     decodeLevel();
 }
 
-void InspectorModel::decodeLevel() {
+void LoupeModel::decodeLevel() {
     levelError_.clear();
     try {
         pixels_ = levels_->decode(level_);
@@ -103,7 +103,7 @@ void InspectorModel::decodeLevel() {
     }
 }
 
-QImage InspectorModel::image() const {
+QImage LoupeModel::image() const {
     const LevelSides s = sides();
     if (preview_) {
         if (!rendered_.isNull() && renderedAs_ == channels_) {
@@ -117,13 +117,13 @@ QImage InspectorModel::image() const {
     return ChannelImage(pixels_, s.width, s.height, channels_);
 }
 
-void InspectorModel::setPreview(CompressedPreview preview, QImage rendered, Channels renderedAs) {
+void LoupeModel::setPreview(CompressedPreview preview, QImage rendered, Channels renderedAs) {
     preview_ = std::move(preview);
     rendered_ = std::move(rendered);
     renderedAs_ = renderedAs;
 }
 
-QString InspectorModel::describePixel(QPoint pixel) const {
+QString LoupeModel::describePixel(QPoint pixel) const {
     const LevelSides s = sides();
     const std::vector<std::uint8_t>& shown = preview_ ? preview_->rgba : pixels_;
     if (shown.empty() || pixel.x() < 0 || pixel.y() < 0 || pixel.x() >= s.width ||
@@ -164,7 +164,7 @@ QString InspectorModel::describePixel(QPoint pixel) const {
     return text;
 }
 
-std::optional<BlockTexel> InspectorModel::blockAt(QPoint pixel) const {
+std::optional<BlockTexel> LoupeModel::blockAt(QPoint pixel) const {
     const LevelSides s = sides();
     if (pixel.x() < 0 || pixel.y() < 0 || pixel.x() >= s.width || pixel.y() >= s.height) {
         return std::nullopt;
@@ -173,7 +173,7 @@ std::optional<BlockTexel> InspectorModel::blockAt(QPoint pixel) const {
                     : levels_->blockAt(level_, pixel.x(), pixel.y());
 }
 
-QString InspectorModel::levelText() const {
+QString LoupeModel::levelText() const {
     const LevelSides s = sides();
     QString text = QStringLiteral("Level %1 of %2: %3 x %4")
                        .arg(level_)
@@ -186,7 +186,7 @@ QString InspectorModel::levelText() const {
     return text;
 }
 
-QString InspectorModel::previewText() const {
+QString LoupeModel::previewText() const {
     if (!preview_) {
         return {};
     }

@@ -1,4 +1,4 @@
-// What the inspector window shows, without widgets: the levels of the
+// What the loupe window shows, without widgets: the levels of the
 // texture the main window holds, the level shown and its pixels, the
 // channel view, and the text about the pixel under the cursor, with what
 // the blocks say about it for block-compressed levels.
@@ -28,12 +28,12 @@ namespace texmill {
 
 // The levels of the image in `store`, with `path` the file it was read from
 // (bytes as the system gave them) if any.
-std::unique_ptr<LevelSource> OpenInspectedLevels(const std::optional<std::string>& path,
-                                                   const ImageStore& store);
+std::unique_ptr<LevelSource> OpenShownLevels(const std::optional<std::string>& path,
+                                             const ImageStore& store);
 
-class InspectorModel {
+class LoupeModel {
 public:
-    explicit InspectorModel(std::unique_ptr<LevelSource> levels);
+    explicit LoupeModel(std::unique_ptr<LevelSource> levels);
 
     int levelCount() const { return levels_->count(); }
     int level() const { return level_; }

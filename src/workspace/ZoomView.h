@@ -1,4 +1,4 @@
-// Where an image lies in the inspector's view: its zoom (fit, or a whole
+// Where an image lies in the loupe's view: its zoom (fit, or a whole
 // number of screen pixels per image pixel) and its offset. Fit scales the
 // whole image into the view and centres it; at a fixed zoom the image is
 // centred along a side where it is smaller than the view and otherwise

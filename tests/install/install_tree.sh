@@ -41,7 +41,7 @@ share/doc/texmill/README.md
 share/doc/texmill/changelog.gz
 share/doc/texmill/copyright
 share/doc/texmill/docs/dropped-picture.png
-share/doc/texmill/docs/inspector-dxt5-8x-block.png
+share/doc/texmill/docs/loupe-dxt5-8x-block.png
 share/doc/texmill/docs/resize-question.png
 share/doc/texmill/docs/screenshot.png
 share/icons/hicolor/scalable/apps/texmill.svg

@@ -1,4 +1,4 @@
-// The inspector as the user meets it: a double click on either preview opens
+// The loupe as the user meets it: a double click on either preview opens
 // it on the file shown with all its levels; keys step levels, zoom and
 // switch channels; the compressed preview arrives from its worker with its
 // measures, or is dropped when cancelled; size and zoom are kept.
@@ -12,8 +12,8 @@
 
 #include "FormFixture.h"
 #include "codecs/TextureBuilder.h"
-#include "ui/InspectorCanvas.h"
-#include "ui/InspectorWindow.h"
+#include "ui/LoupeCanvas.h"
+#include "ui/LoupeWindow.h"
 #include "ui/PreviewCanvas.h"
 
 namespace texmill::test {
@@ -34,7 +34,7 @@ std::vector<std::uint8_t> chainDds() {
     return BuildDds({64, 64, 7, "DXT5"}, blocks);
 }
 
-class InspectorWindowTest : public FormTest {
+class LoupeWindowTest : public FormTest {
 protected:
     void SetUp() override {
         FormTest::SetUp();
@@ -45,8 +45,8 @@ protected:
         window = std::make_unique<TForm1>(workspace, dialogs);
     }
     void TearDown() override {
-        if (window && window->inspector()) {
-            delete window->inspector();
+        if (window && window->loupe()) {
+            delete window->loupe();
         }
         window.reset();
         FormTest::TearDown();
@@ -59,81 +59,81 @@ protected:
         return path(name);
     }
 
-    InspectorWindow* openOn(const std::vector<std::uint8_t>& bytes) {
+    LoupeWindow* openOn(const std::vector<std::uint8_t>& bytes) {
         const QString file = writeFile(QStringLiteral("chain.dds"), bytes);
         window->runCommand([&] { window->OpenFile(file); });
         QTest::mouseDClick(window->Image3, Qt::LeftButton, {}, QPoint(20, 20));
-        return window->inspector();
+        return window->loupe();
     }
 
     std::unique_ptr<TForm1> window;
 };
 
-TEST_F(InspectorWindowTest, ADoubleClickOpensTheFileWithEveryLevel) {
-    EXPECT_EQ(window->inspector(), nullptr);
+TEST_F(LoupeWindowTest, ADoubleClickOpensTheFileWithEveryLevel) {
+    EXPECT_EQ(window->loupe(), nullptr);
     QTest::mouseDClick(window->Image2, Qt::LeftButton, {}, QPoint(20, 20));
-    EXPECT_EQ(window->inspector(), nullptr) << "no image, no inspector";
+    EXPECT_EQ(window->loupe(), nullptr) << "no image, no loupe";
 
-    InspectorWindow* inspector = openOn(chainDds());
-    ASSERT_NE(inspector, nullptr);
+    LoupeWindow* loupe = openOn(chainDds());
+    ASSERT_NE(loupe, nullptr);
     EXPECT_TRUE(dialogs.errors().empty());
-    EXPECT_EQ(inspector->model().levelCount(), 7);
-    EXPECT_EQ(inspector->LevelLabel->text(), QStringLiteral("Level 0 of 7: 64 x 64"));
+    EXPECT_EQ(loupe->model().levelCount(), 7);
+    EXPECT_EQ(loupe->LevelLabel->text(), QStringLiteral("Level 0 of 7: 64 x 64"));
 
-    QTest::keyClick(inspector, Qt::Key_PageDown);
-    QTest::keyClick(inspector, Qt::Key_PageDown);
-    EXPECT_EQ(inspector->LevelLabel->text(), QStringLiteral("Level 2 of 7: 16 x 16"));
-    QTest::keyClick(inspector, Qt::Key_PageUp);
-    EXPECT_EQ(inspector->model().level(), 1);
-    QTest::keyClick(inspector, Qt::Key_T);
-    EXPECT_EQ(inspector->model().channels(), Channels::RgbaOverChecker);
-    EXPECT_EQ(inspector->ChannelBox->currentText(), QStringLiteral("RGBA"));
-    QTest::keyClick(inspector, Qt::Key_1);
-    QTest::keyClick(inspector, Qt::Key_Plus);
-    EXPECT_EQ(inspector->canvas()->view().step(), ZoomStep::X2);
-    EXPECT_EQ(inspector->ZoomBox->currentText(), QStringLiteral("2x"));
-    EXPECT_TRUE(inspector->KeysLabel->text().contains(QStringLiteral("Page Up / Page Down")));
+    QTest::keyClick(loupe, Qt::Key_PageDown);
+    QTest::keyClick(loupe, Qt::Key_PageDown);
+    EXPECT_EQ(loupe->LevelLabel->text(), QStringLiteral("Level 2 of 7: 16 x 16"));
+    QTest::keyClick(loupe, Qt::Key_PageUp);
+    EXPECT_EQ(loupe->model().level(), 1);
+    QTest::keyClick(loupe, Qt::Key_T);
+    EXPECT_EQ(loupe->model().channels(), Channels::RgbaOverChecker);
+    EXPECT_EQ(loupe->ChannelBox->currentText(), QStringLiteral("RGBA"));
+    QTest::keyClick(loupe, Qt::Key_1);
+    QTest::keyClick(loupe, Qt::Key_Plus);
+    EXPECT_EQ(loupe->canvas()->view().step(), ZoomStep::X2);
+    EXPECT_EQ(loupe->ZoomBox->currentText(), QStringLiteral("2x"));
+    EXPECT_TRUE(loupe->KeysLabel->text().contains(QStringLiteral("Page Up / Page Down")));
 
-    // An edit leaves the file behind: the inspector then shows one level.
+    // An edit leaves the file behind: the loupe then shows one level.
     window->InvertAlpha();
     QTest::mouseDClick(window->Image2, Qt::LeftButton, {}, QPoint(20, 20));
-    ASSERT_NE(window->inspector(), nullptr);
-    EXPECT_EQ(window->inspector()->model().levelCount(), 1);
+    ASSERT_NE(window->loupe(), nullptr);
+    EXPECT_EQ(window->loupe()->model().levelCount(), 1);
 }
 
-TEST_F(InspectorWindowTest, TheCompressedPreviewArrivesWithItsMeasures) {
-    InspectorWindow* inspector = openOn(chainDds());
-    ASSERT_NE(inspector, nullptr);
-    QSignalSpy finished(inspector, &InspectorWindow::previewFinished);
-    QTest::keyClick(inspector, Qt::Key_P);
-    EXPECT_TRUE(inspector->PreviewButton->isChecked());
-    EXPECT_TRUE(inspector->previewRunning());
-    EXPECT_FALSE(inspector->PreviewProgress->isHidden());
+TEST_F(LoupeWindowTest, TheCompressedPreviewArrivesWithItsMeasures) {
+    LoupeWindow* loupe = openOn(chainDds());
+    ASSERT_NE(loupe, nullptr);
+    QSignalSpy finished(loupe, &LoupeWindow::previewFinished);
+    QTest::keyClick(loupe, Qt::Key_P);
+    EXPECT_TRUE(loupe->PreviewButton->isChecked());
+    EXPECT_TRUE(loupe->previewRunning());
+    EXPECT_FALSE(loupe->PreviewProgress->isHidden());
     ASSERT_TRUE(finished.wait(60000));
-    EXPECT_FALSE(inspector->previewRunning());
-    EXPECT_TRUE(inspector->PreviewProgress->isHidden());
-    ASSERT_TRUE(inspector->model().preview());
-    EXPECT_TRUE(inspector->PreviewLabel->text().startsWith(QStringLiteral("Compressed: ")))
-        << inspector->PreviewLabel->text().toStdString();
+    EXPECT_FALSE(loupe->previewRunning());
+    EXPECT_TRUE(loupe->PreviewProgress->isHidden());
+    ASSERT_TRUE(loupe->model().preview());
+    EXPECT_TRUE(loupe->PreviewLabel->text().startsWith(QStringLiteral("Compressed: ")))
+        << loupe->PreviewLabel->text().toStdString();
 
     // Another level starts another run; a cancel drops it.
-    QTest::keyClick(inspector, Qt::Key_PageDown);
-    EXPECT_FALSE(inspector->model().preview());
-    EXPECT_TRUE(inspector->previewRunning());
-    QTest::keyClick(inspector, Qt::Key_Escape);
-    EXPECT_FALSE(inspector->previewRunning());
-    EXPECT_FALSE(inspector->PreviewButton->isChecked());
+    QTest::keyClick(loupe, Qt::Key_PageDown);
+    EXPECT_FALSE(loupe->model().preview());
+    EXPECT_TRUE(loupe->previewRunning());
+    QTest::keyClick(loupe, Qt::Key_Escape);
+    EXPECT_FALSE(loupe->previewRunning());
+    EXPECT_FALSE(loupe->PreviewButton->isChecked());
     EXPECT_FALSE(finished.wait(2000)) << "a cancelled result was delivered";
-    EXPECT_FALSE(inspector->model().preview());
+    EXPECT_FALSE(loupe->model().preview());
 }
 
-TEST_F(InspectorWindowTest, SizeAndZoomAreKeptForTheNextWindow) {
-    InspectorWindow* first = openOn(chainDds());
+TEST_F(LoupeWindowTest, SizeAndZoomAreKeptForTheNextWindow) {
+    LoupeWindow* first = openOn(chainDds());
     ASSERT_NE(first, nullptr);
     first->resize(820, 560);
     first->setZoom(ZoomStep::X4);
     first->close();
-    InspectorWindow* second = openOn(chainDds());
+    LoupeWindow* second = openOn(chainDds());
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->size(), QSize(820, 560));
     EXPECT_EQ(second->canvas()->view().step(), ZoomStep::X4);

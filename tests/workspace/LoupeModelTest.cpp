@@ -1,4 +1,4 @@
-// The inspector without a display: zoom steps and the pixel under the
+// The loupe without a display: zoom steps and the pixel under the
 // cursor at each zoom, the levels of a PTX file with packed levels read
 // whole, the channel views, what the blocks say about a texel, and the
 // compressed preview measured against its picture.
@@ -12,7 +12,7 @@
 #include "codecs/ReadTexture.h"
 #include "tests/codecs/LzssPacker.h"
 #include "tests/codecs/TextureBuilder.h"
-#include "workspace/InspectorModel.h"
+#include "workspace/LoupeModel.h"
 #include "workspace/ZoomView.h"
 
 namespace texmill {
@@ -145,7 +145,7 @@ Bytes packedChainPtx() {
     return file;
 }
 
-class InspectedFileTest : public ::testing::Test {
+class ShownFileTest : public ::testing::Test {
 protected:
     std::string write(const Bytes& bytes) {
         const QString path = folder.filePath(QStringLiteral("t.ptx"));
@@ -159,10 +159,10 @@ protected:
     std::unique_ptr<ImageStore> store = std::make_unique<ImageStore>();
 };
 
-TEST_F(InspectedFileTest, PageDownStepsThroughEveryLevelOfAPackedChain) {
+TEST_F(ShownFileTest, PageDownStepsThroughEveryLevelOfAPackedChain) {
     const std::string path = write(packedChainPtx());
     ReadTextureFile(path, *store);
-    InspectorModel model(OpenInspectedLevels(path, *store));
+    LoupeModel model(OpenShownLevels(path, *store));
     ASSERT_EQ(model.levelCount(), 5);
     for (int level = 0; level < 5; ++level) {
         SCOPED_TRACE(level);
@@ -182,23 +182,23 @@ TEST_F(InspectedFileTest, PageDownStepsThroughEveryLevelOfAPackedChain) {
     EXPECT_EQ(model.level(), 0);
 }
 
-TEST_F(InspectedFileTest, AnImageChangedSinceItWasReadIsOneLevel) {
+TEST_F(ShownFileTest, AnImageChangedSinceItWasReadIsOneLevel) {
     const std::string path = write(packedChainPtx());
     ReadTextureFile(path, *store);
     store->PixelGrid.cell(3, 3)[0] ^= 1;
-    InspectorModel model(OpenInspectedLevels(path, *store));
+    LoupeModel model(OpenShownLevels(path, *store));
     EXPECT_EQ(model.levelCount(), 1);
     EXPECT_EQ(model.pixels()[(2 * 16 + 2) * 4], 248 ^ 1);
-    EXPECT_EQ(InspectorModel(OpenInspectedLevels(std::nullopt, *store)).levelCount(), 1);
+    EXPECT_EQ(LoupeModel(OpenShownLevels(std::nullopt, *store)).levelCount(), 1);
 }
 
-TEST_F(InspectedFileTest, ALaterLevelThatCannotBeReadSaysWhy) {
+TEST_F(ShownFileTest, ALaterLevelThatCannotBeReadSaysWhy) {
     Bytes file = packedChainPtx();
     // The last level loses its last bytes; the reader needs only level 0.
     file.resize(file.size() - 3);
     const std::string path = write(file);
     ReadTextureFile(path, *store);
-    InspectorModel model(OpenInspectedLevels(path, *store));
+    LoupeModel model(OpenShownLevels(path, *store));
     ASSERT_EQ(model.levelCount(), 5);
     EXPECT_TRUE(model.levelError().isEmpty());
     EXPECT_EQ(model.pixels()[0], 248);
@@ -212,7 +212,7 @@ TEST_F(InspectedFileTest, ALaterLevelThatCannotBeReadSaysWhy) {
     EXPECT_FALSE(model.levelError().isEmpty());
 }
 
-TEST_F(InspectedFileTest, ThePixelTextNamesTheBlockItsEndpointsModeAndIndex) {
+TEST_F(ShownFileTest, ThePixelTextNamesTheBlockItsEndpointsModeAndIndex) {
     // An 8 x 4 DXT5 level of two blocks; the second: red over blue, four
     // colours, texel (1, 2) of the block has index 2; alpha 255 over 0 with
     // code 5 for that texel; the first block's colours are in three-colour
@@ -230,7 +230,7 @@ TEST_F(InspectedFileTest, ThePixelTextNamesTheBlockItsEndpointsModeAndIndex) {
     blocks.insert(blocks.end(), second.begin(), second.end());
     const std::string path = write(test::BuildPtx({1, 32, 8, 4, 1, {}, 0, {}}, blocks));
     ReadTextureFile(path, *store);
-    InspectorModel model(OpenInspectedLevels(path, *store));
+    LoupeModel model(OpenShownLevels(path, *store));
 
     // Index 2 in four-colour mode: (2 * red + blue) / 3; code 5 of eight
     // values: (3 * 255 + 4 * 0 + 3) / 7 = 109.
@@ -297,7 +297,7 @@ TEST(CompressedPreviewTest, ThePreviewIsTheCompressorsBlocksDecodedAndMeasured) 
     EXPECT_EQ(preview.distance,
               ComparePictures({side, side, picture}, {side, side, preview.rgba}, false));
 
-    InspectorModel model(std::make_unique<PictureLevels>(side, side, false, picture));
+    LoupeModel model(std::make_unique<PictureLevels>(side, side, false, picture));
     model.setPreview(preview);
     EXPECT_EQ(model.describePixel({5, 5}).count(QStringLiteral("block 1, 1")), 1);
     EXPECT_TRUE(model.previewText().startsWith(QStringLiteral("Compressed: PSNR ")));
