@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the DDS readers as a whole file. The input's last
-// byte chooses the reader: the legacy one with the file's own code at offset
+// byte chooses the reader: the games' one with the file's own code at offset
 // 84 or with DXT1, DXT3 or DXT5 forced, so every block layout meets every
-// header; or the reader of the other DDS formats (DX10 extension, BC4/BC5/
-// BC7, masked pixels), which takes its format from the header itself. Only
+// header; or the open command's, which describes a file with the magic and
+// none of those codes (DX10 extension, BC4/BC5/BC7, masked pixels) by its
+// header. Only
 // a refusal is an expected outcome; any other exception (an index out of
 // range inside a reader) escapes and crashes the target, as does a
 // sanitizer report; a hang is a finding too.
@@ -13,8 +14,8 @@
 
 #include "FuzzStore.h"
 #include "codecs/DdsHeader.h"
-#include "codecs/DdsKindsDecode.h"
 #include "codecs/DecodeError.h"
+#include "codecs/ReadTexture.h"
 #include "codecs/Zentra_PTX_Decode.h"
 #include "util/ByteSource.h"
 
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     texmill::MemorySource file(bytes);
     try {
         if (choice == 4) {
-            texmill::DecodeDdsKinds(file, texmill::FuzzStore());
+            texmill::ReadTexture(file, texmill::FuzzStore());
         } else {
             const PixelFormat format = choice < 3 ? kForced[choice]
                                                   : texmill::ReadableDdsFormat(texmill::DdsCode(bytes));

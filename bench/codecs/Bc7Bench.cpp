@@ -48,7 +48,7 @@ const Bc7Fixture& fixture() {
         Bc7Fixture f;
         const fs::path source = fs::path(TEXMILL_CORPUS_DIR) / "dds/bc7-argb-8bpp_MipMaps-1.dds";
         const auto tile = readAll(source);
-        const std::size_t tileLevel = BcLevelSize(BcFormat::Bc7, kTile, kTile);
+        const std::size_t tileLevel = LevelBytes(PixelFormat::Bc7, kTile, kTile);
         if (tile.size() < kDataStart + tileLevel) {
             f.error = "the corpus file " + source.string() + " is missing or short";
             return f;
@@ -86,7 +86,7 @@ void BM_Bc7DecodeOurs(benchmark::State& state) {
     auto grid = std::make_unique<CellGrid>();
     const std::span<const std::uint8_t> payload = std::span(f.file).subspan(kDataStart);
     for (auto _ : state) {
-        DecodeBcLevel(payload, BcFormat::Bc7, kSide, kSide, *grid);
+        DecodeBcLevel(payload, PixelFormat::Bc7, kSide, kSide, *grid);
         benchmark::DoNotOptimize(grid->cell(kSide, kSide)[0]);
     }
     state.SetItemsProcessed(state.iterations() * kSide * kSide);

@@ -51,32 +51,25 @@ void walkLevel(const std::uint8_t* block, int width, int height, CellGrid& grid,
 
 }  // namespace
 
-std::size_t BcBlockBytes(BcFormat format) {
-    return format == BcFormat::Bc4 ? 8 : 16;
-}
-
-std::size_t BcLevelSize(BcFormat format, int width, int height) {
-    return static_cast<std::size_t>(blocksAcross(width)) *
-           static_cast<std::size_t>(blocksAcross(height)) * BcBlockBytes(format);
-}
-
-void DecodeBcLevel(std::span<const std::uint8_t> payload, BcFormat format, int width, int height,
-                   CellGrid& grid) {
-    if (width < 0 || height < 0 || payload.size() < BcLevelSize(format, width, height)) {
+void DecodeBcLevel(std::span<const std::uint8_t> payload, PixelFormat format, int width,
+                   int height, CellGrid& grid) {
+    if (width < 0 || height < 0 || payload.size() < LevelBytes(format, width, height)) {
         throw CommandError("Block data of " + std::to_string(payload.size()) +
                            " bytes does not cover a " + std::to_string(width) + "x" +
                            std::to_string(height) + " level");
     }
     switch (format) {
-        case BcFormat::Bc4:
+        case PixelFormat::Bc4:
             walkLevel<8>(payload.data(), width, height, grid, DecodeBc4Block);
             break;
-        case BcFormat::Bc5:
+        case PixelFormat::Bc5:
             walkLevel<16>(payload.data(), width, height, grid, DecodeBc5Block);
             break;
-        case BcFormat::Bc7:
+        case PixelFormat::Bc7:
             walkLevel<16>(payload.data(), width, height, grid, DecodeBc7Block);
             break;
+        default:
+            throw CommandError(std::string(FormatName(format)) + " is no BC4, BC5 or BC7 layout");
     }
 }
 

@@ -189,8 +189,8 @@ void DecodeBlockLevel(std::span<const std::uint8_t> payload, BlockLayout layout,
         case BlockLayout::Dxt5:
             decodeLevelWith<BlockLayout::Dxt5>(decoder, payload.data(), width, height, grid);
             break;
-        case PixelFormat::PtxBgra:
-            throw CommandError("Plain pixels are no block layout");
+        default:
+            throw CommandError(std::string(FormatName(layout)) + " is no DXT block layout");
     }
 }
 

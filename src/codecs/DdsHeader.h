@@ -30,6 +30,21 @@ enum Offset : std::size_t {
     kCaps = 108,
     kHeaderBytes = 128,
 };
+// The pixel masks, the second capability word and the DX10 extension that
+// follows the 128 bytes after the code "DX10".
+enum PixelOffset : std::size_t {
+    kBitCount = 88,
+    kRedMask = 92,
+    kGreenMask = 96,
+    kBlueMask = 100,
+    kAlphaMask = 104,
+    kCaps2 = 112,
+    kDxgiFormat = 128,
+    kResourceDimension = 132,
+    kMiscFlag = 136,
+    kArraySize = 140,
+    kExtendedHeaderBytes = 148,
+};
 constexpr std::uint32_t kHeaderSizeValue = 124;
 constexpr std::uint32_t kPixelFormatSizeValue = 32;
 // Caps, height, width and pixel format: what every reader expects set.

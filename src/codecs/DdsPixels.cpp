@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "codecs/BcLevel.h"
 #include "codecs/DdsHeader.h"
 #include "codecs/DecodeError.h"
 #include "util/LittleEndian.h"
@@ -29,65 +28,87 @@ DecodeError unsupported(const std::string& what) {
                        "This DDS file holds " + what + ", which cannot be read.");
 }
 
-DdsPixelLayout masked(PixelMasks masks, std::size_t dataOffset) {
-    DdsPixelLayout format;
-    format.pixels = DdsPixels::Masked;
-    format.masks = masks;
-    format.dataOffset = dataOffset;
-    format.hasAlpha = masks.alpha != 0;
-    return format;
+using Kind = PixelMasks::Kind;
+
+// What a DDS file marks beyond the games' codes, a row per code: a DXGI
+// code of the DX10 extension or a four-character code, the pixel format it
+// names and, for plain pixels, their masks.
+struct DdsMark {
+    std::uint32_t dxgi;  // 0: marked by `fourCC`
+    const char* fourCC;
+    PixelFormat format;
+    PixelMasks masks;
+};
+
+constexpr PixelMasks kRgba8{Kind::Colour, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000};
+constexpr PixelMasks kBgra8{Kind::Colour, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+constexpr PixelMasks kBgrx8{Kind::Colour, 32, 0xFF0000, 0xFF00, 0xFF, 0};
+
+constexpr DdsMark kMarks[] = {
+    // BC1-BC3 typeless, UNORM, sRGB
+    {70, nullptr, PixelFormat::Dxt1, {}},
+    {71, nullptr, PixelFormat::Dxt1, {}},
+    {72, nullptr, PixelFormat::Dxt1, {}},
+    {73, nullptr, PixelFormat::Dxt3, {}},
+    {74, nullptr, PixelFormat::Dxt3, {}},
+    {75, nullptr, PixelFormat::Dxt3, {}},
+    {76, nullptr, PixelFormat::Dxt5, {}},
+    {77, nullptr, PixelFormat::Dxt5, {}},
+    {78, nullptr, PixelFormat::Dxt5, {}},
+    // BC4 and BC5 typeless, UNORM
+    {79, nullptr, PixelFormat::Bc4, {}},
+    {80, nullptr, PixelFormat::Bc4, {}},
+    {82, nullptr, PixelFormat::Bc5, {}},
+    {83, nullptr, PixelFormat::Bc5, {}},
+    // BC7 typeless, UNORM, sRGB
+    {97, nullptr, PixelFormat::Bc7, {}},
+    {98, nullptr, PixelFormat::Bc7, {}},
+    {99, nullptr, PixelFormat::Bc7, {}},
+    // R8G8B8A8 typeless, UNORM, sRGB
+    {27, nullptr, PixelFormat::Masked, kRgba8},
+    {28, nullptr, PixelFormat::Masked, kRgba8},
+    {29, nullptr, PixelFormat::Masked, kRgba8},
+    // B8G8R8A8 UNORM, typeless, sRGB
+    {87, nullptr, PixelFormat::Masked, kBgra8},
+    {90, nullptr, PixelFormat::Masked, kBgra8},
+    {91, nullptr, PixelFormat::Masked, kBgra8},
+    // B8G8R8X8 UNORM, typeless, sRGB
+    {88, nullptr, PixelFormat::Masked, kBgrx8},
+    {92, nullptr, PixelFormat::Masked, kBgrx8},
+    {93, nullptr, PixelFormat::Masked, kBgrx8},
+    // The older codes of BC4 and BC5
+    {0, "ATI1", PixelFormat::Bc4, {}},
+    {0, "BC4U", PixelFormat::Bc4, {}},
+    {0, "ATI2", PixelFormat::Bc5, {}},
+    {0, "BC5U", PixelFormat::Bc5, {}},
+};
+
+DdsPixelLayout layoutOf(const DdsMark& mark, std::size_t dataOffset) {
+    DdsPixelLayout layout;
+    layout.format = mark.format;
+    layout.masks = mark.masks;
+    layout.dataOffset = dataOffset;
+    layout.hasAlpha = mark.format == PixelFormat::Masked ? mark.masks.alpha != 0
+                                                         : FormatInfo(mark.format).hasAlpha;
+    return layout;
 }
 
-DdsPixelLayout blocks(DdsPixels pixels, std::size_t dataOffset) {
-    DdsPixelLayout format;
-    format.pixels = pixels;
-    format.dataOffset = dataOffset;
-    format.hasAlpha =
-        pixels == DdsPixels::Dxt3 || pixels == DdsPixels::Dxt5 || pixels == DdsPixels::Bc7;
-    return format;
-}
-
-std::optional<DdsPixelLayout> dxgiFormat(std::uint32_t code) {
-    using Kind = PixelMasks::Kind;
-    constexpr std::size_t at = dds::kExtendedHeaderBytes;
-    switch (code) {
-        case 70:  // BC1 typeless, UNORM, sRGB
-        case 71:
-        case 72:
-            return blocks(DdsPixels::Dxt1, at);
-        case 73:  // BC2
-        case 74:
-        case 75:
-            return blocks(DdsPixels::Dxt3, at);
-        case 76:  // BC3
-        case 77:
-        case 78:
-            return blocks(DdsPixels::Dxt5, at);
-        case 79:  // BC4 typeless, UNORM
-        case 80:
-            return blocks(DdsPixels::Bc4, at);
-        case 82:  // BC5 typeless, UNORM
-        case 83:
-            return blocks(DdsPixels::Bc5, at);
-        case 97:  // BC7 typeless, UNORM, sRGB
-        case 98:
-        case 99:
-            return blocks(DdsPixels::Bc7, at);
-        case 27:  // R8G8B8A8 typeless, UNORM, sRGB
-        case 28:
-        case 29:
-            return masked({Kind::Colour, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000}, at);
-        case 87:  // B8G8R8A8 UNORM, typeless, sRGB
-        case 90:
-        case 91:
-            return masked({Kind::Colour, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000}, at);
-        case 88:  // B8G8R8X8 UNORM, typeless, sRGB
-        case 92:
-        case 93:
-            return masked({Kind::Colour, 32, 0xFF0000, 0xFF00, 0xFF, 0}, at);
-        default:
-            return std::nullopt;
+std::optional<DdsPixelLayout> markedByDxgi(std::uint32_t code) {
+    for (const DdsMark& mark : kMarks) {
+        if (mark.fourCC == nullptr && mark.dxgi == code) {
+            return layoutOf(mark, dds::kExtendedHeaderBytes);
+        }
     }
+    return std::nullopt;
+}
+
+std::optional<DdsPixelLayout> markedByCode(const std::string& code) {
+    for (const DdsMark& mark : kMarks) {
+        if (mark.fourCC != nullptr && code == mark.fourCC) {
+            return layoutOf(mark, dds::kHeaderBytes);
+        }
+    }
+    return std::nullopt;
 }
 
 DdsPixelLayout describeDx10(std::span<const std::uint8_t> head) {
@@ -106,7 +127,7 @@ DdsPixelLayout describeDx10(std::span<const std::uint8_t> head) {
         throw unsupported("an array of " + std::to_string(arraySize) + " textures");
     }
     const std::uint32_t code = readU32(head, dds::kDxgiFormat);
-    const std::optional<DdsPixelLayout> format = dxgiFormat(code);
+    const std::optional<DdsPixelLayout> format = markedByDxgi(code);
     if (!format) {
         throw unsupported("pixels of DXGI format " + std::to_string(code));
     }
@@ -119,17 +140,13 @@ DdsPixelLayout describeFourCC(std::span<const std::uint8_t> head) {
     if (text == "DX10") {
         return describeDx10(head);
     }
-    if (text == "ATI1" || text == "BC4U") {
-        return blocks(DdsPixels::Bc4, dds::kHeaderBytes);
-    }
-    if (text == "ATI2" || text == "BC5U") {
-        return blocks(DdsPixels::Bc5, dds::kHeaderBytes);
+    if (const std::optional<DdsPixelLayout> format = markedByCode(text)) {
+        return *format;
     }
     throw unsupported("blocks of kind \"" + PrintableCode(code) + "\"");
 }
 
 DdsPixelLayout describeMasks(std::span<const std::uint8_t> head, std::uint32_t flags) {
-    using Kind = PixelMasks::Kind;
     const std::uint32_t bitCount = readU32(head, dds::kBitCount);
     if (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) {
         throw unsupported("uncompressed pixels of " + std::to_string(bitCount) + " bits");
@@ -161,7 +178,7 @@ DdsPixelLayout describeMasks(std::span<const std::uint8_t> head, std::uint32_t f
     if (!problem.empty()) {
         throw unsupported("uncompressed pixels with " + problem);
     }
-    return masked(masks, dds::kHeaderBytes);
+    return layoutOf({0, nullptr, PixelFormat::Masked, masks}, dds::kHeaderBytes);
 }
 
 }  // namespace
@@ -190,46 +207,6 @@ DdsPixelLayout DescribeDdsPixels(std::span<const std::uint8_t> firstBytes) {
     }
     throw unsupported("pixels of an unknown layout (pixel-format flags " + std::to_string(flags) +
                       ")");
-}
-
-std::size_t DdsImageSize(const DdsPixelLayout& format, int width, int height) {
-    switch (format.pixels) {
-        case DdsPixels::Dxt1:
-            return LevelBytes(PixelFormat::Dxt1, width, height);
-        case DdsPixels::Dxt3:
-            return LevelBytes(PixelFormat::Dxt3, width, height);
-        case DdsPixels::Dxt5:
-            return LevelBytes(PixelFormat::Dxt5, width, height);
-        case DdsPixels::Bc4:
-            return BcLevelSize(BcFormat::Bc4, width, height);
-        case DdsPixels::Bc5:
-            return BcLevelSize(BcFormat::Bc5, width, height);
-        case DdsPixels::Bc7:
-            return BcLevelSize(BcFormat::Bc7, width, height);
-        case DdsPixels::Masked:
-            return MaskedLevelSize(format.masks, width, height);
-    }
-    return 0;
-}
-
-std::string DdsPixelsName(DdsPixels pixels) {
-    switch (pixels) {
-        case DdsPixels::Dxt1:
-            return "DXT1";
-        case DdsPixels::Dxt3:
-            return "DXT3";
-        case DdsPixels::Dxt5:
-            return "DXT5";
-        case DdsPixels::Bc4:
-            return "BC4";
-        case DdsPixels::Bc5:
-            return "BC5";
-        case DdsPixels::Bc7:
-            return "BC7";
-        case DdsPixels::Masked:
-            return "uncompressed";
-    }
-    return "";
 }
 
 }  // namespace texmill

@@ -1,8 +1,10 @@
-// What a DDS file beyond the legacy DXT1/DXT3/DXT5 codes holds, from its
+// What a DDS file beyond the games' DXT1/DXT3/DXT5 codes holds, from its
 // 128-byte header and, after the code "DX10", the 20-byte extension: the
-// pixel format of its first image and where that image starts. These files
-// must start with the "DDS " magic. Read: the DX10 DXGI codes for BC1-BC3
-// (as DXT1/DXT3/DXT5), BC4, BC5 (unsigned), BC7, R8G8B8A8, B8G8R8A8 and
+// pixel format of its first image and where that image starts. This is the
+// DDS part of the containers' walk (TextureLevels.h); the table in
+// DdsPixels.cpp is what a DDS file can hold beyond the games' codes, a row
+// per code. These files must start with the "DDS " magic. Read: the DX10
+// DXGI codes for BC1-BC3 (as DXT1/DXT3/DXT5), BC4, BC5 (unsigned), BC7, R8G8B8A8, B8G8R8A8 and
 // B8G8R8X8, each in its UNORM, sRGB and typeless forms, values as stored;
 // the codes ATI1/BC4U and ATI2/BC5U; and legacy uncompressed pixels by
 // their masks (RGB, luminance or alpha-only, 8 to 32 bits).
@@ -16,33 +18,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 
 #include "codecs/MaskedPixels.h"
+#include "codecs/PixelFormat.h"
 
 namespace texmill {
 
-namespace dds {
-enum PixelOffset : std::size_t {
-    kBitCount = 88,
-    kRedMask = 92,
-    kGreenMask = 96,
-    kBlueMask = 100,
-    kAlphaMask = 104,
-    kCaps2 = 112,
-    // The DX10 extension after the 128-byte header.
-    kDxgiFormat = 128,
-    kResourceDimension = 132,
-    kMiscFlag = 136,
-    kArraySize = 140,
-    kExtendedHeaderBytes = 148,
-};
-}  // namespace dds
-
-enum class DdsPixels { Dxt1, Dxt3, Dxt5, Bc4, Bc5, Bc7, Masked };
-
 struct DdsPixelLayout {
-    DdsPixels pixels = DdsPixels::Masked;
+    PixelFormat format = PixelFormat::Masked;
     PixelMasks masks;  // for Masked
     std::size_t dataOffset = 128;
     bool hasAlpha = false;
@@ -53,11 +36,5 @@ struct DdsPixelLayout {
 // extension is cut short, UnsupportedKind naming the cube map, volume,
 // array, DXGI code, four-character code or pixel layout it does not read.
 DdsPixelLayout DescribeDdsPixels(std::span<const std::uint8_t> firstBytes);
-
-// Bytes of a width x height image in this format.
-std::size_t DdsImageSize(const DdsPixelLayout& format, int width, int height);
-
-// "BC7", "BC4", "DXT1", "uncompressed": the format as messages name it.
-std::string DdsPixelsName(DdsPixels pixels);
 
 }  // namespace texmill

@@ -6,6 +6,7 @@
 #include "codecs/DecodeError.h"
 #include "codecs/GridRgba.h"
 #include "codecs/ImageSides.h"
+#include "codecs/LevelDecode.h"
 #include "util/InputFile.h"
 
 namespace texmill {
@@ -82,7 +83,7 @@ std::vector<std::uint8_t> ChainLevels::decode(int level) {
     if (!grid_) {
         grid_ = std::make_unique<CellGrid>();
     }
-    DecodeBlockLevel(payload, chain_.format, s.width, s.height, *grid_);
+    DecodeLevel(payload, chain_.format, chain_.masks, s.width, s.height, *grid_);
     return GridRgba(*grid_, s.width, s.height, chain_.hasAlpha);
 }
 

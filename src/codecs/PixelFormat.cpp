@@ -14,12 +14,16 @@ struct Row {
     PixelFormatInfo info;
 };
 
-// name, block bytes, pixel bytes, alpha, PTX holds it, DDS code
-constexpr std::array<Row, 4> kFormats = {{
-    {PixelFormat::Dxt1, {"DXT1", 8, 0, false, true, "DXT1"}},
-    {PixelFormat::Dxt3, {"DXT3", 16, 0, true, false, "DXT3"}},
-    {PixelFormat::Dxt5, {"DXT5", 16, 0, true, true, "DXT5"}},
-    {PixelFormat::PtxBgra, {"uncompressed", 0, 4, true, true, nullptr}},
+// name, label, block bytes, pixel bytes, alpha, PTX holds it, DDS code
+constexpr std::array<Row, 8> kFormats = {{
+    {PixelFormat::Dxt1, {"DXT1", nullptr, 8, 0, false, true, "DXT1"}},
+    {PixelFormat::Dxt3, {"DXT3", nullptr, 16, 0, true, false, "DXT3"}},
+    {PixelFormat::Dxt5, {"DXT5", nullptr, 16, 0, true, true, "DXT5"}},
+    {PixelFormat::Bc4, {"BC4", "BC4 compressed", 8, 0, false, false, nullptr}},
+    {PixelFormat::Bc5, {"BC5", "BC5 compressed", 16, 0, false, false, nullptr}},
+    {PixelFormat::Bc7, {"BC7", "BC7 compressed", 16, 0, true, false, nullptr}},
+    {PixelFormat::PtxBgra, {"uncompressed", nullptr, 0, 4, true, true, nullptr}},
+    {PixelFormat::Masked, {"uncompressed", nullptr, 0, 0, false, false, nullptr}},
 }};
 
 std::size_t blocksAcross(int side) {

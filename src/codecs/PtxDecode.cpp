@@ -2,8 +2,7 @@
 // TextureLevels.h), decoded into the grid. Later levels are never read. An
 // uncompressed level that is also packed takes its rows from the unpacked
 // data, which has the same layout.
-#include "codecs/BgraRows.h"
-#include "codecs/BlockLevel.h"
+#include "codecs/LevelDecode.h"
 #include "codecs/TextureLevels.h"
 #include "codecs/Zentra_PTX_Decode.h"
 
@@ -22,12 +21,7 @@ void DecodeFirstLevel(const TextureLevels& read, ImageStore& store) {
     accepted.HasAlpha = read.hasAlpha;
     accepted.IsBlockCompressed = IsBlockFormat(read.format);
 
-    const auto level = read.level(0);
-    if (IsBlockFormat(read.format)) {
-        DecodeBlockLevel(level, read.format, read.width, read.height, store.PixelGrid);
-    } else {
-        CopyBgraLevel(level, read.width, read.height, store.PixelGrid);
-    }
+    DecodeLevel(read.level(0), read.format, read.masks, read.width, read.height, store.PixelGrid);
     store.commit(accepted);
 }
 

@@ -1,11 +1,6 @@
 #include "codecs/ReadTexture.h"
 
-#include <array>
-
-#include "codecs/DdsHeader.h"
-#include "codecs/DdsKindsDecode.h"
 #include "codecs/DecodeError.h"
-#include "codecs/SourceReading.h"
 #include "codecs/TextureLevels.h"
 #include "codecs/Zentra_PTX_Decode.h"
 #include "util/InputFile.h"
@@ -13,23 +8,12 @@
 namespace texmill {
 
 TextureRead ReadTexture(ByteSource& file, ImageStore& store) {
-    std::array<std::uint8_t, kClassifyBytes> head{};
-    file.seek(0);
-    const auto headRead = std::span(head).first(ReadAvailable(file, head));
-    if (!ClassifyTexture(headRead) && HasDdsMagic(headRead)) {
-        TextureRead read;
-        read.container = Container::Dds;
-        read.ddsPixels = DecodeDdsKinds(file, store).pixels;
-        read.properties = store.properties();
-        return read;
-    }
-    file.seek(0);
     const TextureLevels read =
         ReadTextureLevels(file, ReadPolicy::Game,
                           {store.ScratchBuffer.span(0, store.ScratchBuffer.size()),
                            store.PackedBuffer.span(0, store.PackedBuffer.size())});
     DecodeFirstLevel(read, store);
-    return TextureRead{read.container, std::nullopt, store.properties(), read.fade};
+    return TextureRead{read.container, read.format, store.properties(), read.fade};
 }
 
 TextureRead ReadTextureFile(const std::string& path, ImageStore& store) {
@@ -51,9 +35,8 @@ std::string CompressionName(const ImageProperties& properties) {
 }
 
 std::string CompressionName(const TextureRead& read) {
-    if (read.ddsPixels == DdsPixels::Bc4 || read.ddsPixels == DdsPixels::Bc5 ||
-        read.ddsPixels == DdsPixels::Bc7) {
-        return DdsPixelsName(*read.ddsPixels) + " compressed";
+    if (const char* label = FormatInfo(read.format).label) {
+        return label;
     }
     return CompressionName(read.properties);
 }

@@ -1,15 +1,14 @@
 // Reading a texture file of either kind into the image store: classify it
 // from its first bytes (up to 128), then read its first level under the
-// games' policy and decode it. A DDS file with the "DDS " magic and none of
-// the legacy DXT codes goes to the reader of the other DDS pixel formats. This is the reading core of every command
-// that takes a texture: the window's open, the command-line tool and the
-// writers' tests. Nothing here draws; callers present what was read.
+// games' policy (TextureLevels.h; a DDS file with the "DDS " magic and none
+// of the games' DXT codes is described by its header) and decode it. This is
+// the reading core of every command that takes a texture: the window's
+// open, the command-line tool and the writers' tests. Nothing here draws;
+// callers present what was read.
 #pragma once
 
-#include <optional>
 #include <string>
 
-#include "codecs/DdsPixels.h"
 #include "codecs/FadeColour.h"
 #include "codecs/ImageStore.h"
 #include "codecs/TextureKind.h"
@@ -19,8 +18,8 @@ namespace texmill {
 
 struct TextureRead {
     Container container = Container::Ptx;
-    // For a DDS file beyond the legacy DXT1/DXT3/DXT5 codes, its pixels.
-    std::optional<DdsPixels> ddsPixels;
+    // The first level's pixel format.
+    PixelFormat format = PixelFormat::Dxt1;
     ImageProperties properties;
     // As written in a PTX header; black for DDS files, which carry none.
     FadeColour writtenFade;
@@ -38,8 +37,8 @@ TextureRead ReadTextureFile(const std::string& path, ImageStore& store);
 // "Uncompressed", "DXT1 compressed" or "DXT5 compressed", as the window
 // shows it: a texture with alpha counts as DXT5.
 std::string CompressionName(const ImageProperties& properties);
-// The same for a file just read, which also names "BC4 compressed", "BC5
-// compressed" and "BC7 compressed".
+// The same for a file just read, which names formats with a label of their
+// own by it ("BC7 compressed").
 std::string CompressionName(const TextureRead& read);
 
 }  // namespace texmill

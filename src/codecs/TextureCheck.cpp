@@ -32,6 +32,7 @@
 #include "codecs/DdsPixels.h"
 #include "codecs/DecodeError.h"
 #include "codecs/ImageSides.h"
+#include "codecs/LevelDecode.h"
 #include "codecs/Lzss.h"
 #include "codecs/PtxHeader.h"
 #include "codecs/SourceReading.h"
@@ -585,14 +586,12 @@ private:
                     "\" and take the file for uncompressed pixels.");
         }
         // BC1-BC3 under the DX10 extension are DXT blocks, scanned as such.
-        const std::optional<PixelFormat> dxtBeyond =
-            !beyond                             ? std::nullopt
-            : beyond->pixels == DdsPixels::Dxt1 ? std::optional(PixelFormat::Dxt1)
-            : beyond->pixels == DdsPixels::Dxt3 ? std::optional(PixelFormat::Dxt3)
-            : beyond->pixels == DdsPixels::Dxt5 ? std::optional(PixelFormat::Dxt5)
-                                                : std::nullopt;
-        if (dxtBeyond) {
-            format_ = *dxtBeyond;
+        const bool dxtBeyond = beyond && (beyond->format == PixelFormat::Dxt1 ||
+                                          beyond->format == PixelFormat::Dxt3 ||
+                                          beyond->format == PixelFormat::Dxt5);
+        if (beyond) {
+            format_ = beyond->format;
+            masks_ = beyond->masks;
         }
         const bool scanColours = !beyond || dxtBeyond;
         if (!checkSides(readU32(header, dds::kWidth), readU32(header, dds::kHeight))) {
@@ -616,8 +615,7 @@ private:
                 return;
             }
             const LevelSides s = levelSides(width_, height_, level);
-            const std::uint64_t needed = scanColours ? BlockLevelSize(format_, s.width, s.height)
-                                                     : DdsImageSize(*beyond, s.width, s.height);
+            const std::uint64_t needed = StoredLevelBytes(format_, masks_, s.width, s.height);
             ColourScan scan(format_);
             if (scanColours) {
                 scanStored(scan, offset, needed);
@@ -640,8 +638,9 @@ private:
     int height_ = 0;
     int levels_ = 1;
     bool countTrusted_ = true;
-    // The levels' format; the colour scans run only on block formats.
+    // The levels' format; the colour scans run only on the DXT layouts.
     PixelFormat format_ = PixelFormat::Dxt5;
+    PixelMasks masks_;
 };
 
 struct KindInfo {

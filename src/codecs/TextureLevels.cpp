@@ -8,6 +8,7 @@
 #include "codecs/DdsPixels.h"
 #include "codecs/DecodeError.h"
 #include "codecs/ImageSides.h"
+#include "codecs/LevelDecode.h"
 #include "codecs/Lzss.h"
 #include "codecs/PtxHeader.h"
 #include "codecs/SourceReading.h"
@@ -64,8 +65,7 @@ void takeLevelCount(TextureLevels& read, std::int64_t announced) {
 std::span<std::uint8_t> reserve(const TextureLevels& read, std::span<std::uint8_t> out) {
     std::size_t total = 0;
     for (int level = 0; level < read.levels; ++level) {
-        total +=
-            LevelBytes(read.format, LevelSide(read.width, level), LevelSide(read.height, level));
+        total += read.levelBytes(level);
     }
     if (total > out.size()) {
         throw DecodeError(Refusal::TooBig, "The file's " + std::to_string(read.levels) +
@@ -185,80 +185,111 @@ std::int32_t ptxRecord(ByteSource& file, const Naming& naming, int index, std::s
     return readI32(record, 4);
 }
 
-// ---- DDS: the 128-byte preamble, then the levels back to back.
+// ---- DDS: the 128-byte preamble (with the DX10 extension, 148 bytes),
+// then the levels back to back.
 
-// The block format of a file with the DX10 extension, when its DXGI code
-// is BC1, BC2 or BC3 (then its levels follow the extension, which this
-// reads), else nullopt; a cube map, volume or array is refused by name.
-std::optional<PixelFormat> dx10BlockFormat(ByteSource& file,
-                                           std::span<const std::uint8_t, dds::kHeaderBytes> head) {
-    std::array<std::uint8_t, dds::kExtendedHeaderBytes> extended{};
-    std::copy(head.begin(), head.end(), extended.begin());
-    const auto extension = std::span(extended).subspan(dds::kHeaderBytes);
-    const std::size_t got = ReadAvailable(file, extension);
-    const DdsPixelLayout layout =
-        DescribeDdsPixels(std::span(extended).first(dds::kHeaderBytes + got));
-    switch (layout.pixels) {
-        case DdsPixels::Dxt1:
-            return PixelFormat::Dxt1;
-        case DdsPixels::Dxt3:
-            return PixelFormat::Dxt3;
-        case DdsPixels::Dxt5:
-            return PixelFormat::Dxt5;
-        default:
-            return std::nullopt;
-    }
+// A side field, capped just above the limit so that CheckImageSides can
+// name the refusal without the value wrapping.
+int cappedSide(std::span<const std::uint8_t> header, std::size_t offset) {
+    return static_cast<int>(std::min<std::uint32_t>(readU32(header, offset), kLargestSide + 1));
 }
 
-TextureLevels ddsHeader(ByteSource& file, ReadPolicy policy, PixelFormat classified,
-                        std::span<std::uint8_t, dds::kHeaderBytes> head) {
-    const std::size_t got = ReadAvailable(file, head);
-    if (got < head.size()) {
-        throw TruncatedFile(Refusal::HeaderTruncated, "a DDS header", dds::kHeaderBytes, got);
+void takeLayout(TextureLevels& read, const DdsPixelLayout& layout) {
+    read.format = layout.format;
+    read.masks = layout.masks;
+    read.hasAlpha = layout.hasAlpha;
+}
+
+// Copying takes what our DDS writer can write again: the games' codes, also
+// when the DX10 extension names them (a cube map, volume or array is
+// refused by name there); nullopt for every other format.
+std::optional<DdsPixelLayout> copiedLayout(std::span<const std::uint8_t> firstBytes) {
+    if (const std::optional<PixelFormat> format = DdsFormat(firstBytes)) {
+        return DdsPixelLayout{*format, {}, dds::kHeaderBytes, FormatInfo(*format).hasAlpha};
     }
+    if (DdsCode(firstBytes) != "DX10") {
+        return std::nullopt;
+    }
+    const DdsPixelLayout layout = DescribeDdsPixels(firstBytes);
+    if (FormatInfo(layout.format).fourCC == nullptr) {
+        return std::nullopt;
+    }
+    return layout;
+}
+
+// Reads the header, and the extension after the code "DX10", from offset
+// 0, and leaves the file where the first level starts.
+TextureLevels ddsHeader(ByteSource& file, ReadPolicy policy,
+                        std::optional<PixelFormat> classified) {
+    std::array<std::uint8_t, dds::kExtendedHeaderBytes> extended{};
+    const auto head = std::span(extended).first<dds::kHeaderBytes>();
+    const std::size_t got = ReadAvailable(file, head);
     TextureLevels read;
     read.container = Container::Dds;
-    if (policy == ReadPolicy::Game) {
+    // The games' codes, read as the games read them: no magic needed, the
+    // format the caller classified, the low 16 bits of the sides.
+    if (policy == ReadPolicy::Game && classified) {
+        if (got < head.size()) {
+            throw TruncatedFile(Refusal::HeaderTruncated, "a DDS header", dds::kHeaderBytes, got);
+        }
         const DdsHeader header = ParseDdsHeader(head);
-        read.format = classified;
+        read.format = *classified;
+        read.hasAlpha = FormatInfo(read.format).hasAlpha;
         read.width = header.width;
         read.height = header.height;
         CheckImageSides(read.width, read.height);
         read.statedLevels = header.mipLevelCount;
         read.levels = 1;
-    } else {
-        if (!HasDdsMagic(head)) {
-            throw DecodeError(Refusal::UnsupportedKind,
-                              "This DDS file does not start with \"DDS \".");
-        }
-        std::optional<PixelFormat> format = DdsFormat(head);
-        if (!format && DdsCode(head) == "DX10") {
-            format = dx10BlockFormat(file, head);
-        }
-        if (!format) {
-            throw DecodeError(
-                Refusal::UnsupportedKind,
-                "Only DDS files with " + DdsFormatNames("or") + " blocks can be copied.");
-        }
-        read.format = *format;
-        read.width = checkedSide(head, dds::kWidth);
-        read.height = checkedSide(head, dds::kHeight);
-        CheckImageSides(read.width, read.height);
-        takeLevelCount(read, readU32(head, dds::kMipMapCount));
+        return read;
     }
-    read.hasAlpha = FormatInfo(read.format).hasAlpha;
+    const auto extension = std::span(extended).subspan(dds::kHeaderBytes);
+    const std::size_t extra = got < head.size() ? 0 : ReadAvailable(file, extension);
+    const auto firstBytes = std::span(extended).first(got + extra);
+    if (policy == ReadPolicy::Game) {
+        // Every other kind: the format from the header and the extension,
+        // the whole 32-bit sides.
+        const DdsPixelLayout layout = DescribeDdsPixels(firstBytes);
+        takeLayout(read, layout);
+        read.width = cappedSide(head, dds::kWidth);
+        read.height = cappedSide(head, dds::kHeight);
+        CheckImageSides(read.width, read.height);
+        read.statedLevels = readU8(head, dds::kMipMapCount);
+        read.levels = 1;
+        file.seek(layout.dataOffset);
+        return read;
+    }
+    if (got < head.size()) {
+        throw TruncatedFile(Refusal::HeaderTruncated, "a DDS header", dds::kHeaderBytes, got);
+    }
+    if (!HasDdsMagic(head)) {
+        throw DecodeError(Refusal::UnsupportedKind, "This DDS file does not start with \"DDS \".");
+    }
+    const std::optional<DdsPixelLayout> layout = copiedLayout(firstBytes);
+    if (!layout) {
+        throw DecodeError(Refusal::UnsupportedKind,
+                          "Only DDS files with " + DdsFormatNames("or") + " blocks can be copied.");
+    }
+    takeLayout(read, *layout);
+    read.width = checkedSide(head, dds::kWidth);
+    read.height = checkedSide(head, dds::kHeight);
+    CheckImageSides(read.width, read.height);
+    takeLevelCount(read, readU32(head, dds::kMipMapCount));
+    file.seek(layout->dataOffset);
     return read;
 }
 
 }  // namespace
 
+std::size_t TextureLevels::levelBytes(int index) const {
+    return StoredLevelBytes(format, masks, LevelSide(width, index), LevelSide(height, index));
+}
+
 std::span<const std::uint8_t> TextureLevels::level(int index) const {
     std::size_t offset = 0;
     for (int i = 0; i < index; ++i) {
-        offset += LevelBytes(format, LevelSide(width, i), LevelSide(height, i));
+        offset += levelBytes(i);
     }
-    return bytes.subspan(offset,
-                         LevelBytes(format, LevelSide(width, index), LevelSide(height, index)));
+    return bytes.subspan(offset, levelBytes(index));
 }
 
 TextureLevels ReadPtxLevels(ByteSource& file, ReadPolicy policy, LevelBuffers buffers) {
@@ -268,8 +299,7 @@ TextureLevels ReadPtxLevels(ByteSource& file, ReadPolicy policy, LevelBuffers bu
     const auto bytes = reserve(read, buffers.out);
     std::size_t offset = 0;
     for (int index = 0; index < read.levels; ++index) {
-        const std::size_t size =
-            LevelBytes(read.format, LevelSide(read.width, index), LevelSide(read.height, index));
+        const std::size_t size = read.levelBytes(index);
         const auto level = bytes.subspan(offset, size);
         const std::int32_t packedSize =
             policy == ReadPolicy::Game ? read.packedSize : ptxRecord(file, naming, index, size);
@@ -284,10 +314,9 @@ TextureLevels ReadPtxLevels(ByteSource& file, ReadPolicy policy, LevelBuffers bu
     return read;
 }
 
-TextureLevels ReadDdsLevels(ByteSource& file, ReadPolicy policy, PixelFormat format,
-                            std::span<std::uint8_t> out) {
-    std::array<std::uint8_t, dds::kHeaderBytes> head{};
-    TextureLevels read = ddsHeader(file, policy, format, head);
+TextureLevels ReadDdsLevels(ByteSource& file, ReadPolicy policy,
+                            std::optional<PixelFormat> classified, std::span<std::uint8_t> out) {
+    TextureLevels read = ddsHeader(file, policy, classified);
     const auto bytes = reserve(read, out);
     // The games name the one image; copying counts the levels.
     const std::string what =
@@ -299,6 +328,24 @@ TextureLevels ReadDdsLevels(ByteSource& file, ReadPolicy policy, PixelFormat for
     return read;
 }
 
+std::optional<TextureKind> ClassifyForCopy(std::span<const std::uint8_t> firstBytes) {
+    if (const std::optional<TextureKind> kind =
+            ClassifyTexture(firstBytes.first(std::min(firstBytes.size(), kClassifyBytes)))) {
+        return kind;
+    }
+    if (!HasDdsMagic(firstBytes)) {
+        return std::nullopt;
+    }
+    try {
+        if (const std::optional<DdsPixelLayout> layout = copiedLayout(firstBytes)) {
+            return TextureKind{Container::Dds, layout->format};
+        }
+    } catch (const DecodeError&) {
+        // Reading the file refuses it with the reason.
+    }
+    return std::nullopt;
+}
+
 TextureLevels ReadTextureLevels(ByteSource& file, ReadPolicy policy, LevelBuffers buffers) {
     if (file.size() == 0) {
         throw DecodeError(Refusal::HeaderTruncated, "The file is empty.");
@@ -308,10 +355,11 @@ TextureLevels ReadTextureLevels(ByteSource& file, ReadPolicy policy, LevelBuffer
     file.seek(0);
     const std::size_t got = ReadAvailable(file, head);
     const std::optional<TextureKind> kind = ClassifyTexture(std::span(head).first(got));
-    // Copying takes the format from the header, DX10 extension included.
-    if (!kind && policy == ReadPolicy::Copy && HasDdsMagic(std::span(head).first(got))) {
+    // A DDS file with none of the games' codes is described by its header
+    // and DX10 extension.
+    if (!kind && HasDdsMagic(std::span(head).first(got))) {
         file.seek(0);
-        return ReadDdsLevels(file, policy, PixelFormat::Dxt1, buffers.out);
+        return ReadDdsLevels(file, policy, std::nullopt, buffers.out);
     }
     if (!kind) {
         throw DecodeError(Refusal::UnsupportedKind,

@@ -17,6 +17,12 @@
 //   extension, when it has one, must name BC1, BC2 or BC3 blocks of one
 //   flat image. Bytes after the last level are ignored.
 //
+// A DDS file without one of the games' DXT codes but with the "DDS " magic
+// is described by DescribeDdsPixels (the DX10 extension, BC4/BC5 codes,
+// plain pixels by their masks): under Game with its whole 32-bit sides,
+// its cube maps, volumes and arrays refused by name; under Copy only when
+// its extension names BC1-BC3.
+//
 // Everything is checked and read into the caller's buffers before anything
 // else happens, so a refusal (a DecodeError naming what is wrong) leaves no
 // half-done work behind.
@@ -27,6 +33,7 @@
 #include <span>
 
 #include "codecs/FadeColour.h"
+#include "codecs/MaskedPixels.h"
 #include "codecs/PixelFormat.h"
 #include "codecs/TextureKind.h"
 #include "util/ByteSource.h"
@@ -38,7 +45,10 @@ enum class ReadPolicy { Game, Copy };
 struct TextureLevels {
     Container container = Container::Ptx;
     PixelFormat format = PixelFormat::Dxt1;
-    // The stored texels have alpha: a 32-bit PTX, a DXT3 or DXT5 file.
+    // For PixelFormat::Masked: what each channel's bits are.
+    PixelMasks masks;
+    // The stored texels have alpha: a 32-bit PTX, a DXT3, DXT5 or BC7 file,
+    // masked pixels with an alpha mask.
     bool hasAlpha = false;
     int width = 0;
     int height = 0;
@@ -53,8 +63,9 @@ struct TextureLevels {
     // Every level read, unpacked, largest first, back to back.
     std::span<const std::uint8_t> bytes;
 
-    // Level `level` (0 the largest) of `bytes`.
+    // Level `level` (0 the largest) of `bytes`, and its size.
     std::span<const std::uint8_t> level(int level) const;
+    std::size_t levelBytes(int level) const;
 };
 
 // Where the levels go: `out` takes them unpacked, `packedWork` one packed
@@ -66,10 +77,16 @@ struct LevelBuffers {
 
 // Both read from the file's current position, which the caller sets to 0.
 TextureLevels ReadPtxLevels(ByteSource& file, ReadPolicy policy, LevelBuffers buffers);
-// Under Game, `format` is the format the caller classified the file as;
-// under Copy the header decides and `format` is not used.
-TextureLevels ReadDdsLevels(ByteSource& file, ReadPolicy policy, PixelFormat format,
-                            std::span<std::uint8_t> out);
+// Under Game, `classified` is the format the caller classified the file as
+// by one of the games' codes, or nullopt for a file the header describes;
+// under Copy the header decides and `classified` is not used.
+TextureLevels ReadDdsLevels(ByteSource& file, ReadPolicy policy,
+                            std::optional<PixelFormat> classified, std::span<std::uint8_t> out);
+
+// What a file is read as under Copy, from its first bytes (up to 148):
+// ClassifyTexture's answer, or a DDS file whose DX10 extension names BC1-BC3
+// blocks; nullopt for anything else, which reading then refuses by name.
+std::optional<TextureKind> ClassifyForCopy(std::span<const std::uint8_t> firstBytes);
 
 // Classifies the file from its first bytes as the open command does, then
 // reads it from offset 0 under `policy`.

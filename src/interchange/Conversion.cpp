@@ -8,7 +8,6 @@
 #include "codecs/BlockCopy.h"
 #include "codecs/BlockLevel.h"
 #include "codecs/DdsHeader.h"
-#include "codecs/DdsPixels.h"
 #include "codecs/DecodeError.h"
 #include "codecs/ImageSides.h"
 #include "codecs/ReadTexture.h"
@@ -83,28 +82,7 @@ QString requireCompressor(const ConvertOptions& options, const ConvertContext& c
 std::optional<TextureKind> probeTexture(const std::string& path) {
     InputFile file(path);
     std::array<std::uint8_t, dds::kExtendedHeaderBytes> head{};
-    const auto got = std::span(head).first(ReadAvailable(file, head));
-    if (const auto kind = ClassifyTexture(got.first(std::min(got.size(), kClassifyBytes)))) {
-        return kind;
-    }
-    if (!HasDdsMagic(got) || DdsCode(got) != "DX10") {
-        return std::nullopt;
-    }
-    try {
-        switch (DescribeDdsPixels(got).pixels) {
-            case DdsPixels::Dxt1:
-                return TextureKind{Container::Dds, PixelFormat::Dxt1};
-            case DdsPixels::Dxt3:
-                return TextureKind{Container::Dds, PixelFormat::Dxt3};
-            case DdsPixels::Dxt5:
-                return TextureKind{Container::Dds, PixelFormat::Dxt5};
-            default:
-                return std::nullopt;
-        }
-    } catch (const DecodeError&) {
-        // Reading the file refuses it with the reason.
-        return std::nullopt;
-    }
+    return ClassifyForCopy(std::span(head).first(ReadAvailable(file, head)));
 }
 
 TextureLevels readChain(const std::string& path, ImageStore& store) {

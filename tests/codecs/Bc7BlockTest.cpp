@@ -89,11 +89,11 @@ TEST(Bc7Block, CorpusFilesMatchTheirPictures) {
         const auto picture = test::ReadPicture(dds / (c.name + ".png"));
         ASSERT_EQ(picture.width, c.side) << c.name;
         const auto payload = std::span(file).subspan(kDataStart);
-        const std::size_t size = BcLevelSize(BcFormat::Bc7, c.side, c.side);
+        const std::size_t size = LevelBytes(PixelFormat::Bc7, c.side, c.side);
         for (std::size_t at = 0; at < size; at += 16) {
             modes.insert(std::countr_zero(payload[at]));
         }
-        DecodeBcLevel(payload, BcFormat::Bc7, c.side, c.side, *grid);
+        DecodeBcLevel(payload, PixelFormat::Bc7, c.side, c.side, *grid);
         int differing = 0;
         for (int row = 1; row <= c.side; ++row) {
             const auto cells = grid->cells(row, 1, c.side);

@@ -16,7 +16,7 @@
 
 #include "CodecTestSupport.h"
 #include "codecs/DdsHeader.h"
-#include "codecs/DdsKindsDecode.h"
+#include "codecs/ReadTexture.h"
 #include "codecs/TextureKind.h"
 #include "codecs/Zentra_PTX_Decode.h"
 #include "util/ByteSource.h"
@@ -182,14 +182,15 @@ std::string classify(const Bytes& file) {
 
 // Opens as the open command would; a file it cannot classify goes to the
 // reader of its extension: a DDS file with the "DDS " magic and another
-// pixel format to the reader of those formats, else the legacy one.
+// pixel format to the open command's reading, which describes it by its
+// header, else the games' one.
 Outcome open(const Bytes& file, bool ddsExtension, ImageStore& store, test::RecordingSink& sink) {
     const std::string kind = classify(file);
     const bool asDds = kind == "DXT" || (kind.empty() && ddsExtension);
     const auto refusal = test::RefusalOf([&] {
         if (asDds && kind.empty() && HasDdsMagic(file)) {
             MemorySource source(file);
-            DecodeDdsKinds(source, store);
+            ReadTexture(source, store);
             ++sink.calls;
         } else if (asDds) {
             test::DecodeDdsBytes(file, DdsCode(file), store, sink);
@@ -296,13 +297,13 @@ TEST(FuzzRegressions, EveryInputEndsInAnImageOrARefusal) {
                 continue;
             }
             // The DDS target forces each block layout onto any header, and
-            // hands every input to the reader of the other formats too.
+            // hands every input to the open command's reading too.
             const std::vector<std::string> codes = {DdsCode(file), "DXT1", "DXT3", "DXT5"};
             for (const std::string& code : codes) {
                 test::RefusalOf([&] { test::DecodeDdsBytes(file, code, *store, sink); });
             }
             MemorySource source(file);
-            test::RefusalOf([&] { DecodeDdsKinds(source, *store); });
+            test::RefusalOf([&] { ReadTexture(source, *store); });
         }
     }
 }

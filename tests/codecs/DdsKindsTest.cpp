@@ -12,7 +12,6 @@
 #include "CodecTestSupport.h"
 #include "TextureBuilder.h"
 #include "codecs/DdsPixels.h"
-#include "codecs/DdsKindsDecode.h"
 #include "codecs/ReadTexture.h"
 #include "util/ByteSource.h"
 
@@ -53,32 +52,32 @@ TEST(DdsKinds, CodesAndMasksNameTheirPixels) {
     struct Row {
         std::string name;
         test::DdsDescription description;
-        DdsPixels pixels;
+        PixelFormat format;
         bool hasAlpha;
         std::size_t dataOffset;
     };
     const std::vector<Row> rows = {
-        {"BC1 typeless", dx10(70), DdsPixels::Dxt1, false, 148},
-        {"BC1 sRGB", dx10(72), DdsPixels::Dxt1, false, 148},
-        {"BC2", dx10(74), DdsPixels::Dxt3, true, 148},
-        {"BC3 sRGB", dx10(78), DdsPixels::Dxt5, true, 148},
-        {"BC4", dx10(80), DdsPixels::Bc4, false, 148},
-        {"BC5", dx10(83), DdsPixels::Bc5, false, 148},
-        {"BC7 typeless", dx10(97), DdsPixels::Bc7, true, 148},
-        {"BC7 sRGB", dx10(99), DdsPixels::Bc7, true, 148},
-        {"ATI1", fourCC("ATI1"), DdsPixels::Bc4, false, 128},
-        {"BC5U", fourCC("BC5U"), DdsPixels::Bc5, false, 128},
-        {"R8G8B8A8 sRGB", dx10(29), DdsPixels::Masked, true, 148},
-        {"B8G8R8X8", dx10(88), DdsPixels::Masked, false, 148},
-        {"R5G6B5", legacyMasks(0x40, 16, {0xF800, 0x7E0, 0x1F, 0}), DdsPixels::Masked, false, 128},
+        {"BC1 typeless", dx10(70), PixelFormat::Dxt1, false, 148},
+        {"BC1 sRGB", dx10(72), PixelFormat::Dxt1, false, 148},
+        {"BC2", dx10(74), PixelFormat::Dxt3, true, 148},
+        {"BC3 sRGB", dx10(78), PixelFormat::Dxt5, true, 148},
+        {"BC4", dx10(80), PixelFormat::Bc4, false, 148},
+        {"BC5", dx10(83), PixelFormat::Bc5, false, 148},
+        {"BC7 typeless", dx10(97), PixelFormat::Bc7, true, 148},
+        {"BC7 sRGB", dx10(99), PixelFormat::Bc7, true, 148},
+        {"ATI1", fourCC("ATI1"), PixelFormat::Bc4, false, 128},
+        {"BC5U", fourCC("BC5U"), PixelFormat::Bc5, false, 128},
+        {"R8G8B8A8 sRGB", dx10(29), PixelFormat::Masked, true, 148},
+        {"B8G8R8X8", dx10(88), PixelFormat::Masked, false, 148},
+        {"R5G6B5", legacyMasks(0x40, 16, {0xF800, 0x7E0, 0x1F, 0}), PixelFormat::Masked, false, 128},
         {"alpha mask without its flag",
-         legacyMasks(0x40, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), DdsPixels::Masked, false,
+         legacyMasks(0x40, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), PixelFormat::Masked, false,
          128},
-        {"A8", legacyMasks(0x2, 8, {0, 0, 0, 0xFF}), DdsPixels::Masked, true, 128},
+        {"A8", legacyMasks(0x2, 8, {0, 0, 0, 0xFF}), PixelFormat::Masked, true, 128},
     };
     for (const Row& row : rows) {
         const DdsPixelLayout format = describe(row.description);
-        EXPECT_EQ(format.pixels, row.pixels) << row.name;
+        EXPECT_EQ(format.format, row.format) << row.name;
         EXPECT_EQ(format.hasAlpha, row.hasAlpha) << row.name;
         EXPECT_EQ(format.dataOffset, row.dataOffset) << row.name;
     }

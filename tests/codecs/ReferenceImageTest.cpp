@@ -15,7 +15,7 @@
 
 #include "CodecTestSupport.h"
 #include "ReferencePicture.h"
-#include "codecs/DdsKindsDecode.h"
+#include "codecs/ReadTexture.h"
 #include "codecs/Zentra_PTX_Decode.h"
 #include "util/ByteSource.h"
 
@@ -97,7 +97,7 @@ TEST(ReferenceImages, OtherDdsFormatsMatchTheirPicturesExactly) {
         const auto picture = test::ReadPicture(dds / (name + ".png"));
         const auto file = test::ReadFileBytes(dds / (name + ".dds"));
         MemorySource source(file);
-        DecodeDdsKinds(source, *store);
+        ReadTexture(source, *store);
         ASSERT_EQ(store->ImageWidth, picture.width) << name;
         ASSERT_EQ(store->ImageHeight, picture.height) << name;
         int differing = 0;
