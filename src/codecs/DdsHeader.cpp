@@ -30,9 +30,15 @@ std::optional<PixelFormat> DdsFormat(std::span<const std::uint8_t> firstBytes) {
 DdsHeader ParseDdsHeader(std::span<const std::uint8_t> first128) {
     requireBytes(first128, 0, dds::kHeaderBytes);
     DdsHeader header;
-    header.height = readU16(first128, dds::kHeight);
-    header.width = readU16(first128, dds::kWidth);
-    header.mipLevelCount = readU8(first128, dds::kMipMapCount);
+    header.magic = HasDdsMagic(first128);
+    header.headerSize = readU32(first128, dds::kHeaderSize);
+    header.flags = readU32(first128, dds::kFlags);
+    header.height = readU32(first128, dds::kHeight);
+    header.width = readU32(first128, dds::kWidth);
+    header.mipMapCount = readU32(first128, dds::kMipMapCount);
+    header.pixelFormatSize = readU32(first128, dds::kPixelFormatSize);
+    header.pixelFormatFlags = readU32(first128, dds::kPixelFormatFlags);
+    std::copy_n(first128.begin() + dds::kFourCC, 4, header.code.begin());
     return header;
 }
 

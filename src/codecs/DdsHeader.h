@@ -4,6 +4,7 @@
 // their bits count is the reading policy's choice (see TextureLevels.h).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -72,12 +73,20 @@ std::string PrintableCode(std::span<const std::uint8_t> code);
 // "DX10" and the plain pixels told by the pixel-format masks belong here.
 std::optional<PixelFormat> DdsFormat(std::span<const std::uint8_t> firstBytes);
 
-// The fields as the games read them: only the low 16 bits of the sides and
-// the low byte of the mip-map count.
+// The fields of the 128-byte preamble the readers and the check look at,
+// as stored; the reading policy decides which bits count (the games take
+// the low 16 bits of the sides and the low byte of the mip-map count).
 struct DdsHeader {
-    int width = 0;
-    int height = 0;
-    int mipLevelCount = 0;
+    bool magic = false;
+    std::uint32_t headerSize = 0;
+    std::uint32_t flags = 0;
+    std::uint32_t height = 0;
+    std::uint32_t width = 0;
+    std::uint32_t mipMapCount = 0;
+    std::uint32_t pixelFormatSize = 0;
+    std::uint32_t pixelFormatFlags = 0;
+    // The four-character code at offsets 84..87.
+    std::array<std::uint8_t, 4> code{};
 };
 
 // Reads the fields of `first128`, which must hold at least 128 bytes.

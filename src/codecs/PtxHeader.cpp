@@ -16,24 +16,25 @@ PixelFormat PtxFormat(std::uint8_t type, std::uint8_t depth) {
     return PixelFormat::PtxBgra;
 }
 
-// Four bytes per pixel whatever the depth.
-std::size_t PtxHeader::payloadSize() const {
-    return LevelBytes(format(), width, height);
+PtxHeader ParsePtxHeader(std::span<const std::uint8_t> first16) {
+    requireBytes(first16, 0, ptx::kTextureHeaderBytes);
+    PtxHeader header;
+    header.type = readU8(first16, ptx::kType);
+    header.depth = readU8(first16, ptx::kDepth);
+    header.reserved[0] = readU8(first16, ptx::kReserved);
+    header.reserved[1] = readU8(first16, ptx::kReserved + 1);
+    header.width = readU32(first16, ptx::kWidth);
+    header.height = readU32(first16, ptx::kHeight);
+    header.levelCount = readU8(first16, ptx::kLevelCount);
+    header.fade.blue = readU8(first16, ptx::kFadeBlue);
+    header.fade.green = readU8(first16, ptx::kFadeGreen);
+    header.fade.red = readU8(first16, ptx::kFadeRed);
+    return header;
 }
 
-PtxHeader ParsePtxHeader(std::span<const std::uint8_t> first24) {
-    requireBytes(first24, 0, ptx::kHeaderBytes);
-    PtxHeader header;
-    header.blockCompressed = readU8(first24, ptx::kType) == ptx::kBlockCompressed;
-    header.hasAlpha = readU8(first24, ptx::kDepth) == ptx::kDepthWithAlpha;
-    header.width = readU16(first24, ptx::kWidth);
-    header.height = readU16(first24, ptx::kHeight);
-    header.levelCount = readU8(first24, ptx::kLevelCount);
-    header.fade.blue = readU8(first24, ptx::kFadeBlue);
-    header.fade.green = readU8(first24, ptx::kFadeGreen);
-    header.fade.red = readU8(first24, ptx::kFadeRed);
-    header.packedSize = readI32(first24, ptx::kLevelPackedSize);
-    return header;
+PtxRecord ParsePtxRecord(std::span<const std::uint8_t> bytes) {
+    requireBytes(bytes, 0, ptx::kHeaderBytes - ptx::kTextureHeaderBytes);
+    return {readU32(bytes, 0), readI32(bytes, 4)};
 }
 
 void WritePtxHeader(ptx::Type type, bool hasAlpha, int width, int height, int levels,

@@ -1,9 +1,8 @@
-// The first 24 bytes of a PTX file: the 16-byte texture header and the
-// 8-byte record of the first (largest) level. Only the low 16 bits of width
-// and height are read, the level count is kept for display only, and the
-// level's payload-size field is ignored: the payload size follows from the
-// image's size and kind. A PTX file has no signature; type 0 or 1 with depth
-// 24 or 32 is all that marks it.
+// The PTX layout: the 16-byte texture header, then per level an 8-byte
+// record and the level's bytes; the first 24 bytes hold the header and the
+// first (largest) level's record. The one parser of the header and of a
+// record, and the one header writer. A PTX file has no signature; type 0 or
+// 1 with depth 24 or 32 is all that marks it.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +19,7 @@ namespace ptx {
 enum Offset : std::size_t {
     kType = 0,
     kDepth = 1,
+    kReserved = 2,
     kWidth = 4,
     kHeight = 8,
     kLevelCount = 12,
@@ -41,21 +41,27 @@ bool IsPtxTypeAndDepth(std::uint8_t type, std::uint8_t depth);
 // blocks with 24, plain pixels for type 0.
 PixelFormat PtxFormat(std::uint8_t type, std::uint8_t depth);
 
+// The 16-byte texture header, every field as stored; the reading policy
+// decides which bits count (the games take the low 16 bits of the sides).
 struct PtxHeader {
-    bool blockCompressed = false;
-    bool hasAlpha = false;
-    int width = 0;
-    int height = 0;
-    int levelCount = 0;
+    std::uint8_t type = 0;
+    std::uint8_t depth = 0;
+    // Bytes 2 and 3, which writers store as 0.
+    std::uint8_t reserved[2] = {0, 0};
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint8_t levelCount = 0;
     FadeColour fade;
-    // 0 when the level is stored as is, else the length of its LZSS stream.
-    std::int32_t packedSize = 0;
 
-    PixelFormat format() const {
-        return blockCompressed ? PtxBlockFormat(hasAlpha) : PixelFormat::PtxBgra;
-    }
-    // Bytes of the first level once unpacked.
-    std::size_t payloadSize() const;
+    bool hasAlpha() const { return depth == ptx::kDepthWithAlpha; }
+    PixelFormat format() const { return PtxFormat(type, depth); }
+};
+
+// A level's 8-byte record: the bytes the level holds unpacked, and the
+// length of its LZSS stream, 0 when it is stored as is.
+struct PtxRecord {
+    std::uint32_t payloadSize = 0;
+    std::int32_t packedSize = 0;
 };
 
 // Writes the 16-byte header the writers share: the type, depth 32 with alpha
@@ -64,7 +70,9 @@ struct PtxHeader {
 void WritePtxHeader(ptx::Type type, bool hasAlpha, int width, int height, int levels,
                     const FadeColour& fade, ByteSink& sink);
 
-// Reads the fields of `first24`, which must hold at least 24 bytes.
-PtxHeader ParsePtxHeader(std::span<const std::uint8_t> first24);
+// Reads the fields of `first16`, which must hold at least 16 bytes.
+PtxHeader ParsePtxHeader(std::span<const std::uint8_t> first16);
+// Reads a record from `bytes`, which must hold at least 8.
+PtxRecord ParsePtxRecord(std::span<const std::uint8_t> bytes);
 
 }  // namespace texmill

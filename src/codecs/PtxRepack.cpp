@@ -10,7 +10,7 @@
 #include "codecs/PixelFormat.h"
 #include "codecs/PtxHeader.h"
 #include "codecs/SourceReading.h"
-#include "util/LittleEndian.h"
+#include "codecs/TextureLevels.h"
 
 namespace texmill {
 
@@ -51,27 +51,29 @@ int CompressedLevelCount(int ddsMipCount, int mipSetting) {
 }
 
 DdsChain CheckCompressorOutput(ByteSource& dds, int width, int height, int mipSetting) {
-    std::array<std::uint8_t, dds::kHeaderBytes> header{};
-    dds.seek(0);
-    const std::size_t got = ReadAvailable(dds, header);
-    if (got < header.size()) {
-        refuse(Refusal::HeaderTruncated,
-               "is too short for a DDS header: it has only " + ByteCount(got) + ".");
+    const DdsDescription described = DescribeDds(dds);
+    if (described.headerBytes < dds::kHeaderBytes) {
+        refuse(Refusal::HeaderTruncated, "is too short for a DDS header: it has only " +
+                                             ByteCount(described.headerBytes) + ".");
     }
-    if (!HasDdsMagic(header)) {
+    const DdsHeader& header = described.header;
+    if (!header.magic) {
         refuse(Refusal::UnsupportedKind, "is not a DDS file.");
     }
-    if (DdsFormat(header) != kCompressorFormat) {
-        refuse(Refusal::UnsupportedKind, "holds \"" + DdsCode(header) + "\" blocks, not " +
-                                             FormatName(kCompressorFormat) + ".");
+    // The compressor marks its blocks by the games' code.
+    if (!described.gamesCode || described.layout->format != kCompressorFormat) {
+        refuse(Refusal::UnsupportedKind,
+               "holds \"" + std::string(header.code.begin(), header.code.end()) +
+                   "\" blocks, not " + FormatName(kCompressorFormat) + ".");
     }
-    const DdsHeader parsed = ParseDdsHeader(header);
-    if (readU32(header, dds::kWidth) != static_cast<std::uint32_t>(width) ||
-        readU32(header, dds::kHeight) != static_cast<std::uint32_t>(height)) {
-        refuse(Refusal::Damaged, "is " + SidesText(parsed.width, parsed.height) + " pixels, not " +
-                                     SidesText(width, height) + ".");
+    if (header.width != static_cast<std::uint32_t>(width) ||
+        header.height != static_cast<std::uint32_t>(height)) {
+        refuse(Refusal::Damaged, "is " +
+                                     SidesText(static_cast<int>(header.width & 0xFFFF),
+                                               static_cast<int>(header.height & 0xFFFF)) +
+                                     " pixels, not " + SidesText(width, height) + ".");
     }
-    DdsChain chain{width, height, readI32(header, dds::kMipMapCount), 0};
+    DdsChain chain{width, height, static_cast<std::int32_t>(header.mipMapCount), 0};
     const int fullChain = FullChainLength(width, height);
     if (chain.mipCount < 0 || chain.mipCount > fullChain) {
         refuse(Refusal::Damaged, "announces " + std::to_string(chain.mipCount) +

@@ -37,6 +37,7 @@
 #include "codecs/PtxHeader.h"
 #include "codecs/SourceReading.h"
 #include "codecs/TextureKind.h"
+#include "codecs/TextureLevels.h"
 #include "util/LittleEndian.h"
 
 namespace texmill {
@@ -302,9 +303,9 @@ private:
                     "; a PTX header and its first level record take 24.");
             return;
         }
-        const std::vector<std::uint8_t> header = readAt(0, ptx::kTextureHeaderBytes);
-        const std::uint8_t type = header[ptx::kType];
-        const std::uint8_t depth = header[ptx::kDepth];
+        const PtxHeader header = ParsePtxHeader(readAt(0, ptx::kTextureHeaderBytes));
+        const std::uint8_t type = header.type;
+        const std::uint8_t depth = header.depth;
         bool known = true;
         if (type != ptx::kUncompressed && type != ptx::kBlockCompressed) {
             add(FindingKind::PtxBadType, 0,
@@ -320,16 +321,16 @@ private:
         if (!known) {
             return;
         }
-        if (header[2] != 0 || header[3] != 0) {
+        if (header.reserved[0] != 0 || header.reserved[1] != 0) {
             add(FindingKind::PtxReservedNotZero, 0,
-                "The reserved bytes 2 and 3 hold " + number(header[2]) + " and " +
-                    number(header[3]) + "; writers store 0.");
+                "The reserved bytes 2 and 3 hold " + number(header.reserved[0]) + " and " +
+                    number(header.reserved[1]) + "; writers store 0.");
         }
-        if (!checkSides(readU32(header, ptx::kWidth), readU32(header, ptx::kHeight))) {
+        if (!checkSides(header.width, header.height)) {
             return;
         }
-        format_ = PtxFormat(type, depth);
-        takeLevelCount(header[ptx::kLevelCount],
+        format_ = header.format();
+        takeLevelCount(header.levelCount,
                        "The header states 0 levels; the file holds at least the first.");
 
         std::uint64_t offset = ptx::kTextureHeaderBytes;
@@ -355,9 +356,9 @@ private:
         if (remainingAt(offset) < 8) {
             return false;
         }
-        const std::vector<std::uint8_t> record = readAt(offset, 8);
+        const PtxRecord record = ParsePtxRecord(readAt(offset, 8));
         const LevelSides s = levelSides(width_, height_, level);
-        const std::uint32_t stated = readU32(record, 0);
+        const std::uint32_t stated = record.payloadSize;
         return stated == ptxLevelSize(s) ||
                (IsBlockFormat(format_) && (s.width < 4 || s.height < 4) &&
                 isAreaSize(format_, s, stated));
@@ -389,9 +390,9 @@ private:
             reportEnd(level, s, offset, 8 + expected);
             return std::nullopt;
         }
-        const std::vector<std::uint8_t> record = readAt(offset, 8);
-        const std::uint32_t stated = readU32(record, 0);
-        const auto packed = static_cast<std::int32_t>(readU32(record, 4));
+        const PtxRecord record = ParsePtxRecord(readAt(offset, 8));
+        const std::uint32_t stated = record.payloadSize;
+        const std::int32_t packed = record.packedSize;
         const std::uint64_t dataStart = offset + 8;
 
         const bool small = IsBlockFormat(format_) && (s.width < 4 || s.height < 4);
@@ -529,75 +530,63 @@ private:
     // ---- DDS ----
 
     void checkDds() {
-        if (size_ < dds::kHeaderBytes) {
+        const DdsDescription described = DescribeDds(file_);
+        if (described.headerBytes < dds::kHeaderBytes) {
             add(FindingKind::HeaderTruncated, 0,
                 "The file has " + ByteCount(size_) + "; a DDS magic and header take 128.");
             return;
         }
-        const std::vector<std::uint8_t> header = readAt(0, dds::kHeaderBytes);
-        if (!HasDdsMagic(header)) {
+        const DdsHeader& header = described.header;
+        if (!header.magic) {
             add(FindingKind::DdsBadMagic, 0,
-                "The file starts with \"" + PrintableCode(std::span(header).first(4)) +
+                "The file starts with \"" + PrintableCode(readAt(0, 4)) +
                     "\" where a DDS file has \"DDS \".");
         }
-        const std::uint32_t headerSize = readU32(header, dds::kHeaderSize);
-        if (headerSize != dds::kHeaderSizeValue) {
+        if (header.headerSize != dds::kHeaderSizeValue) {
             add(FindingKind::DdsBadHeaderSize, 0,
-                "The header size field holds " + number(headerSize) + " where it must be 124.");
+                "The header size field holds " + number(header.headerSize) +
+                    " where it must be 124.");
         }
-        const std::uint32_t flags = readU32(header, dds::kFlags);
+        const std::uint32_t flags = header.flags;
         if ((flags & dds::kRequiredFlags) != dds::kRequiredFlags) {
             add(FindingKind::DdsMissingFlags, 0,
                 "The header flags are " + hex(flags) + "; caps, height, width and pixel format (" +
                     hex(dds::kRequiredFlags) + ") should all be set.");
         }
-        const std::uint32_t formatSize = readU32(header, dds::kPixelFormatSize);
-        if (formatSize != dds::kPixelFormatSizeValue) {
+        if (header.pixelFormatSize != dds::kPixelFormatSizeValue) {
             add(FindingKind::DdsBadPixelFormatSize, 0,
-                "The pixel format size field holds " + number(formatSize) +
+                "The pixel format size field holds " + number(header.pixelFormatSize) +
                     " where it must be 32.");
         }
-        const std::uint32_t formatFlags = readU32(header, dds::kPixelFormatFlags);
+        const std::uint32_t formatFlags = header.pixelFormatFlags;
         const bool fourCcFlag = (formatFlags & dds::kFourCcFlag) != 0;
-        const std::string code = DdsCode(header);
-        // The kinds beyond the DXT codes (the DX10 extension, BC4/BC5/BC7,
-        // plain pixels by their masks) are described by their own reader.
-        std::optional<DdsPixelLayout> beyond;
-        if (const std::optional<PixelFormat> format = DdsFormat(header)) {
-            format_ = *format;
-        } else {
-            try {
-                beyond = DescribeDdsPixels(
-                    readAt(0, std::min<std::uint64_t>(size_, dds::kExtendedHeaderBytes)));
-            } catch (const DecodeError& refusal) {
-                add(FindingKind::DdsUnsupportedFormat, 0,
-                    (fourCcFlag
-                         ? "The four-character code is \"" +
-                               PrintableCode(std::span(header).subspan(dds::kFourCC, 4)) + "\": "
-                         : "The pixel format flags are " + hex(formatFlags) + ": ") +
-                        refusal.what());
-                return;
-            }
+        const std::string code(header.code.begin(), header.code.end());
+        if (!described.layout) {
+            add(FindingKind::DdsUnsupportedFormat, 0,
+                (fourCcFlag ? "The four-character code is \"" + PrintableCode(header.code) + "\": "
+                            : "The pixel format flags are " + hex(formatFlags) + ": ") +
+                    described.refusal);
+            return;
         }
+        // The kinds beyond the games' codes (the DX10 extension, BC4/BC5/BC7,
+        // plain pixels by their masks) carry their own marks.
+        const bool beyond = !described.gamesCode;
         if (!fourCcFlag && !beyond) {
             add(FindingKind::DdsNoFourCcFlag, 0,
                 "The pixel format flags are " + hex(formatFlags) + " without the " +
                     "four-character-code flag (0x4); readers that honour them ignore \"" + code +
                     "\" and take the file for uncompressed pixels.");
         }
-        // BC1-BC3 under the DX10 extension are DXT blocks, scanned as such.
-        const bool dxtBeyond = beyond && (beyond->format == PixelFormat::Dxt1 ||
-                                          beyond->format == PixelFormat::Dxt3 ||
-                                          beyond->format == PixelFormat::Dxt5);
-        if (beyond) {
-            format_ = beyond->format;
-            masks_ = beyond->masks;
-        }
-        const bool scanColours = !beyond || dxtBeyond;
-        if (!checkSides(readU32(header, dds::kWidth), readU32(header, dds::kHeight))) {
+        format_ = described.layout->format;
+        masks_ = described.layout->masks;
+        // The DXT layouts, BC1-BC3 under the DX10 extension too, have their
+        // colour blocks scanned.
+        const bool scanColours = format_ == PixelFormat::Dxt1 || format_ == PixelFormat::Dxt3 ||
+                                 format_ == PixelFormat::Dxt5;
+        if (!checkSides(header.width, header.height)) {
             return;
         }
-        const std::uint32_t mipCount = readU32(header, dds::kMipMapCount);
+        const std::uint32_t mipCount = header.mipMapCount;
         const bool mipFlag = (flags & dds::kMipMapCountFlag) != 0;
         if (mipFlag && mipCount == 0) {
             add(FindingKind::DdsMipCountFlag, 0,
@@ -609,7 +598,7 @@ private:
         }
         takeLevelCount(mipCount, nullptr);
 
-        std::uint64_t offset = beyond ? beyond->dataOffset : dds::kHeaderBytes;
+        std::uint64_t offset = described.layout->dataOffset;
         for (int level = 1; level <= levels_; ++level) {
             if (endsCleanly(offset, level)) {
                 return;

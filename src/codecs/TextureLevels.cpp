@@ -40,9 +40,13 @@ struct Naming {
     }
 };
 
+// The games take the low 16 bits of a side.
+int gameSide(std::uint32_t field) {
+    return static_cast<int>(field & 0xFFFF);
+}
+
 // The whole 32-bit side, refused unless 1 to 2048.
-int checkedSide(std::span<const std::uint8_t> header, std::size_t offset) {
-    const auto side = readU32(header, offset);
+int checkedSide(std::uint32_t side) {
     if (side > static_cast<std::uint32_t>(kLargestSide)) {
         throw DecodeError(Refusal::TooBig, "Big images (2048+) are not supported");
     }
@@ -145,24 +149,24 @@ TextureLevels ptxHeader(ByteSource& file, ReadPolicy policy, std::array<std::uin
         throw DecodeError(Refusal::NotPtx, "This is not a PTX texture.");
     }
 
+    const PtxHeader header = ParsePtxHeader(head);
     TextureLevels read;
     read.container = Container::Ptx;
-    read.format = PtxFormat(head[ptx::kType], head[ptx::kDepth]);
-    read.hasAlpha = head[ptx::kDepth] == ptx::kDepthWithAlpha;
-    read.fade = {head[ptx::kFadeRed], head[ptx::kFadeGreen], head[ptx::kFadeBlue]};
+    read.format = header.format();
+    read.hasAlpha = header.hasAlpha();
+    read.fade = header.fade;
     if (game) {
-        const PtxHeader header = ParsePtxHeader(head);
-        read.width = header.width;
-        read.height = header.height;
+        read.width = gameSide(header.width);
+        read.height = gameSide(header.height);
         CheckImageSides(read.width, read.height);
         read.statedLevels = header.levelCount;
         read.levels = 1;
-        read.packedSize = header.packedSize;
+        read.packedSize = ParsePtxRecord(std::span(head).subspan(ptx::kTextureHeaderBytes)).packedSize;
     } else {
-        read.width = checkedSide(head, ptx::kWidth);
-        read.height = checkedSide(head, ptx::kHeight);
+        read.width = checkedSide(header.width);
+        read.height = checkedSide(header.height);
         CheckImageSides(read.width, read.height);
-        takeLevelCount(read, head[ptx::kLevelCount]);
+        takeLevelCount(read, header.levelCount);
     }
     return read;
 }
@@ -176,13 +180,14 @@ std::int32_t ptxRecord(ByteSource& file, const Naming& naming, int index, std::s
         throw TruncatedFile(Refusal::PayloadTruncated, "the record of " + naming.level(index),
                             at + record.size(), at + got);
     }
-    const auto payloadSize = readU32(record, 0);
+    const PtxRecord parsed = ParsePtxRecord(record);
+    const auto payloadSize = parsed.payloadSize;
     if (payloadSize != size) {
         throw DecodeError(Refusal::Damaged, "The record of " + naming.level(index) + " gives " +
                                                 ByteCount(payloadSize) +
                                                 ", where the level holds " + ByteCount(size) + ".");
     }
-    return readI32(record, 4);
+    return parsed.packedSize;
 }
 
 // ---- DDS: the 128-byte preamble (with the DX10 extension, 148 bytes),
@@ -190,14 +195,12 @@ std::int32_t ptxRecord(ByteSource& file, const Naming& naming, int index, std::s
 
 // A side field, capped just above the limit so that CheckImageSides can
 // name the refusal without the value wrapping.
-int cappedSide(std::span<const std::uint8_t> header, std::size_t offset) {
-    return static_cast<int>(std::min<std::uint32_t>(readU32(header, offset), kLargestSide + 1));
+int cappedSide(std::uint32_t field) {
+    return static_cast<int>(std::min<std::uint32_t>(field, kLargestSide + 1));
 }
 
-void takeLayout(TextureLevels& read, const DdsPixelLayout& layout) {
-    read.format = layout.format;
-    read.masks = layout.masks;
-    read.hasAlpha = layout.hasAlpha;
+DdsPixelLayout gamesLayout(PixelFormat format) {
+    return {format, {}, dds::kHeaderBytes, FormatInfo(format).hasAlpha};
 }
 
 // Copying takes what our DDS writer can write again: the games' codes, also
@@ -205,7 +208,7 @@ void takeLayout(TextureLevels& read, const DdsPixelLayout& layout) {
 // refused by name there); nullopt for every other format.
 std::optional<DdsPixelLayout> copiedLayout(std::span<const std::uint8_t> firstBytes) {
     if (const std::optional<PixelFormat> format = DdsFormat(firstBytes)) {
-        return DdsPixelLayout{*format, {}, dds::kHeaderBytes, FormatInfo(*format).hasAlpha};
+        return gamesLayout(*format);
     }
     if (DdsCode(firstBytes) != "DX10") {
         return std::nullopt;
@@ -217,63 +220,101 @@ std::optional<DdsPixelLayout> copiedLayout(std::span<const std::uint8_t> firstBy
     return layout;
 }
 
+// The one place that tells a DDS file's pixel format and where its first
+// level starts, from its first bytes (up to 148), under each policy:
+// - the games' reading of a file classified by one of their codes: that
+//   format (whatever the header says besides), the level at 128;
+// - the check: one of the games' codes the same way, magic or not;
+// - copying: copiedLayout, nullopt for a format it does not copy;
+// - otherwise DescribeDdsPixels, which refuses what it does not read.
+std::optional<DdsPixelLayout> ddsLayout(std::span<const std::uint8_t> firstBytes,
+                                        ReadPolicy policy,
+                                        std::optional<PixelFormat> classified) {
+    if (policy == ReadPolicy::Game && classified) {
+        return gamesLayout(*classified);
+    }
+    if (policy == ReadPolicy::Copy) {
+        return copiedLayout(firstBytes);
+    }
+    if (policy == ReadPolicy::Strict) {
+        if (const std::optional<PixelFormat> format = DdsFormat(firstBytes)) {
+            return gamesLayout(*format);
+        }
+    }
+    return DescribeDdsPixels(firstBytes);
+}
+
+// Up to 148 first bytes: the extension is read only after a whole header.
+std::size_t readDdsPreamble(ByteSource& file,
+                            std::array<std::uint8_t, dds::kExtendedHeaderBytes>& extended) {
+    const std::size_t got = ReadAvailable(file, std::span(extended).first(dds::kHeaderBytes));
+    if (got < dds::kHeaderBytes) {
+        return got;
+    }
+    return got + ReadAvailable(file, std::span(extended).subspan(dds::kHeaderBytes));
+}
+
+void takeLayout(TextureLevels& read, const DdsPixelLayout& layout) {
+    read.format = layout.format;
+    read.masks = layout.masks;
+    read.hasAlpha = layout.hasAlpha;
+}
+
 // Reads the header, and the extension after the code "DX10", from offset
 // 0, and leaves the file where the first level starts.
 TextureLevels ddsHeader(ByteSource& file, ReadPolicy policy,
                         std::optional<PixelFormat> classified) {
     std::array<std::uint8_t, dds::kExtendedHeaderBytes> extended{};
-    const auto head = std::span(extended).first<dds::kHeaderBytes>();
-    const std::size_t got = ReadAvailable(file, head);
+    const bool games = policy == ReadPolicy::Game && classified;
+    // The games read the 128 bytes of the header and no more.
+    const std::size_t got = games ? ReadAvailable(file, std::span(extended).first(dds::kHeaderBytes))
+                                  : readDdsPreamble(file, extended);
+    const auto firstBytes = std::span(extended).first(got);
+    const bool wholeHeader = got >= dds::kHeaderBytes;
     TextureLevels read;
     read.container = Container::Dds;
-    // The games' codes, read as the games read them: no magic needed, the
-    // format the caller classified, the low 16 bits of the sides.
-    if (policy == ReadPolicy::Game && classified) {
-        if (got < head.size()) {
-            throw TruncatedFile(Refusal::HeaderTruncated, "a DDS header", dds::kHeaderBytes, got);
-        }
-        const DdsHeader header = ParseDdsHeader(head);
-        read.format = *classified;
-        read.hasAlpha = FormatInfo(read.format).hasAlpha;
-        read.width = header.width;
-        read.height = header.height;
-        CheckImageSides(read.width, read.height);
-        read.statedLevels = header.mipLevelCount;
-        read.levels = 1;
-        return read;
-    }
-    const auto extension = std::span(extended).subspan(dds::kHeaderBytes);
-    const std::size_t extra = got < head.size() ? 0 : ReadAvailable(file, extension);
-    const auto firstBytes = std::span(extended).first(got + extra);
-    if (policy == ReadPolicy::Game) {
+    if (policy == ReadPolicy::Game && !games) {
         // Every other kind: the format from the header and the extension,
         // the whole 32-bit sides.
-        const DdsPixelLayout layout = DescribeDdsPixels(firstBytes);
+        const DdsPixelLayout layout = *ddsLayout(firstBytes, policy, classified);
+        const DdsHeader header = ParseDdsHeader(firstBytes);
         takeLayout(read, layout);
-        read.width = cappedSide(head, dds::kWidth);
-        read.height = cappedSide(head, dds::kHeight);
+        read.width = cappedSide(header.width);
+        read.height = cappedSide(header.height);
         CheckImageSides(read.width, read.height);
-        read.statedLevels = readU8(head, dds::kMipMapCount);
+        read.statedLevels = static_cast<int>(header.mipMapCount & 0xFF);
         read.levels = 1;
         file.seek(layout.dataOffset);
         return read;
     }
-    if (got < head.size()) {
+    if (!wholeHeader) {
         throw TruncatedFile(Refusal::HeaderTruncated, "a DDS header", dds::kHeaderBytes, got);
     }
-    if (!HasDdsMagic(head)) {
+    const DdsHeader header = ParseDdsHeader(firstBytes);
+    if (games) {
+        // As the games read them: no magic needed, the format the caller
+        // classified, the low 16 bits of the sides.
+        takeLayout(read, *ddsLayout(firstBytes, policy, classified));
+        read.width = gameSide(header.width);
+        read.height = gameSide(header.height);
+        CheckImageSides(read.width, read.height);
+        read.statedLevels = static_cast<int>(header.mipMapCount & 0xFF);
+        read.levels = 1;
+        return read;
+    }
+    if (!header.magic) {
         throw DecodeError(Refusal::UnsupportedKind, "This DDS file does not start with \"DDS \".");
     }
-    const std::optional<DdsPixelLayout> layout = copiedLayout(firstBytes);
+    const std::optional<DdsPixelLayout> layout = ddsLayout(firstBytes, policy, classified);
     if (!layout) {
         throw DecodeError(Refusal::UnsupportedKind,
                           "Only DDS files with " + DdsFormatNames("or") + " blocks can be copied.");
     }
     takeLayout(read, *layout);
-    read.width = checkedSide(head, dds::kWidth);
-    read.height = checkedSide(head, dds::kHeight);
+    read.width = checkedSide(header.width);
+    read.height = checkedSide(header.height);
     CheckImageSides(read.width, read.height);
-    takeLevelCount(read, readU32(head, dds::kMipMapCount));
+    takeLevelCount(read, header.mipMapCount);
     file.seek(layout->dataOffset);
     return read;
 }
@@ -326,6 +367,26 @@ TextureLevels ReadDdsLevels(ByteSource& file, ReadPolicy policy,
     readPlain(file, what, bytes);
     read.bytes = bytes;
     return read;
+}
+
+DdsDescription DescribeDds(ByteSource& file) {
+    std::array<std::uint8_t, dds::kExtendedHeaderBytes> extended{};
+    file.seek(0);
+    const std::size_t got = readDdsPreamble(file, extended);
+    const auto firstBytes = std::span(extended).first(got);
+    DdsDescription described;
+    described.headerBytes = std::min<std::size_t>(got, dds::kHeaderBytes);
+    if (got < dds::kHeaderBytes) {
+        return described;
+    }
+    described.header = ParseDdsHeader(firstBytes);
+    described.gamesCode = DdsFormat(firstBytes).has_value();
+    try {
+        described.layout = ddsLayout(firstBytes, ReadPolicy::Strict, std::nullopt);
+    } catch (const DecodeError& refusal) {
+        described.refusal = refusal.what();
+    }
+    return described;
 }
 
 std::optional<TextureKind> ClassifyForCopy(std::span<const std::uint8_t> firstBytes) {

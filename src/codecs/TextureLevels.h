@@ -23,6 +23,12 @@
 // its cube maps, volumes and arrays refused by name; under Copy only when
 // its extension names BC1-BC3.
 //
+// - Strict: the check's reading (TextureCheck.h). Nothing is refused: the
+//   description holds every header field as stored and the format they
+//   name, or why none can be read, and the check judges them. A DDS file's
+//   format comes from one of the games' codes, magic or not, else from its
+//   header as DescribeDdsPixels describes it.
+//
 // Everything is checked and read into the caller's buffers before anything
 // else happens, so a refusal (a DecodeError naming what is wrong) leaves no
 // half-done work behind.
@@ -31,7 +37,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
+#include "codecs/DdsHeader.h"
+#include "codecs/DdsPixels.h"
 #include "codecs/FadeColour.h"
 #include "codecs/MaskedPixels.h"
 #include "codecs/PixelFormat.h"
@@ -40,7 +49,7 @@
 
 namespace texmill {
 
-enum class ReadPolicy { Game, Copy };
+enum class ReadPolicy { Game, Copy, Strict };
 
 struct TextureLevels {
     Container container = Container::Ptx;
@@ -75,7 +84,8 @@ struct LevelBuffers {
     std::span<std::uint8_t> packedWork;
 };
 
-// Both read from the file's current position, which the caller sets to 0.
+// Both read from the file's current position, which the caller sets to 0,
+// under Game or Copy.
 TextureLevels ReadPtxLevels(ByteSource& file, ReadPolicy policy, LevelBuffers buffers);
 // Under Game, `classified` is the format the caller classified the file as
 // by one of the games' codes, or nullopt for a file the header describes;
@@ -83,13 +93,32 @@ TextureLevels ReadPtxLevels(ByteSource& file, ReadPolicy policy, LevelBuffers bu
 TextureLevels ReadDdsLevels(ByteSource& file, ReadPolicy policy,
                             std::optional<PixelFormat> classified, std::span<std::uint8_t> out);
 
+// A DDS file's preamble under the strict policy.
+struct DdsDescription {
+    // Bytes of the 128-byte header the file holds; the rest is empty unless
+    // all 128 are there.
+    std::size_t headerBytes = 0;
+    DdsHeader header;
+    // The format and where the first level starts.
+    std::optional<DdsPixelLayout> layout;
+    // Whether the format comes from one of the games' codes rather than from
+    // the rest of the header.
+    bool gamesCode = false;
+    // Why the format cannot be read, when `layout` is empty.
+    std::string refusal;
+};
+
+// Describes the DDS preamble read from offset 0 (up to 148 bytes). Only a
+// failing source throws.
+DdsDescription DescribeDds(ByteSource& file);
+
 // What a file is read as under Copy, from its first bytes (up to 148):
 // ClassifyTexture's answer, or a DDS file whose DX10 extension names BC1-BC3
 // blocks; nullopt for anything else, which reading then refuses by name.
 std::optional<TextureKind> ClassifyForCopy(std::span<const std::uint8_t> firstBytes);
 
 // Classifies the file from its first bytes as the open command does, then
-// reads it from offset 0 under `policy`.
+// reads it from offset 0 under `policy` (Game or Copy).
 TextureLevels ReadTextureLevels(ByteSource& file, ReadPolicy policy, LevelBuffers buffers);
 
 }  // namespace texmill
