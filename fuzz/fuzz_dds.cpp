@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (choice == 4) {
             texmill::ReadTexture(file, texmill::FuzzStore());
         } else {
-            const PixelFormat format = choice < 3 ? kForced[choice]
-                                                  : texmill::ReadableDdsFormat(texmill::DdsCode(bytes));
+            const PixelFormat format =
+                choice < 3 ? kForced[choice] : texmill::ReadableDdsFormat(texmill::DdsCode(bytes));
             texmill::DecodeDDS(file, format, texmill::FuzzStore());
         }
     } catch (const texmill::DecodeError&) {

@@ -112,8 +112,8 @@ std::vector<Timing> pillowDecodes(const std::string& path, int count, std::strin
         "    assert image.size == (2048, 2048) and image.mode == 'RGBA'\n";
     const fs::path scriptPath = fs::temp_directory_path() / "texmill-bc7-bench-pillow.py";
     std::ofstream(scriptPath) << script;
-    const std::string command = "/usr/bin/python3 '" + scriptPath.string() + "' '" + path + "' " +
-                                std::to_string(count);
+    const std::string command =
+        "/usr/bin/python3 '" + scriptPath.string() + "' '" + path + "' " + std::to_string(count);
     std::vector<Timing> seconds;
     FILE* out = popen(command.c_str(), "r");
     if (out == nullptr) {

@@ -51,8 +51,8 @@ void walkLevel(const std::uint8_t* block, int width, int height, CellGrid& grid,
 
 }  // namespace
 
-void DecodeBcLevel(std::span<const std::uint8_t> payload, PixelFormat format, int width,
-                   int height, CellGrid& grid) {
+void DecodeBcLevel(std::span<const std::uint8_t> payload, PixelFormat format, int width, int height,
+                   CellGrid& grid) {
     if (width < 0 || height < 0 || payload.size() < LevelBytes(format, width, height)) {
         throw CommandError("Block data of " + std::to_string(payload.size()) +
                            " bytes does not cover a " + std::to_string(width) + "x" +

@@ -16,7 +16,7 @@ namespace texmill {
 // Writes rows 1..height, columns 1..width of a BC4, BC5 or BC7 level.
 // Throws CommandError when the payload is shorter than LevelBytes, a side
 // lies outside the grid or the format is another.
-void DecodeBcLevel(std::span<const std::uint8_t> payload, PixelFormat format, int width,
-                   int height, CellGrid& grid);
+void DecodeBcLevel(std::span<const std::uint8_t> payload, PixelFormat format, int width, int height,
+                   CellGrid& grid);
 
 }  // namespace texmill

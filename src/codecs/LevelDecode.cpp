@@ -6,8 +6,8 @@
 
 namespace texmill {
 
-void DecodeLevel(std::span<const std::uint8_t> payload, PixelFormat format,
-                 const PixelMasks& masks, int width, int height, CellGrid& grid) {
+void DecodeLevel(std::span<const std::uint8_t> payload, PixelFormat format, const PixelMasks& masks,
+                 int width, int height, CellGrid& grid) {
     switch (format) {
         case PixelFormat::Dxt1:
         case PixelFormat::Dxt3:

@@ -16,8 +16,8 @@ namespace texmill {
 // `masks` describe PixelFormat::Masked pixels and are not used otherwise.
 // Throws CommandError when the payload does not cover the level or a side
 // lies outside the grid.
-void DecodeLevel(std::span<const std::uint8_t> payload, PixelFormat format,
-                 const PixelMasks& masks, int width, int height, CellGrid& grid);
+void DecodeLevel(std::span<const std::uint8_t> payload, PixelFormat format, const PixelMasks& masks,
+                 int width, int height, CellGrid& grid);
 
 // Bytes of a width x height level of `format` (masked pixels by `masks`).
 std::size_t StoredLevelBytes(PixelFormat format, const PixelMasks& masks, int width, int height);

@@ -161,7 +161,8 @@ TextureLevels ptxHeader(ByteSource& file, ReadPolicy policy, std::array<std::uin
         CheckImageSides(read.width, read.height);
         read.statedLevels = header.levelCount;
         read.levels = 1;
-        read.packedSize = ParsePtxRecord(std::span(head).subspan(ptx::kTextureHeaderBytes)).packedSize;
+        read.packedSize =
+            ParsePtxRecord(std::span(head).subspan(ptx::kTextureHeaderBytes)).packedSize;
     } else {
         read.width = checkedSide(header.width);
         read.height = checkedSide(header.height);
@@ -227,8 +228,7 @@ std::optional<DdsPixelLayout> copiedLayout(std::span<const std::uint8_t> firstBy
 // - the check: one of the games' codes the same way, magic or not;
 // - copying: copiedLayout, nullopt for a format it does not copy;
 // - otherwise DescribeDdsPixels, which refuses what it does not read.
-std::optional<DdsPixelLayout> ddsLayout(std::span<const std::uint8_t> firstBytes,
-                                        ReadPolicy policy,
+std::optional<DdsPixelLayout> ddsLayout(std::span<const std::uint8_t> firstBytes, ReadPolicy policy,
                                         std::optional<PixelFormat> classified) {
     if (policy == ReadPolicy::Game && classified) {
         return gamesLayout(*classified);
@@ -267,8 +267,9 @@ TextureLevels ddsHeader(ByteSource& file, ReadPolicy policy,
     std::array<std::uint8_t, dds::kExtendedHeaderBytes> extended{};
     const bool games = policy == ReadPolicy::Game && classified;
     // The games read the 128 bytes of the header and no more.
-    const std::size_t got = games ? ReadAvailable(file, std::span(extended).first(dds::kHeaderBytes))
-                                  : readDdsPreamble(file, extended);
+    const std::size_t got = games
+                                ? ReadAvailable(file, std::span(extended).first(dds::kHeaderBytes))
+                                : readDdsPreamble(file, extended);
     const auto firstBytes = std::span(extended).first(got);
     const bool wholeHeader = got >= dds::kHeaderBytes;
     TextureLevels read;

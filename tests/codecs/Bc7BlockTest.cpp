@@ -150,11 +150,8 @@ TEST(Bc7Block, ModeFourRotatesAndSelectsIndices) {
         Rgba texel;
     };
     const std::vector<Row> rows = {
-        {0, 0, {84, 84, 84, 72}},
-        {0, 1, {72, 72, 72, 84}},
-        {1, 1, {84, 72, 72, 72}},
-        {2, 1, {72, 84, 72, 72}},
-        {3, 0, {84, 84, 72, 84}},
+        {0, 0, {84, 84, 84, 72}}, {0, 1, {72, 72, 72, 84}}, {1, 1, {84, 72, 72, 72}},
+        {2, 1, {72, 84, 72, 72}}, {3, 0, {84, 84, 72, 84}},
     };
     for (const Row& row : rows) {
         Bc7Packer pack;
@@ -164,8 +161,8 @@ TEST(Bc7Block, ModeFourRotatesAndSelectsIndices) {
         pack.put(1, 1).repeat(1, 2, 15);  // 2-bit indices, anchor one bit short
         pack.put(2, 2).repeat(2, 3, 15);  // 3-bit indices
         for (const Rgba& texel : decoded(pack.block())) {
-            EXPECT_EQ(texel, row.texel) << "rotation " << row.rotation << ", selector "
-                                        << row.selector;
+            EXPECT_EQ(texel, row.texel)
+                << "rotation " << row.rotation << ", selector " << row.selector;
         }
     }
 }

@@ -69,10 +69,10 @@ TEST(DdsKinds, CodesAndMasksNameTheirPixels) {
         {"BC5U", fourCC("BC5U"), PixelFormat::Bc5, false, 128},
         {"R8G8B8A8 sRGB", dx10(29), PixelFormat::Masked, true, 148},
         {"B8G8R8X8", dx10(88), PixelFormat::Masked, false, 148},
-        {"R5G6B5", legacyMasks(0x40, 16, {0xF800, 0x7E0, 0x1F, 0}), PixelFormat::Masked, false, 128},
-        {"alpha mask without its flag",
-         legacyMasks(0x40, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}), PixelFormat::Masked, false,
+        {"R5G6B5", legacyMasks(0x40, 16, {0xF800, 0x7E0, 0x1F, 0}), PixelFormat::Masked, false,
          128},
+        {"alpha mask without its flag", legacyMasks(0x40, 32, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}),
+         PixelFormat::Masked, false, 128},
         {"A8", legacyMasks(0x2, 8, {0, 0, 0, 0xFF}), PixelFormat::Masked, true, 128},
     };
     for (const Row& row : rows) {
@@ -118,8 +118,7 @@ TEST(DdsKinds, RefusalsNameWhatTheFileIs) {
         {"unknown DXGI code", test::BuildDds(dx10(0xFFFFFFFF), {}), Refusal::UnsupportedKind,
          "DXGI format 4294967295"},
         {"BC5 signed", test::BuildDds(dx10(84), {}), Refusal::UnsupportedKind, "DXGI format 84"},
-        {"unknown code", test::BuildDds(fourCC("DXT2"), {}), Refusal::UnsupportedKind,
-         "\"DXT2\""},
+        {"unknown code", test::BuildDds(fourCC("DXT2"), {}), Refusal::UnsupportedKind, "\"DXT2\""},
         {"palette", test::BuildDds(legacyMasks(0x20, 8, {0, 0, 0, 0}), {}),
          Refusal::UnsupportedKind, "palette"},
         {"no colour masks", test::BuildDds(legacyMasks(0x40, 24, {0, 0, 0, 0}), {}),

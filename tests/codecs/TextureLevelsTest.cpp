@@ -1,7 +1,8 @@
-// One walk, two policies: the same bytes read as the games read them (first
-// level, low 16 bits of the sides, the count kept for display) and as a
+// One walk, three policies: the same bytes read as the games read them
+// (first level, low 16 bits of the sides, the count kept for display), as a
 // block copy reads them (every level, whole fields, counts and records
-// checked).
+// checked, only formats it can write again), and as the check describes
+// them (nothing refused).
 #include "codecs/TextureLevels.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,15 @@ struct Expected {
     int statedLevels = 0;
     int levels = 0;
     std::optional<Refusal> refusal{};
+    PixelFormat format = PixelFormat::Dxt5;
 };
+
+test::DdsDescription dx10(std::uint32_t dxgi, test::Dx10Description extension = {}) {
+    test::DdsDescription d{8, 8, 2, "DX10"};
+    extension.dxgiFormat = dxgi;
+    d.dx10 = extension;
+    return d;
+}
 
 Expected readUnder(const Bytes& file, ReadPolicy policy) {
     Bytes out(1 << 20);
@@ -34,7 +43,7 @@ Expected readUnder(const Bytes& file, ReadPolicy policy) {
     Expected seen;
     const auto refusal = test::RefusalOf([&] {
         const TextureLevels read = ReadTextureLevels(source, policy, {out, packed});
-        seen = {read.width, read.statedLevels, read.levels, std::nullopt};
+        seen = {read.width, read.statedLevels, read.levels, std::nullopt, read.format};
     });
     if (refusal) {
         seen.refusal = refusal->reason();
@@ -66,6 +75,23 @@ TEST(TextureLevels, EachPolicyReadsTheSameBytesItsOwnWay) {
          test::BuildPtx({1, 32, 8, 8, 1, {}, 0, 99}, Bytes(64, 0)),
          {8, 1, 1},
          {0, 0, 0, Refusal::Damaged}},
+        {"DX10 BC3: both read it, from after the extension",
+         test::BuildDds(dx10(77), twoLevels),
+         {8, 2, 1},
+         {8, 2, 2}},
+        {"DX10 BC7: the games' reading describes it, a copy refuses it",
+         test::BuildDds(dx10(98), twoLevels),
+         {8, 2, 1, std::nullopt, PixelFormat::Bc7},
+         {0, 0, 0, Refusal::UnsupportedKind}},
+        {"masked pixels: read, not copied",
+         test::BuildDds({8, 8, 1, std::string(4, '\0'), 0x40, 16, {0xF800, 0x7E0, 0x1F, 0}},
+                        Bytes(128, 0)),
+         {8, 1, 1, std::nullopt, PixelFormat::Masked},
+         {0, 0, 0, Refusal::UnsupportedKind}},
+        {"a DX10 cube map: refused by name either way",
+         test::BuildDds(dx10(77, {77, 3, 4, 1}), twoLevels),
+         {0, 0, 0, Refusal::UnsupportedKind},
+         {0, 0, 0, Refusal::UnsupportedKind}},
         {"a PTX with more levels than it holds",
          test::BuildPtx({1, 32, 8, 8, 2, {}, 0, std::nullopt}, Bytes(64, 0)),
          {8, 2, 1},
@@ -79,11 +105,59 @@ TEST(TextureLevels, EachPolicyReadsTheSameBytesItsOwnWay) {
                 EXPECT_EQ(got.width, want.width) << c.name << " (" << label << ")";
                 EXPECT_EQ(got.statedLevels, want.statedLevels) << c.name << " (" << label << ")";
                 EXPECT_EQ(got.levels, want.levels) << c.name << " (" << label << ")";
+                EXPECT_EQ(got.format, want.format) << c.name << " (" << label << ")";
             }
         };
         check(ReadPolicy::Game, c.game, "game");
         check(ReadPolicy::Copy, c.copy, "copy");
     }
+}
+
+TEST(TextureLevels, CopyingClassifiesTheFormatsItCanWriteAgain) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::optional<PixelFormat> format;
+    };
+    Bytes noMagic = test::BuildDds({8, 8, 1, "DXT1"}, {});
+    noMagic[0] = 'X';
+    const std::vector<Case> cases = {
+        {"the games' code", test::BuildDds({8, 8, 1, "DXT3"}, {}), PixelFormat::Dxt3},
+        {"the games' code without the magic", noMagic, PixelFormat::Dxt1},
+        {"DX10 BC1", test::BuildDds(dx10(71), {}), PixelFormat::Dxt1},
+        {"DX10 BC7", test::BuildDds(dx10(98), {}), std::nullopt},
+        {"DX10 BC3 array", test::BuildDds(dx10(77, {77, 3, 0, 6}), {}), std::nullopt},
+        {"ATI2", test::BuildDds({8, 8, 1, "ATI2"}, {}), std::nullopt},
+        {"PTX", test::BuildPtx({1, 24, 8, 8, 1, {}, 0, std::nullopt}, {}), PixelFormat::Dxt1},
+    };
+    for (const Case& c : cases) {
+        const std::optional<TextureKind> kind = ClassifyForCopy(c.file);
+        EXPECT_EQ(kind.has_value(), c.format.has_value()) << c.name;
+        if (kind && c.format) {
+            EXPECT_EQ(kind->format, *c.format) << c.name;
+        }
+    }
+}
+
+TEST(TextureLevels, TheStrictDescriptionRefusesNothing) {
+    Bytes noMagic = test::BuildDds({8, 8, 1, "DXT1"}, {});
+    noMagic[0] = 'X';
+    MemorySource noMagicSource(noMagic);
+    const DdsDescription games = DescribeDds(noMagicSource);
+    EXPECT_FALSE(games.header.magic);
+    EXPECT_TRUE(games.gamesCode);
+    ASSERT_TRUE(games.layout);
+    EXPECT_EQ(games.layout->format, PixelFormat::Dxt1);
+
+    const Bytes cube = test::BuildDds(dx10(98, {98, 3, 4, 1}), {});
+    MemorySource cubeSource(cube);
+    const DdsDescription refused = DescribeDds(cubeSource);
+    EXPECT_FALSE(refused.layout);
+    EXPECT_NE(refused.refusal.find("a cube map"), std::string::npos) << refused.refusal;
+
+    const Bytes cut(100, 'D');
+    MemorySource cutSource(cut);
+    EXPECT_EQ(DescribeDds(cutSource).headerBytes, 100u);
 }
 
 }  // namespace
