@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/Bc7Block.h"
 #include "codecs/BcLevel.h"
 #include "codecs/CellGrid.h"
 
@@ -86,7 +87,7 @@ void BM_Bc7DecodeOurs(benchmark::State& state) {
     auto grid = std::make_unique<CellGrid>();
     const std::span<const std::uint8_t> payload = std::span(f.file).subspan(kDataStart);
     for (auto _ : state) {
-        DecodeBcLevel(payload, PixelFormat::Bc7, kSide, kSide, *grid);
+        DecodeBcLevel(payload, PixelFormat::Bc7, DecodeBc7Block, kSide, kSide, *grid);
         benchmark::DoNotOptimize(grid->cell(kSide, kSide)[0]);
     }
     state.SetItemsProcessed(state.iterations() * kSide * kSide);

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "codecs/Bc45Block.h"
-#include "codecs/Bc7Block.h"
 #include "util/CommandError.h"
 
 namespace texmill {
@@ -51,25 +49,17 @@ void walkLevel(const std::uint8_t* block, int width, int height, CellGrid& grid,
 
 }  // namespace
 
-void DecodeBcLevel(std::span<const std::uint8_t> payload, PixelFormat format, int width, int height,
-                   CellGrid& grid) {
+void DecodeBcLevel(std::span<const std::uint8_t> payload, PixelFormat format, BcBlockDecoder decode,
+                   int width, int height, CellGrid& grid) {
     if (width < 0 || height < 0 || payload.size() < LevelBytes(format, width, height)) {
         throw CommandError("Block data of " + std::to_string(payload.size()) +
                            " bytes does not cover a " + std::to_string(width) + "x" +
                            std::to_string(height) + " level");
     }
-    switch (format) {
-        case PixelFormat::Bc4:
-            walkLevel<8>(payload.data(), width, height, grid, DecodeBc4Block);
-            break;
-        case PixelFormat::Bc5:
-            walkLevel<16>(payload.data(), width, height, grid, DecodeBc5Block);
-            break;
-        case PixelFormat::Bc7:
-            walkLevel<16>(payload.data(), width, height, grid, DecodeBc7Block);
-            break;
-        default:
-            throw CommandError(std::string(FormatName(format)) + " is no BC4, BC5 or BC7 layout");
+    if (FormatInfo(format).blockBytes == 8) {
+        walkLevel<8>(payload.data(), width, height, grid, decode);
+    } else {
+        walkLevel<16>(payload.data(), width, height, grid, decode);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "codecs/LevelDecode.h"
 
+#include "codecs/Bc45Block.h"
+#include "codecs/Bc7Block.h"
 #include "codecs/BcLevel.h"
 #include "codecs/BgraRows.h"
 #include "codecs/BlockLevel.h"
@@ -14,9 +16,11 @@ void DecodeLevel(std::span<const std::uint8_t> payload, PixelFormat format, cons
         case PixelFormat::Dxt5:
             return DecodeBlockLevel(payload, format, width, height, grid);
         case PixelFormat::Bc4:
+            return DecodeBcLevel(payload, format, DecodeBc4Block, width, height, grid);
         case PixelFormat::Bc5:
+            return DecodeBcLevel(payload, format, DecodeBc5Block, width, height, grid);
         case PixelFormat::Bc7:
-            return DecodeBcLevel(payload, format, width, height, grid);
+            return DecodeBcLevel(payload, format, DecodeBc7Block, width, height, grid);
         case PixelFormat::PtxBgra:
             return CopyBgraLevel(payload, width, height, grid);
         case PixelFormat::Masked:

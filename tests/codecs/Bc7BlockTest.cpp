@@ -93,7 +93,7 @@ TEST(Bc7Block, CorpusFilesMatchTheirPictures) {
         for (std::size_t at = 0; at < size; at += 16) {
             modes.insert(std::countr_zero(payload[at]));
         }
-        DecodeBcLevel(payload, PixelFormat::Bc7, c.side, c.side, *grid);
+        DecodeBcLevel(payload, PixelFormat::Bc7, DecodeBc7Block, c.side, c.side, *grid);
         int differing = 0;
         for (int row = 1; row <= c.side; ++row) {
             const auto cells = grid->cells(row, 1, c.side);
