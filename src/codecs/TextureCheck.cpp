@@ -32,7 +32,6 @@
 #include "codecs/DdsPixels.h"
 #include "codecs/DecodeError.h"
 #include "codecs/ImageSides.h"
-#include "codecs/LevelDecode.h"
 #include "codecs/Lzss.h"
 #include "codecs/PtxHeader.h"
 #include "codecs/SourceReading.h"
@@ -189,22 +188,23 @@ private:
                         ", while a reader of the whole field sees " + number(field) + ".");
             }
         }
-        width_ = static_cast<int>(widthField & 0xFFFF);
-        height_ = static_cast<int>(heightField & 0xFFFF);
-        if (width_ == 0 || height_ == 0) {
+        described_.width = static_cast<int>(widthField & 0xFFFF);
+        described_.height = static_cast<int>(heightField & 0xFFFF);
+        if (described_.width == 0 || described_.height == 0) {
             add(FindingKind::ZeroSide, 0,
-                "The image is " + SidesText(width_, height_) + ": it has no pixels.");
+                "The image is " + SidesText(described_.width, described_.height) +
+                    ": it has no pixels.");
             return false;
         }
-        if (width_ > kLargestSide || height_ > kLargestSide) {
+        if (described_.width > kLargestSide || described_.height > kLargestSide) {
             add(FindingKind::SideTooLarge, 0,
-                "The image is " + SidesText(width_, height_) + "; sides above " +
-                    number(kLargestSide) + " are refused.");
+                "The image is " + SidesText(described_.width, described_.height) +
+                    "; sides above " + number(kLargestSide) + " are refused.");
             return false;
         }
-        if (!isPowerOfTwo(width_) || !isPowerOfTwo(height_)) {
+        if (!isPowerOfTwo(described_.width) || !isPowerOfTwo(described_.height)) {
             add(FindingKind::SideNotPowerOfTwo, 0,
-                "The image is " + SidesText(width_, height_) +
+                "The image is " + SidesText(described_.width, described_.height) +
                     "; the games need sides that are powers of two.");
         }
         return true;
@@ -212,15 +212,16 @@ private:
 
     // How many levels to walk, after reporting a count the size cannot have.
     void takeLevelCount(std::uint64_t stated, const char* zeroText) {
-        const int chain = FullChainLength(width_, height_);
+        const int chain = FullChainLength(described_.width, described_.height);
         if (stated == 0 && zeroText != nullptr) {
             add(FindingKind::LevelCountZero, 0, zeroText);
             levels_ = chain;
             countTrusted_ = false;
         } else if (stated > static_cast<std::uint64_t>(chain)) {
             add(FindingKind::LevelCountImpossible, 0,
-                "The header states " + number(stated) + " levels; a " + SidesText(width_, height_) +
-                    " image has at most " + number(chain) + ".");
+                "The header states " + number(stated) + " levels; a " +
+                    SidesText(described_.width, described_.height) + " image has at most " +
+                    number(chain) + ".");
             levels_ = chain;
             countTrusted_ = false;
         } else {
@@ -329,7 +330,8 @@ private:
         if (!checkSides(header.width, header.height)) {
             return;
         }
-        format_ = header.format();
+        described_.container = Container::Ptx;
+        described_.format = header.format();
         takeLevelCount(header.levelCount,
                        "The header states 0 levels; the file holds at least the first.");
 
@@ -347,9 +349,8 @@ private:
         reportTrailing(offset);
     }
 
-    std::uint64_t ptxLevelSize(LevelSides s) const {
-        return LevelBytes(format_, s.width, s.height);
-    }
+    // Levels are counted from 1 here.
+    std::uint64_t levelBytes(int level) const { return described_.levelBytes(level - 1); }
 
     // True when a level record at `offset` could be the given level's.
     bool believableRecord(std::uint64_t offset, int level) {
@@ -357,11 +358,11 @@ private:
             return false;
         }
         const PtxRecord record = ParsePtxRecord(readAt(offset, 8));
-        const LevelSides s = levelSides(width_, height_, level);
+        const LevelSides s = levelSides(described_.width, described_.height, level);
         const std::uint32_t stated = record.payloadSize;
-        return stated == ptxLevelSize(s) ||
-               (IsBlockFormat(format_) && (s.width < 4 || s.height < 4) &&
-                isAreaSize(format_, s, stated));
+        return stated == levelBytes(level) ||
+               (IsBlockFormat(described_.format) && (s.width < 4 || s.height < 4) &&
+                isAreaSize(described_.format, s, stated));
     }
 
     // Of the stated and the expected size, the one after which the file
@@ -384,8 +385,8 @@ private:
     }
 
     std::optional<std::uint64_t> checkPtxLevel(int level, std::uint64_t offset) {
-        const LevelSides s = levelSides(width_, height_, level);
-        const std::uint64_t expected = ptxLevelSize(s);
+        const LevelSides s = levelSides(described_.width, described_.height, level);
+        const std::uint64_t expected = levelBytes(level);
         if (remainingAt(offset) < 8) {
             reportEnd(level, s, offset, 8 + expected);
             return std::nullopt;
@@ -395,8 +396,9 @@ private:
         const std::int32_t packed = record.packedSize;
         const std::uint64_t dataStart = offset + 8;
 
-        const bool small = IsBlockFormat(format_) && (s.width < 4 || s.height < 4);
-        const bool areaSized = small && stated != expected && isAreaSize(format_, s, stated);
+        const bool small = IsBlockFormat(described_.format) && (s.width < 4 || s.height < 4);
+        const bool areaSized =
+            small && stated != expected && isAreaSize(described_.format, s, stated);
         if (areaSized) {
             add(FindingKind::SmallLevelAreaSize, level,
                 levelName(level, s) + " states " + ByteCount(stated) +
@@ -409,15 +411,15 @@ private:
         } else if (stated != expected) {
             add(FindingKind::LevelSizeMismatch, level,
                 levelName(level, s) + " states " + ByteCount(stated) + "; its " +
-                    (IsBlockFormat(format_) ? "blocks" : "pixels") + " need " + number(expected) +
-                    ".");
+                    (IsBlockFormat(described_.format) ? "blocks" : "pixels") + " need " +
+                    number(expected) + ".");
         }
 
-        ColourScan scan(format_);
-        const bool scanBlocks = IsBlockFormat(format_) && !areaSized;
+        ColourScan scan(described_.format);
+        const bool scanBlocks = IsBlockFormat(described_.format) && !areaSized;
         std::uint64_t next = 0;
         if (packed != 0) {
-            if (!IsBlockFormat(format_)) {
+            if (!IsBlockFormat(described_.format)) {
                 add(FindingKind::PackedUncompressedLevel, level,
                     levelName(level, s) +
                         " is uncompressed and packed; readers that take its rows from the "
@@ -577,12 +579,14 @@ private:
                     "four-character-code flag (0x4); readers that honour them ignore \"" + code +
                     "\" and take the file for uncompressed pixels.");
         }
-        format_ = described.layout->format;
-        masks_ = described.layout->masks;
+        described_.container = Container::Dds;
+        described_.format = described.layout->format;
+        described_.masks = described.layout->masks;
         // The DXT layouts, BC1-BC3 under the DX10 extension too, have their
         // colour blocks scanned.
-        const bool scanColours = format_ == PixelFormat::Dxt1 || format_ == PixelFormat::Dxt3 ||
-                                 format_ == PixelFormat::Dxt5;
+        const bool scanColours = described_.format == PixelFormat::Dxt1 ||
+                                 described_.format == PixelFormat::Dxt3 ||
+                                 described_.format == PixelFormat::Dxt5;
         if (!checkSides(header.width, header.height)) {
             return;
         }
@@ -603,9 +607,9 @@ private:
             if (endsCleanly(offset, level)) {
                 return;
             }
-            const LevelSides s = levelSides(width_, height_, level);
-            const std::uint64_t needed = StoredLevelBytes(format_, masks_, s.width, s.height);
-            ColourScan scan(format_);
+            const LevelSides s = levelSides(described_.width, described_.height, level);
+            const std::uint64_t needed = levelBytes(level);
+            ColourScan scan(described_.format);
             if (scanColours) {
                 scanStored(scan, offset, needed);
             }
@@ -623,13 +627,11 @@ private:
     ByteSource& file_;
     const std::uint64_t size_;
     std::vector<Finding> findings_;
-    int width_ = 0;
-    int height_ = 0;
+    // The container's description: sides as the readers take them, the
+    // format and so each level's size.
+    TextureLevels described_;
     int levels_ = 1;
     bool countTrusted_ = true;
-    // The levels' format; the colour scans run only on the DXT layouts.
-    PixelFormat format_ = PixelFormat::Dxt5;
-    PixelMasks masks_;
 };
 
 struct KindInfo {
