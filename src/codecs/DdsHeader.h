@@ -1,7 +1,8 @@
-// The 128-byte DDS preamble (magic and header): its field offsets, the one
-// place that tells which pixel format a DDS file holds, and the one header
-// writer. The readers take the sides and mip-map count from here; which of
-// their bits count is the reading policy's choice (see TextureLevels.h).
+// The DDS preamble (magic, the 128-byte header and the DX10 extension): its
+// field offsets, the one parser of its fields, the games' format codes and
+// the one header writer. Which bits of the fields count, and which format a
+// file holds beyond the games' codes (DdsPixels.h), is the reading policy's
+// choice, made in one place in TextureLevels.cpp.
 #pragma once
 
 #include <array>
@@ -66,11 +67,10 @@ std::string DdsCode(std::span<const std::uint8_t> firstBytes);
 // A code as users can read it: unprintable bytes as \xNN.
 std::string PrintableCode(std::span<const std::uint8_t> code);
 
-// The pixel format the file's first bytes name; nullopt for a format we do
-// not read or bytes too short to say. Only the four-character code counts
-// today, whatever the pixel-format flags say. This is the one place that
-// maps a DDS header to a format: the extended header that follows code
-// "DX10" and the plain pixels told by the pixel-format masks belong here.
+// The format the four-character code names when it is one of the games'
+// codes (the `fourCC` of the format table), whatever the pixel-format flags
+// and the magic say; nullopt for any other code or bytes too short to say.
+// This is how the games and the open command tell a DDS file.
 std::optional<PixelFormat> DdsFormat(std::span<const std::uint8_t> firstBytes);
 
 // The fields of the 128-byte preamble the readers and the check look at,
