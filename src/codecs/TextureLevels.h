@@ -16,18 +16,18 @@
 //   level could not be found; a DDS file needs its magic, and its DX10
 //   extension, when it has one, must name BC1, BC2 or BC3 blocks of one
 //   flat image. Bytes after the last level are ignored.
-//
-// A DDS file without one of the games' DXT codes but with the "DDS " magic
-// is described by DescribeDdsPixels (the DX10 extension, BC4/BC5 codes,
-// plain pixels by their masks): under Game with its whole 32-bit sides,
-// its cube maps, volumes and arrays refused by name; under Copy only when
-// its extension names BC1-BC3.
-//
 // - Strict: the check's reading (TextureCheck.h). Nothing is refused: the
 //   description holds every header field as stored and the format they
 //   name, or why none can be read, and the check judges them. A DDS file's
 //   format comes from one of the games' codes, magic or not, else from its
 //   header as DescribeDdsPixels describes it.
+//
+// A DDS file without one of the games' DXT codes but with the "DDS " magic
+// is described by DescribeDdsPixels (the DX10 extension, BC4/BC5 codes,
+// plain pixels by their masks): under Game with its whole 32-bit sides,
+// its cube maps, volumes and arrays refused by name; under Copy only when
+// its extension names BC1-BC3. Which policy takes which format is decided
+// in one place, ddsLayout in TextureLevels.cpp.
 //
 // Everything is checked and read into the caller's buffers before anything
 // else happens, so a refusal (a DecodeError naming what is wrong) leaves no
