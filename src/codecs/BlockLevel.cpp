@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "codecs/BlockGroups.h"
 #include "codecs/BlockRows.h"
 #include "codecs/CellWord.h"
 #include "util/CommandError.h"
@@ -144,18 +145,42 @@ template <BlockLayout Layout>
 template <BlockLayout Layout>
 void decodeLevelWith(BlockDecoder decoder, const std::uint8_t* block, int width, int height,
                      CellGrid& grid) {
-    if (decoder == BlockDecoder::Ssse3) {
-        decodeLevelShuffled<Layout>(block, width, height, grid);
-    } else {
-        decodeLevel<Layout, BlockDecoder::Sse2>(block, width, height, grid);
+    switch (decoder) {
+        case BlockDecoder::Avx512:
+            DecodeBlockGroups(block, Layout, width, height, grid);
+            break;
+        case BlockDecoder::Ssse3:
+            decodeLevelShuffled<Layout>(block, width, height, grid);
+            break;
+        case BlockDecoder::Sse2:
+            decodeLevel<Layout, BlockDecoder::Sse2>(block, width, height, grid);
+            break;
     }
 }
 
 }  // namespace
 
+bool BlockDecoderSupported(BlockDecoder decoder) {
+    switch (decoder) {
+        case BlockDecoder::Avx512:
+            return HasBlockGroupInstructions();
+        case BlockDecoder::Ssse3:
+            return __builtin_cpu_supports("ssse3");
+        case BlockDecoder::Sse2:
+            break;
+    }
+    return true;
+}
+
 BlockDecoder FastestBlockDecoder() {
-    static const BlockDecoder fastest =
-        __builtin_cpu_supports("ssse3") ? BlockDecoder::Ssse3 : BlockDecoder::Sse2;
+    static const BlockDecoder fastest = [] {
+        for (const BlockDecoder decoder : {BlockDecoder::Avx512, BlockDecoder::Ssse3}) {
+            if (BlockDecoderSupported(decoder)) {
+                return decoder;
+            }
+        }
+        return BlockDecoder::Sse2;
+    }();
     return fastest;
 }
 
