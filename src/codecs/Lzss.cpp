@@ -26,11 +26,14 @@ struct Reference {
 
 // Window position P lies this far behind output position q: the first
 // output byte went to window position 4096 - 18, and a distance of 0 means
-// the byte the window is about to drop, 4096 back.
+// the byte the window is about to drop, 4096 back. The token is one
+// little-endian word (a single load): position bits 0..7 and 12..15 of it,
+// length bits 8..11.
 Reference reference(const std::uint8_t* token, std::size_t q) {
-    const std::size_t position = token[0] | (token[1] >> 4) << 8;
+    const unsigned word = token[0] | token[1] << 8;
+    const std::size_t position = (word & 0xFFu) | (word >> 4 & 0xF00u);
     const std::size_t distance = ((q - position - kLongestMatch - 1) & (kWindow - 1)) + 1;
-    return {distance, (token[1] & 15u) + kShortestMatch};
+    return {distance, (word >> 8 & 15u) + kShortestMatch};
 }
 
 // Copies `count` bytes from `distance` back. Overlapping copies repeat the
@@ -51,54 +54,68 @@ Reference reference(const std::uint8_t* token, std::size_t q) {
     }
 }
 
-// The literals up to the group's next reference, with one fixed 8-byte
-// copy, then that reference. Copies write a little past what the tokens
-// produce, inside the room the caller checked; later tokens overwrite it.
-// Once 4096 bytes are out (WindowFull), no reference reaches the spaces
-// before them.
+// A reference at output position q. From 16 or more back the first 16
+// bytes do not overlap what they write, and the last two of a longer
+// reference read bytes the first 16 have put in place; closer ones, and
+// before 4096 bytes are out (WindowFull) those that reach the spaces, go
+// byte by byte. Distance 16 is the common one: neighbouring blocks repeat
+// each other. Copies write a little past what the tokens produce, inside
+// the room the caller checked; later tokens overwrite it.
 template <bool WindowFull>
-[[gnu::always_inline]] inline void literalsThenReference(const std::uint8_t* in, std::size_t& r,
-                                                         std::uint8_t* out, std::size_t& q,
-                                                         unsigned& references, unsigned& bit) {
-    const auto at = static_cast<unsigned>(std::countr_zero(references));
-    references &= references - 1;
-    std::memcpy(out + q, in + r, 8);
-    r += at - bit;
-    q += at - bit;
-    bit = at + 1;
-
-    const Reference ref = reference(in + r, q);
+[[gnu::always_inline]] inline void copyReference(std::uint8_t* out, std::size_t q,
+                                                 Reference ref) {
     if (ref.distance < 16 || (!WindowFull && ref.distance > q)) [[unlikely]] {
         copyBack(out, q, ref.distance, ref.length);
-    } else {
-        // From 16 or more back the first 16 bytes do not overlap what they
-        // write, and the last two of a longer reference read bytes the
-        // first 16 have put in place. Distance 16 is the common one:
-        // neighbouring blocks repeat each other.
-        const std::uint8_t* from = out + q - ref.distance;
-        std::memcpy(out + q, from, 16);
-        if (ref.length > 16) [[unlikely]] {
-            std::memcpy(out + q + 16, from + 16, 2);
-        }
+        return;
     }
-    r += 2;
-    q += ref.length;
+    const std::uint8_t* from = out + q - ref.distance;
+    std::memcpy(out + q, from, 16);
+    if (ref.length > 16) [[unlikely]] {
+        std::memcpy(out + q + 16, from + 16, 2);
+    }
 }
 
-// One group far from both ends. The loop runs once per reference, not once
-// per token, so the mixed literal/reference patterns of packed block data
-// cost no per-token branches.
+// Groups of eight tokens while both ends are at least a group away, from
+// input position r and output position q, which it moves on. The inner
+// loop runs once per reference, not once per token: the literals up to the
+// next reference go with one fixed 8-byte copy, so the mixed
+// literal/reference patterns of packed block data cost no per-token
+// branches. Positions are kept in locals and the ends checked against
+// precomputed limits, which keeps the per-group work to a few
+// instructions.
 template <bool WindowFull>
-void unpackRoomyGroup(const std::uint8_t* in, std::size_t& r, std::uint8_t* out, std::size_t& q) {
-    const unsigned flags = in[r++];
-    unsigned references = ~flags & 0xFFu;
-    unsigned bit = 0;
-    while (references != 0) {
-        literalsThenReference<WindowFull>(in, r, out, q, references, bit);
+void unpackGroups(const std::uint8_t* in, std::size_t& r, std::size_t inSize, std::uint8_t* out,
+                  std::size_t& q, std::size_t outSize) {
+    if (inSize - r < kGroupInput || outSize - q < kGroupOutput) {
+        return;
     }
-    std::memcpy(out + q, in + r, 8);
-    r += 8 - bit;
-    q += 8 - bit;
+    const std::uint8_t* at = in + r;
+    const std::uint8_t* const lastGroup = in + inSize - kGroupInput;
+    std::size_t produced = q;
+    // Before 4096 bytes are out, only until they are.
+    const std::size_t lastOutput =
+        WindowFull ? outSize - kGroupOutput : std::min(outSize - kGroupOutput, kWindow - 1);
+    while (at <= lastGroup && produced <= lastOutput) {
+        unsigned references = ~*at++ & 0xFFu;
+        unsigned token = 0;
+        while (references != 0) {
+            const auto next = static_cast<unsigned>(std::countr_zero(references));
+            references &= references - 1;
+            std::memcpy(out + produced, at, 8);
+            at += next - token;
+            produced += next - token;
+            token = next + 1;
+            const Reference ref = reference(at, produced);
+            copyReference<WindowFull>(out, produced, ref);
+            at += 2;
+            produced += ref.length;
+        }
+        std::memcpy(out + produced, at, 8);
+        at += 8 - token;
+        produced += 8 - token;
+    }
+    r = static_cast<std::size_t>(at - in);
+    q = produced;
 }
 
 }  // namespace
@@ -111,17 +128,14 @@ std::size_t UnpackLzss(std::span<const std::uint8_t> packed, std::span<std::uint
     std::size_t r = 0;
     std::size_t q = 0;
 
-    const auto roomy = [&] { return inSize - r >= kGroupInput && outSize - q >= kGroupOutput; };
     while (r < inSize && q < outSize) {
-        if (roomy()) {
-            if (q < kWindow) {
-                unpackRoomyGroup<false>(in, r, to, q);
-                continue;
-            }
-            do {
-                unpackRoomyGroup<true>(in, r, to, q);
-            } while (roomy());
-            continue;
+        // Whole groups as long as both ends are far; then one group token
+        // by token, and whole groups again once the output has passed the
+        // first 4096 bytes.
+        unpackGroups<false>(in, r, inSize, to, q, outSize);
+        unpackGroups<true>(in, r, inSize, to, q, outSize);
+        if (r >= inSize || q >= outSize) {
+            break;
         }
         const unsigned flags = in[r++];
         for (unsigned bit = 0; bit < 8; ++bit) {
