@@ -19,21 +19,22 @@ constexpr std::uint8_t kPrefill = 0x20;
 constexpr std::size_t kGroupInput = 1 + 8 * 2 + 8;
 constexpr std::size_t kGroupOutput = 8 * kLongestMatch + 16;
 
+// A reference token: `back` is its distance less one, as the window
+// arithmetic gives it, so 0 stands for the byte just written.
 struct Reference {
-    std::size_t distance;
+    std::size_t back;
     std::size_t length;
 };
 
-// Window position P lies this far behind output position q: the first
-// output byte went to window position 4096 - 18, and a distance of 0 means
-// the byte the window is about to drop, 4096 back. The token is one
-// little-endian word (a single load): position bits 0..7 and 12..15 of it,
-// length bits 8..11.
+// Window position P lies back + 1 bytes behind output position q: the first
+// output byte went to window position 4096 - 18, and a window distance of
+// 0 means the byte the window is about to drop, 4096 back. The token is
+// one little-endian word (a single load): position bits 0..7 and 12..15 of
+// it, length bits 8..11.
 Reference reference(const std::uint8_t* token, std::size_t q) {
     const unsigned word = token[0] | token[1] << 8;
     const std::size_t position = (word & 0xFFu) | (word >> 4 & 0xF00u);
-    const std::size_t distance = ((q - position - kLongestMatch - 1) & (kWindow - 1)) + 1;
-    return {distance, (word >> 8 & 15u) + kShortestMatch};
+    return {(q - position - kLongestMatch - 1) & (kWindow - 1), (word >> 8 & 15u) + kShortestMatch};
 }
 
 // Copies `count` bytes from `distance` back. Overlapping copies repeat the
@@ -51,27 +52,6 @@ Reference reference(const std::uint8_t* token, std::size_t q) {
         for (std::size_t i = 0; i < count; ++i) {
             to[i] = from[i];
         }
-    }
-}
-
-// A reference at output position q. From 16 or more back the first 16
-// bytes do not overlap what they write, and the last two of a longer
-// reference read bytes the first 16 have put in place; closer ones, and
-// before 4096 bytes are out (WindowFull) those that reach the spaces, go
-// byte by byte. Distance 16 is the common one: neighbouring blocks repeat
-// each other. Copies write a little past what the tokens produce, inside
-// the room the caller checked; later tokens overwrite it.
-template <bool WindowFull>
-[[gnu::always_inline]] inline void copyReference(std::uint8_t* out, std::size_t q,
-                                                 Reference ref) {
-    if (ref.distance < 16 || (!WindowFull && ref.distance > q)) [[unlikely]] {
-        copyBack(out, q, ref.distance, ref.length);
-        return;
-    }
-    const std::uint8_t* from = out + q - ref.distance;
-    std::memcpy(out + q, from, 16);
-    if (ref.length > 16) [[unlikely]] {
-        std::memcpy(out + q + 16, from + 16, 2);
     }
 }
 
@@ -105,9 +85,23 @@ void unpackGroups(const std::uint8_t* in, std::size_t& r, std::size_t inSize, st
             at += next - token;
             produced += next - token;
             token = next + 1;
+            // The reference. From 16 or more back the first 16 bytes do
+            // not overlap what they write, and the last two of a longer
+            // reference read bytes the first 16 have put in place. Closer
+            // ones, and before 4096 bytes are out (WindowFull) those that
+            // reach the spaces, go byte by byte. Distance 16 is the common
+            // one: neighbouring blocks repeat each other.
             const Reference ref = reference(at, produced);
-            copyReference<WindowFull>(out, produced, ref);
             at += 2;
+            if (ref.back < 15 || (!WindowFull && ref.back >= produced)) [[unlikely]] {
+                copyBack(out, produced, ref.back + 1, ref.length);
+            } else {
+                const std::uint8_t* from = out + produced - 1 - ref.back;
+                std::memcpy(out + produced, from, 16);
+                if (ref.length > 16) [[unlikely]] {
+                    std::memcpy(out + produced + 16, from + 16, 2);
+                }
+            }
             produced += ref.length;
         }
         std::memcpy(out + produced, at, 8);
@@ -152,7 +146,7 @@ std::size_t UnpackLzss(std::span<const std::uint8_t> packed, std::span<std::uint
             const Reference ref = reference(in + r, q);
             r += 2;
             const std::size_t count = std::min(ref.length, outSize - q);
-            copyBack(to, q, ref.distance, count);
+            copyBack(to, q, ref.back + 1, count);
             q += count;
         }
     }
