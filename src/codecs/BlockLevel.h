@@ -31,9 +31,9 @@ void DecodeBlockLevel(std::span<const std::uint8_t> payload, BlockLayout layout,
 
 // The instructions a level is decoded with. All give the same cells;
 // DecodeBlockLevel takes the fastest the processor has. Sse2 runs on every
-// x86-64 processor; Ssse3 adds byte shuffles; Avx512 decodes four blocks at
-// a time and needs AVX-512 F, BW, VL and VBMI.
-enum class BlockDecoder { Sse2, Ssse3, Avx512 };
+// x86-64 processor; Ssse3 adds byte shuffles; Avx2 decodes two blocks at a
+// time; Avx512 decodes four and needs AVX-512 F, BW, VL and VBMI.
+enum class BlockDecoder { Sse2, Ssse3, Avx2, Avx512 };
 
 BlockDecoder FastestBlockDecoder();
 

@@ -232,17 +232,24 @@ TEST(BlockLevel, RandomLevelsMatchTexelByTexelDecoding) {
         }
     }
     // Every decoder the processor has. SSE2 and SSSE3 are on every
-    // processor we support; AVX-512 is checked where it is present, and the
-    // test says which decoders it covered.
+    // processor we support; AVX2 and AVX-512 are checked where they are
+    // present, and the test says which decoders it covered.
     ASSERT_TRUE(BlockDecoderSupported(BlockDecoder::Ssse3))
         << "this processor lacks SSSE3, so the shuffling decoder cannot be checked";
     std::vector<BlockDecoder> decoders = {BlockDecoder::Sse2, BlockDecoder::Ssse3};
     std::string covered = "SSE2, SSSE3";
-    if (BlockDecoderSupported(BlockDecoder::Avx512)) {
-        decoders.push_back(BlockDecoder::Avx512);
-        covered += ", AVX-512";
-    } else {
-        covered += " (this processor lacks AVX-512, so that decoder was not checked)";
+    std::string missing;
+    for (const auto& [decoder, name] : {std::pair{BlockDecoder::Avx2, "AVX2"},
+                                        std::pair{BlockDecoder::Avx512, "AVX-512"}}) {
+        if (BlockDecoderSupported(decoder)) {
+            decoders.push_back(decoder);
+            covered += std::string(", ") + name;
+        } else {
+            missing += std::string(missing.empty() ? "" : ", ") + name;
+        }
+    }
+    if (!missing.empty()) {
+        covered += " (this processor lacks " + missing + ", so that was not checked)";
     }
     RecordProperty("decoders", covered);
     std::cout << "Block decoders checked: " << covered << "\n";
@@ -263,6 +270,7 @@ TEST(BlockLevel, RandomLevelsMatchTexelByTexelDecoding) {
                                  std::to_string(c.width) + "x" + std::to_string(c.height) +
                                  (c.decoder == BlockDecoder::Sse2    ? " SSE2"
                                   : c.decoder == BlockDecoder::Ssse3 ? " SSSE3"
+                                  : c.decoder == BlockDecoder::Avx2  ? " AVX2"
                                                                      : " AVX-512");
         std::vector<std::uint8_t> payload(BlockLevelSize(c.layout, c.width, c.height));
         for (auto& b : payload) {
