@@ -48,9 +48,9 @@ template <short... Words>
     // (2a + b + 1) / 3 with a = c0, b = c1 for entry 2 and the other way
     // round for entry 3, by the reciprocal exact below 768.
     const __m512i sum = _mm512_add_epi16(endpoints, swapped);
-    const __m512i thirds = _mm512_mulhi_epu16(
-        _mm512_add_epi16(_mm512_add_epi16(sum, endpoints), _mm512_set1_epi16(1)),
-        _mm512_set1_epi16(21846));
+    const __m512i thirds =
+        _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_add_epi16(sum, endpoints), _mm512_set1_epi16(1)),
+                           _mm512_set1_epi16(21846));
     // Three-colour mode whenever c0 <= c1: the exact midpoint in both
     // entries, so entry 3 is entry 2 and never black or transparent. The
     // comparison of c0 with c1 sits in the first 16-bit lane of each block
@@ -70,14 +70,14 @@ template <short... Words>
 template <int R>
 [[TEXMILL_AVX512]] inline __m512i colourRow(__m512i palettes, __m512i colour) {
     constexpr char b = 30 + 8 * R;
-    const __m512i picked = _mm512_multishift_epi64_epi8(
-        perLane<b, b, b, b, b + 2, b + 2, b + 2, b + 2, b + 4, b + 4, b + 4, b + 4, b + 6, b + 6,
-                b + 6, b + 6>(),
-        colour);
+    const __m512i picked =
+        _mm512_multishift_epi64_epi8(perLane<b, b, b, b, b + 2, b + 2, b + 2, b + 2, b + 4, b + 4,
+                                             b + 4, b + 4, b + 6, b + 6, b + 6, b + 6>(),
+                                     colour);
     // (picked & 12) | channel
-    const __m512i offsets = _mm512_ternarylogic_epi32(
-        picked, _mm512_set1_epi8(12), perLane<0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3>(),
-        0xEA);
+    const __m512i offsets =
+        _mm512_ternarylogic_epi32(picked, _mm512_set1_epi8(12),
+                                  perLane<0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3>(), 0xEA);
     return _mm512_shuffle_epi8(palettes, offsets);
 }
 
@@ -88,27 +88,29 @@ template <int R>
     // w0 a0 + w1 a1 for the weights of its code: code c stands for
     // ((n - t) a0 + t a1 + n / 2) / n with t = 0 for code 0, n for code 1
     // and c - 1 for the others, in n = 7 parts when a0 > a1 and 5 otherwise.
-    const __m512i ends = _mm512_shuffle_epi8(blocks, perLane<0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1,
-                                                             0, 1, 0, 1>());
-    const __m512i flipped = _mm512_shuffle_epi8(blocks, perLane<1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1,
-                                                                0, 1, 0, 1, 0>());
-    // a0 > a1 exactly when (a0, a1) read as a0 in the high byte is larger.
+    const __m512i ends =
+        _mm512_shuffle_epi8(blocks, perLane<0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1>());
+    const __m512i flipped =
+        _mm512_shuffle_epi8(blocks, perLane<1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0>());
+    // `flipped` holds a1 | a0 << 8 and `ends` a0 | a1 << 8, so the first
+    // is larger exactly when a0 > a1.
     const __mmask32 sevenths = _mm512_cmpgt_epu16_mask(flipped, ends);
-    const __m512i weights = _mm512_mask_blend_epi16(
-        sevenths, perLane<5, 0, 0, 5, 4, 1, 3, 2, 2, 3, 1, 4, 0, 0, 0, 0>(),
-        perLane<7, 0, 0, 7, 6, 1, 5, 2, 4, 3, 3, 4, 2, 5, 1, 6>());
-    const __m512i half = _mm512_mask_blend_epi16(sevenths, _mm512_set1_epi16(2),
-                                                 _mm512_set1_epi16(3));
+    const __m512i weights =
+        _mm512_mask_blend_epi16(sevenths, perLane<5, 0, 0, 5, 4, 1, 3, 2, 2, 3, 1, 4, 0, 0, 0, 0>(),
+                                perLane<7, 0, 0, 7, 6, 1, 5, 2, 4, 3, 3, 4, 2, 5, 1, 6>());
+    const __m512i half =
+        _mm512_mask_blend_epi16(sevenths, _mm512_set1_epi16(2), _mm512_set1_epi16(3));
     // Reciprocals of 5 and 7, exact on sums below 1,800.
-    const __m512i reciprocal = _mm512_mask_blend_epi16(sevenths, _mm512_set1_epi16(13108),
-                                                       _mm512_set1_epi16(9363));
-    __m512i values = _mm512_mulhi_epu16(
-        _mm512_add_epi16(_mm512_maddubs_epi16(ends, weights), half), reciprocal);
+    const __m512i reciprocal =
+        _mm512_mask_blend_epi16(sevenths, _mm512_set1_epi16(13108), _mm512_set1_epi16(9363));
+    __m512i values =
+        _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_maddubs_epi16(ends, weights), half), reciprocal);
     // Six-value blocks: code 6 is 0, which its zero weights give, and code 7
     // is 255.
     values = _mm512_mask_mov_epi16(values, _cvtu32_mask32(~_cvtmask32_u32(sevenths) & 0x80808080u),
                                    _mm512_set1_epi16(255));
-    // The four blocks' eight values side by side, block i's at 8i.
+    // The four blocks' eight values side by side, block i's at 8i; the
+    // codes below stay under 32, so the register's upper half is never read.
     const __m512i table = _mm512_castsi256_si512(_mm512_cvtepi16_epi8(values));
 
     // Texel k's code sits at bit 16 + 3k of the alpha half.
@@ -117,11 +119,10 @@ template <int R>
         perLane<16, 19, 22, 25, 28, 31, 34, 37, 40, 43, 46, 49, 52, 55, 58, 61>(), alphaHalf);
     // (picked & 7) | 8 * block
     const __m512i codes = _mm512_ternarylogic_epi32(
-        picked, _mm512_set1_epi8(7), _mm512_setr_epi32(0, 0, 0, 0, 0x08080808, 0x08080808,
-                                                       0x08080808, 0x08080808, 0x10101010,
-                                                       0x10101010, 0x10101010, 0x10101010,
-                                                       0x18181818, 0x18181818, 0x18181818,
-                                                       0x18181818),
+        picked, _mm512_set1_epi8(7),
+        _mm512_setr_epi32(0, 0, 0, 0, 0x08080808, 0x08080808, 0x08080808, 0x08080808, 0x10101010,
+                          0x10101010, 0x10101010, 0x10101010, 0x18181818, 0x18181818, 0x18181818,
+                          0x18181818),
         0xEA);
     return _mm512_permutexvar_epi8(codes, table);
 }
@@ -228,10 +229,10 @@ template <PixelFormat Layout>
         for (; column < width; column += 16, offset += kGroupRowBytes) {
             const int columns = width - column < 16 ? width - column : 16;
             const int blocks = (columns + 3) / 4;
-            const std::uint64_t cells = columns == 16 ? kAll : (std::uint64_t{1} << 4 * columns) - 1;
-            const std::uint64_t bytes = blocks * kBytes == 64
-                                            ? kAll
-                                            : (std::uint64_t{1} << blocks * kBytes) - 1;
+            const std::uint64_t cells =
+                columns == 16 ? kAll : (std::uint64_t{1} << 4 * columns) - 1;
+            const std::uint64_t bytes =
+                blocks * kBytes == 64 ? kAll : (std::uint64_t{1} << blocks * kBytes) - 1;
             const GroupRows<Layout> group(block, _cvtu64_mask64(bytes));
             for (int r = 0; r < rows; ++r) {
                 putRow<Layout>(rowStart[r] + offset, group.rows[r], cells);
@@ -244,10 +245,9 @@ template <PixelFormat Layout>
 }  // namespace
 
 bool HasBlockGroupInstructions() {
-    static const bool has = __builtin_cpu_supports("avx512f") &&
-                            __builtin_cpu_supports("avx512bw") &&
-                            __builtin_cpu_supports("avx512vl") &&
-                            __builtin_cpu_supports("avx512vbmi");
+    static const bool has =
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
     return has;
 }
 

@@ -210,7 +210,8 @@ bool BlockDecoderSupported(BlockDecoder decoder) {
 
 BlockDecoder FastestBlockDecoder() {
     static const BlockDecoder fastest = [] {
-        for (const BlockDecoder decoder : {BlockDecoder::Avx512, BlockDecoder::Avx2, BlockDecoder::Ssse3}) {
+        for (const BlockDecoder decoder :
+             {BlockDecoder::Avx512, BlockDecoder::Avx2, BlockDecoder::Ssse3}) {
             if (BlockDecoderSupported(decoder)) {
                 return decoder;
             }

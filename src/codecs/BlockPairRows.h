@@ -41,19 +41,18 @@ namespace detail {
     const __m256i swapped = _mm256_shuffle_epi32(endpoints, _MM_SHUFFLE(1, 0, 3, 2));
     // (2a + b + 1) / 3: entry 2 in lanes 0..3, entry 3 in lanes 4..7.
     const __m256i sum = _mm256_add_epi16(endpoints, swapped);
-    const __m256i thirds = _mm256_mulhi_epu16(
-        _mm256_add_epi16(_mm256_add_epi16(sum, endpoints), _mm256_set1_epi16(1)),
-        _mm256_set1_epi16(21846));
+    const __m256i thirds =
+        _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_add_epi16(sum, endpoints), _mm256_set1_epi16(1)),
+                           _mm256_set1_epi16(21846));
     // Three-colour mode whenever c0 <= c1: the exact midpoint in both
     // entries. c0 > c1 is compared as signed numbers with the top bit
     // flipped, in lanes 0..3, and spread over the block's eight.
     const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000));
-    const __m256i greater =
-        _mm256_cmpgt_epi16(_mm256_xor_si256(both, flip),
-                           _mm256_xor_si256(_mm256_shuffle_epi32(both, _MM_SHUFFLE(1, 0, 3, 2)), flip));
+    const __m256i greater = _mm256_cmpgt_epi16(
+        _mm256_xor_si256(both, flip),
+        _mm256_xor_si256(_mm256_shuffle_epi32(both, _MM_SHUFFLE(1, 0, 3, 2)), flip));
     const __m256i fourColours = _mm256_shuffle_epi32(greater, _MM_SHUFFLE(0, 0, 0, 0));
-    const __m256i mixed =
-        _mm256_blendv_epi8(_mm256_srli_epi16(sum, 1), thirds, fourColours);
+    const __m256i mixed = _mm256_blendv_epi8(_mm256_srli_epi16(sum, 1), thirds, fourColours);
     return _mm256_packus_epi16(endpoints, mixed);
 }
 
@@ -71,13 +70,12 @@ namespace detail {
     const __m256i weights = _mm256_blendv_epi8(
         perLane(_mm_setr_epi8(5, 0, 0, 5, 4, 1, 3, 2, 2, 3, 1, 4, 0, 0, 0, 0)),
         perLane(_mm_setr_epi8(7, 0, 0, 7, 6, 1, 5, 2, 4, 3, 3, 4, 2, 5, 1, 6)), sevenths);
-    const __m256i half =
-        _mm256_blendv_epi8(_mm256_set1_epi16(2), _mm256_set1_epi16(3), sevenths);
+    const __m256i half = _mm256_blendv_epi8(_mm256_set1_epi16(2), _mm256_set1_epi16(3), sevenths);
     // Reciprocals of 5 and 7, exact on sums below 1,800.
     const __m256i reciprocal =
         _mm256_blendv_epi8(_mm256_set1_epi16(13108), _mm256_set1_epi16(9363), sevenths);
-    __m256i values = _mm256_mulhi_epu16(
-        _mm256_add_epi16(_mm256_maddubs_epi16(ends, weights), half), reciprocal);
+    __m256i values =
+        _mm256_mulhi_epu16(_mm256_add_epi16(_mm256_maddubs_epi16(ends, weights), half), reciprocal);
     // Six-value blocks: code 6 is 0, which its zero weights give, and code 7
     // is 255.
     values = _mm256_or_si256(
@@ -121,8 +119,8 @@ struct PairRows {
         if constexpr (Layout == PixelFormat::Dxt1) {
             // Each 8-byte block goes to both halves of its lane.
             const __m128i blocks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-            colour = _mm256_permute4x64_epi64(_mm256_castsi128_si256(blocks),
-                                              _MM_SHUFFLE(1, 1, 0, 0));
+            colour =
+                _mm256_permute4x64_epi64(_mm256_castsi128_si256(blocks), _MM_SHUFFLE(1, 1, 0, 0));
         } else {
             const __m256i blocks = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
             colour = _mm256_unpackhi_epi64(blocks, blocks);
@@ -150,9 +148,9 @@ struct PairRows {
         for (int r = 0; r < 4; ++r) {
             const char t = static_cast<char>(4 * r);
             const __m256i spreadRow = _mm256_shuffle_epi8(
-                offsets, detail::perLane(_mm_setr_epi8(t, t, t, t, t + 1, t + 1, t + 1, t + 1,
-                                                       t + 2, t + 2, t + 2, t + 2, t + 3, t + 3,
-                                                       t + 3, t + 3)));
+                offsets,
+                detail::perLane(_mm_setr_epi8(t, t, t, t, t + 1, t + 1, t + 1, t + 1, t + 2, t + 2,
+                                              t + 2, t + 2, t + 3, t + 3, t + 3, t + 3)));
             rows[r] = _mm256_shuffle_epi8(palettes, _mm256_add_epi8(spreadRow, channels));
             if constexpr (Layout != PixelFormat::Dxt1) {
                 rows[r] = _mm256_or_si256(

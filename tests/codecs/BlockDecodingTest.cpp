@@ -239,8 +239,8 @@ TEST(BlockLevel, RandomLevelsMatchTexelByTexelDecoding) {
     std::vector<BlockDecoder> decoders = {BlockDecoder::Sse2, BlockDecoder::Ssse3};
     std::string covered = "SSE2, SSSE3";
     std::string missing;
-    for (const auto& [decoder, name] : {std::pair{BlockDecoder::Avx2, "AVX2"},
-                                        std::pair{BlockDecoder::Avx512, "AVX-512"}}) {
+    for (const auto& [decoder, name] :
+         {std::pair{BlockDecoder::Avx2, "AVX2"}, std::pair{BlockDecoder::Avx512, "AVX-512"}}) {
         if (BlockDecoderSupported(decoder)) {
             decoders.push_back(decoder);
             covered += std::string(", ") + name;
