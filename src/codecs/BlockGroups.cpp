@@ -12,8 +12,10 @@
 // GCC 12's AVX-512 headers pass a deliberately undefined register to the
 // unmasked forms of many instructions and then warn that it may be used
 // uninitialized; the instructions never read it.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace texmill {
 
@@ -75,9 +77,8 @@ template <int R>
                                              b + 4, b + 4, b + 6, b + 6, b + 6, b + 6>(),
                                      colour);
     // (picked & 12) | channel
-    const __m512i offsets =
-        _mm512_ternarylogic_epi32(picked, _mm512_set1_epi8(12),
-                                  perLane<0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3>(), 0xEA);
+    const __m512i channels = perLane<0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3>();
+    const __m512i offsets = _mm512_ternarylogic_epi32(picked, _mm512_set1_epi8(12), channels, 0xEA);
     return _mm512_shuffle_epi8(palettes, offsets);
 }
 
@@ -118,12 +119,10 @@ template <int R>
     const __m512i picked = _mm512_multishift_epi64_epi8(
         perLane<16, 19, 22, 25, 28, 31, 34, 37, 40, 43, 46, 49, 52, 55, 58, 61>(), alphaHalf);
     // (picked & 7) | 8 * block
-    const __m512i codes = _mm512_ternarylogic_epi32(
-        picked, _mm512_set1_epi8(7),
-        _mm512_setr_epi32(0, 0, 0, 0, 0x08080808, 0x08080808, 0x08080808, 0x08080808, 0x10101010,
-                          0x10101010, 0x10101010, 0x10101010, 0x18181818, 0x18181818, 0x18181818,
-                          0x18181818),
-        0xEA);
+    const __m512i blockStarts = _mm512_setr_epi32(
+        0, 0, 0, 0, 0x08080808, 0x08080808, 0x08080808, 0x08080808, 0x10101010, 0x10101010,
+        0x10101010, 0x10101010, 0x18181818, 0x18181818, 0x18181818, 0x18181818);
+    const __m512i codes = _mm512_ternarylogic_epi32(picked, _mm512_set1_epi8(7), blockStarts, 0xEA);
     return _mm512_permutexvar_epi8(codes, table);
 }
 
@@ -270,5 +269,7 @@ void DecodeBlockGroups(const std::uint8_t* blocks, PixelFormat layout, int width
 
 }  // namespace texmill
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #undef TEXMILL_AVX512

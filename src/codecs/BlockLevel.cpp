@@ -95,15 +95,21 @@ void putPartialRow(std::uint8_t* cells, __m128i row, int columns) {
     }
 }
 
-// Eight cells starting at `cells`: a row of a pair of blocks.
+// Two blocks at `block` into eight cells of each of four rows, starting
+// `offset` bytes into them.
 template <BlockLayout Layout>
-[[gnu::target("avx2")]] void putPairRow(std::uint8_t* cells, __m256i row) {
-    auto* at = reinterpret_cast<__m256i*>(cells);
-    if constexpr (kKeepsAlpha<Layout>) {
-        const __m256i alpha = _mm256_set1_epi32(static_cast<int>(kCellAlphaMask));
-        row = _mm256_or_si256(row, _mm256_and_si256(_mm256_loadu_si256(at), alpha));
+[[gnu::target("avx2")]] void putPair(std::uint8_t* const rowStart[4], std::size_t offset,
+                                     const std::uint8_t* block) {
+    const pair_rows::PairRows<Layout> decoded(block);
+    for (int r = 0; r < 4; ++r) {
+        auto* at = reinterpret_cast<__m256i*>(rowStart[r] + offset);
+        __m256i row = decoded.rows[r];
+        if constexpr (kKeepsAlpha<Layout>) {
+            const __m256i alpha = _mm256_set1_epi32(static_cast<int>(kCellAlphaMask));
+            row = _mm256_or_si256(row, _mm256_and_si256(_mm256_loadu_si256(at), alpha));
+        }
+        _mm256_storeu_si256(at, row);
     }
-    _mm256_storeu_si256(at, row);
 }
 
 template <BlockLayout Layout, BlockDecoder Decoder>
@@ -126,11 +132,7 @@ void decodeLevel(const std::uint8_t* block, int width, int height, CellGrid& gri
         if (rows == 4) {
             if constexpr (Decoder == BlockDecoder::Avx2) {
                 for (; bx + 2 <= wholeBlocksWide; bx += 2, block += 2 * Block::kBytes) {
-                    const pair_rows::PairRows<Layout> decoded(block);
-                    const std::size_t offset = static_cast<std::size_t>(bx) * 16;
-                    for (int r = 0; r < 4; ++r) {
-                        putPairRow<Layout>(rowStart[r] + offset, decoded.rows[r]);
-                    }
+                    putPair<Layout>(rowStart, static_cast<std::size_t>(bx) * 16, block);
                 }
             }
             for (; bx < wholeBlocksWide; ++bx, block += Block::kBytes) {
