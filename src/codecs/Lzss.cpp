@@ -1,6 +1,7 @@
 #include "codecs/Lzss.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -26,15 +27,34 @@ struct Reference {
     std::size_t length;
 };
 
+// What a token's second byte says: the top four bits of its window
+// position, already in place, and its length. A table lookup takes the
+// shifts and masks off the per-reference path.
+struct SecondByte {
+    std::uint16_t positionHigh;
+    std::uint8_t length;
+};
+
+constexpr std::array<SecondByte, 256> makeSecondBytes() {
+    std::array<SecondByte, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        table[byte] = {static_cast<std::uint16_t>((byte >> 4) << 8),
+                       static_cast<std::uint8_t>((byte & 15) + kShortestMatch)};
+    }
+    return table;
+}
+
+constexpr std::array<SecondByte, 256> kSecondBytes = makeSecondBytes();
+
 // Window position P lies back + 1 bytes behind output position q: the first
 // output byte went to window position 4096 - 18, and a window distance of
-// 0 means the byte the window is about to drop, 4096 back. The token is
-// one little-endian word (a single load): position bits 0..7 and 12..15 of
-// it, length bits 8..11.
+// 0 means the byte the window is about to drop, 4096 back. The position is
+// the first byte and the top four bits of the second, the length the
+// second's low four bits plus 3.
 Reference reference(const std::uint8_t* token, std::size_t q) {
-    const unsigned word = token[0] | token[1] << 8;
-    const std::size_t position = (word & 0xFFu) | (word >> 4 & 0xF00u);
-    return {(q - position - kLongestMatch - 1) & (kWindow - 1), (word >> 8 & 15u) + kShortestMatch};
+    const SecondByte& second = kSecondBytes[token[1]];
+    const std::size_t position = token[0] | second.positionHigh;
+    return {(q - position - kLongestMatch - 1) & (kWindow - 1), second.length};
 }
 
 // Copies `count` bytes from `distance` back. Overlapping copies repeat the
