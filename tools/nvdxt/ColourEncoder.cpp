@@ -23,10 +23,39 @@ constexpr float kShare[4] = {1.0f, 0.0f, 2.0f / 3.0f, 1.0f / 3.0f};
 // The splits Best refines, chosen by their least-squares miss.
 
 
-// The texels inside the level, as ints.
+// Four floats or ints side by side, one texel each.
+using Lanes = float __attribute__((vector_size(16)));
+using Masks = int __attribute__((vector_size(16)));
+
+// The texels inside the level, as ints, and again as floats channel by
+// channel with every slot past `count` repeating the first texel, so that
+// index choice runs over all sixteen slots at once.
 struct Points {
     int count = 0;
     int v[16][3];
+    alignas(16) float channel[3][16];
+    // The sum of the squares, weighted by both readings: the part of every
+    // miss that no choice of endpoints changes.
+    int squares = 0;
+
+    void add(const int* texel) { std::copy(texel, texel + 3, v[count++]); }
+
+    void seal() {
+        squares = 0;
+        if (count == 0) {
+            return;
+        }
+        for (int k = 0; k < 16; ++k) {
+            const int* p = v[k < count ? k : 0];
+            for (int c = 0; c < 3; ++c) {
+                channel[c][k] = static_cast<float>(p[c]);
+            }
+            if (k < count) {
+                squares += (kShiftingWeight + kRepeatingWeight) *
+                           (p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            }
+        }
+    }
 };
 
 struct Endpoints {
@@ -59,94 +88,140 @@ struct ChannelPalette {
 // Each point's best entry under `ends`; returns the total miss. A squared
 // miss w (p - v)^2 summed over both readings is w v^2 - 2 v (w p) + w p^2:
 // its first term is the same for every entry, so entries are compared on
-// the other two alone, and the first is added back once per point.
-long chooseIndices(const Points& points, const Endpoints& ends, int indices[16]) {
-    int linear[4][3], constant[4];
-    for (int e = 0; e < 4; ++e) {
-        constant[e] = 0;
-    }
+// the other two alone, and the first is added back once per point. Every
+// term is an integer below 2^24, so floats hold it exactly and the
+// comparison runs four texels to an instruction.
+int chooseIndices(const Points& points, const Endpoints& ends, int indices[16]) {
+    float linear[4][3], constant[4] = {0, 0, 0, 0};
     for (int c = 0; c < 3; ++c) {
         const ChannelPalette palette(ends.e[0][c], ends.e[1][c], kBits[c]);
         for (int e = 0; e < 4; ++e) {
             const int s = palette.shifted[e], r = palette.repeated[e];
-            linear[e][c] = 2 * (kShiftingWeight * s + kRepeatingWeight * r);
-            constant[e] += kShiftingWeight * s * s + kRepeatingWeight * r * r;
+            linear[e][c] = static_cast<float>(2 * (kShiftingWeight * s + kRepeatingWeight * r));
+            constant[e] += static_cast<float>(kShiftingWeight * s * s + kRepeatingWeight * r * r);
         }
     }
-    long total = 0;
+    alignas(16) float misses[16];
+    alignas(16) int chosen[16];
+    for (int k = 0; k < 16; k += 4) {
+        Lanes r, g, b;
+        std::memcpy(&r, points.channel[0] + k, sizeof r);
+        std::memcpy(&g, points.channel[1] + k, sizeof g);
+        std::memcpy(&b, points.channel[2] + k, sizeof b);
+        Lanes least = constant[0] - linear[0][0] * r - linear[0][1] * g - linear[0][2] * b;
+        Masks best = {0, 0, 0, 0};
+        for (int e = 1; e < 4; ++e) {
+            const Lanes miss = constant[e] - linear[e][0] * r - linear[e][1] * g - linear[e][2] * b;
+            const Masks better = miss < least;
+            best = better ? Masks{e, e, e, e} : best;
+            least = better ? miss : least;
+        }
+        std::memcpy(misses + k, &least, sizeof least);
+        std::memcpy(chosen + k, &best, sizeof best);
+    }
+    int total = points.squares;
     for (int k = 0; k < points.count; ++k) {
-        const int* p = points.v[k];
-        int best = 0;
-        int bestMiss = 1 << 30;
-        for (int entry = 0; entry < 4; ++entry) {
-            const int miss = constant[entry] - linear[entry][0] * p[0] -
-                             linear[entry][1] * p[1] - linear[entry][2] * p[2];
-            if (miss < bestMiss) {
-                bestMiss = miss;
-                best = entry;
-            }
-        }
-        indices[k] = best;
-        total += bestMiss + (kShiftingWeight + kRepeatingWeight) *
-                                (p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        total += static_cast<int>(misses[k]);
     }
+    std::copy(chosen, chosen + 16, indices);
     return total;
 }
 
-// What one channel's miss needs once the indices are fixed: per entry, how
-// many points take it and the sum of their values (the squares of the
-// values are the same for every pair and are left out).
-struct ChannelSums {
+// What a channel's miss needs once the indices are fixed: per entry, how
+// many points take it and the sum of their values in each channel (the
+// squares of the values are the same for every pair and are left out).
+struct IndexSums {
     int count[4] = {0, 0, 0, 0};
-    int sum[4] = {0, 0, 0, 0};
+    int sum[4][3] = {};
 
-    ChannelSums(const Points& points, const int indices[16], int channel) {
+    IndexSums(const Points& points, const int indices[16]) {
         for (int k = 0; k < points.count; ++k) {
-            ++count[indices[k]];
-            sum[indices[k]] += points.v[k][channel];
+            const int e = indices[k];
+            ++count[e];
+            for (int c = 0; c < 3; ++c) {
+                sum[e][c] += points.v[k][c];
+            }
         }
     }
 
-    long miss(const ChannelPalette& palette) const {
-        long total = 0;
+    int miss(int channel, const ChannelPalette& palette) const {
+        int total = 0;
         for (int e = 0; e < 4; ++e) {
-            const long s = palette.shifted[e], r = palette.repeated[e];
-            total += kShiftingWeight * (count[e] * s * s - 2 * s * sum[e]) +
-                     kRepeatingWeight * (count[e] * r * r - 2 * r * sum[e]);
+            const int s = palette.shifted[e], r = palette.repeated[e];
+            total += kShiftingWeight * s * (count[e] * s - 2 * sum[e][channel]) +
+                     kRepeatingWeight * r * (count[e] * r - 2 * sum[e][channel]);
         }
         return total;
     }
 };
 
 // Moves one channel's pair to the best within one step for fixed indices; a
-// tie keeps the pair where it was.
-void refitChannel(const Points& points, const int indices[16], int channel, Endpoints& ends) {
+// tie keeps the pair where it was, then takes the first in order of e0, e1.
+// Entries 0 and 1 cost the same for every partner, so they are priced once
+// per endpoint, and only the thirds once per pair.
+void refitChannel(const IndexSums& sums, int channel, Endpoints& ends) {
     const int bits = kBits[channel];
+    const int up = 8 - bits;
     const int top = (1 << bits) - 1;
-    const int from0 = ends.e[0][channel], from1 = ends.e[1][channel];
-    const ChannelSums sums(points, indices, channel);
-    long bestMiss = sums.miss(ChannelPalette(from0, from1, bits));
-    for (int e0 = std::max(0, from0 - 1); e0 <= std::min(top, from0 + 1); ++e0) {
-        for (int e1 = std::max(0, from1 - 1); e1 <= std::min(top, from1 + 1); ++e1) {
-            const long miss = sums.miss(ChannelPalette(e0, e1, bits));
+    const int from[2] = {ends.e[0][channel], ends.e[1][channel]};
+    // Per endpoint and step (-1, 0, +1): its value, both widenings and the
+    // price of its own entry.
+    int value[2][3], shifted[2][3], repeated[2][3], own[2][3];
+    for (int which = 0; which < 2; ++which) {
+        const int n = sums.count[which], sum = sums.sum[which][channel];
+        for (int step = 0; step < 3; ++step) {
+            const int e = std::clamp(from[which] + step - 1, 0, top);
+            const int s = e << up, r = s | e >> (bits - up);
+            value[which][step] = e;
+            shifted[which][step] = s;
+            repeated[which][step] = r;
+            own[which][step] = kShiftingWeight * s * (n * s - 2 * sum) +
+                               kRepeatingWeight * r * (n * r - 2 * sum);
+        }
+    }
+    const int n2 = sums.count[2], sum2 = sums.sum[2][channel];
+    const int n3 = sums.count[3], sum3 = sums.sum[3][channel];
+    const auto price = [&](int i, int j) {
+        const int s0 = shifted[0][i], s1 = shifted[1][j];
+        const int r0 = repeated[0][i], r1 = repeated[1][j];
+        // The viewer rounds thirds to the nearest integer; common decoders truncate.
+        const int s2 = static_cast<int>(static_cast<unsigned>(2 * s0 + s1 + 1) / 3u);
+        const int s3 = static_cast<int>(static_cast<unsigned>(s0 + 2 * s1 + 1) / 3u);
+        const int r2 = static_cast<int>(static_cast<unsigned>(2 * r0 + r1) / 3u);
+        const int r3 = static_cast<int>(static_cast<unsigned>(r0 + 2 * r1) / 3u);
+        return own[0][i] + own[1][j] +
+               kShiftingWeight * (s2 * (n2 * s2 - 2 * sum2) + s3 * (n3 * s3 - 2 * sum3)) +
+               kRepeatingWeight * (r2 * (n2 * r2 - 2 * sum2) + r3 * (n3 * r3 - 2 * sum3));
+    };
+    int bestMiss = price(1, 1);
+    int best0 = 1, best1 = 1;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            // A step off the range repeats the pair at the edge.
+            if ((i != 1 && value[0][i] == from[0]) || (j != 1 && value[1][j] == from[1])) {
+                continue;
+            }
+            const int miss = price(i, j);
             if (miss < bestMiss) {
                 bestMiss = miss;
-                ends.e[0][channel] = e0;
-                ends.e[1][channel] = e1;
+                best0 = i;
+                best1 = j;
             }
         }
     }
+    ends.e[0][channel] = value[0][best0];
+    ends.e[1][channel] = value[1][best1];
 }
 
 // A candidate with its indices and exact miss.
 struct Fit {
     Endpoints ends{};
     int indices[16] = {};
-    long miss = -1;
+    int miss = -1;
 
     void offer(const Points& points, const Endpoints& candidate) {
         int candidateIndices[16];
-        const long candidateMiss = chooseIndices(points, candidate, candidateIndices);
+        const int candidateMiss = chooseIndices(points, candidate, candidateIndices);
         if (miss < 0 || candidateMiss < miss) {
             ends = candidate;
             miss = candidateMiss;
@@ -225,7 +300,7 @@ void iterateLeastSquares(const Points& points, Fit& fit, int rounds) {
         if (!leastSquares(points, fit.indices, moved) || moved == fit.ends) {
             return;
         }
-        const long before = fit.miss;
+        const int before = fit.miss;
         fit.offer(points, moved);
         if (fit.miss >= before) {
             return;
@@ -237,13 +312,14 @@ void iterateLeastSquares(const Points& points, Fit& fit, int rounds) {
 void refine(const Points& points, Fit& fit, int rounds) {
     for (int round = 0; round < rounds; ++round) {
         Endpoints moved = fit.ends;
+        const IndexSums sums(points, fit.indices);
         for (int c = 0; c < 3; ++c) {
-            refitChannel(points, fit.indices, c, moved);
+            refitChannel(sums, c, moved);
         }
         if (moved == fit.ends) {
             return;
         }
-        const long before = fit.miss;
+        const int before = fit.miss;
         fit.offer(points, moved);
         if (fit.miss >= before) {
             return;
@@ -342,7 +418,7 @@ Endpoints evenSplit(const Points& points, const float axis[3], const Endpoints& 
     int indices[16];
     for (int k = 0; k < points.count; ++k) {
         const float t = high > low ? (at[k] - low) / (high - low) : 0.0f;
-        indices[k] = kEntryAt[std::clamp(static_cast<int>(std::lround(t * 3)), 0, 3)];
+        indices[k] = kEntryAt[std::clamp(static_cast<int>(t * 3 + 0.5f), 0, 3)];
     }
     Endpoints ends = fallback;
     leastSquares(points, indices, ends);
@@ -517,15 +593,15 @@ Endpoints unpack(const std::uint8_t* colour) {
 void EncodeColourBlock(const BlockTexels& texels, Quality quality, std::uint8_t* colour) {
     Points points;
     Points all;
-    all.count = 16;
     for (int k = 0; k < 16; ++k) {
-        for (int c = 0; c < 3; ++c) {
-            all.v[k][c] = texels.rgba[4 * k + c];
-        }
+        const int texel[3] = {texels.rgba[4 * k], texels.rgba[4 * k + 1], texels.rgba[4 * k + 2]};
+        all.add(texel);
         if (texels.inside[k]) {
-            std::copy(all.v[k], all.v[k] + 3, points.v[points.count++]);
+            points.add(texel);
         }
     }
+    points.seal();
+    all.seal();
     float mean[3], axis[3];
     if (points.count == 0 || !principalAxis(points, mean, axis)) {
         const int* p = points.count > 0 ? points.v[0] : all.v[0];
