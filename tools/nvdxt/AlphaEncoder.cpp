@@ -2,14 +2,28 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace texmill::dxt {
 
 namespace {
 
+// Four floats or ints side by side, one texel each.
+using Lanes = float __attribute__((vector_size(16)));
+using Masks = int __attribute__((vector_size(16)));
+
+// The texels' alphas; every slot past `count` repeats the first, so that
+// codes are chosen for all sixteen slots at once.
 struct Values {
     int count = 0;
     int v[16];
+    alignas(16) float lanes[16];
+
+    void seal() {
+        for (int k = 0; k < 16; ++k) {
+            lanes[k] = static_cast<float>(v[k < count ? k : 0]);
+        }
+    }
 };
 
 // The eight values of a block under one reading.
@@ -39,26 +53,34 @@ struct AlphaFit {
     long miss = -1;
 };
 
-// Each value's best code under (a0, a1); the miss summed over both readings.
+// Each value's best code under (a0, a1); the miss summed over both
+// readings. Every term is an integer far below 2^24, exact in a float.
 long chooseCodes(const Values& values, int a0, int a1, int codes[16], int count) {
     const AlphaPalette rounded(a0, a1, true);
     const AlphaPalette truncated(a0, a1, false);
+    alignas(16) float misses[16];
+    alignas(16) int chosen[16];
+    for (int k = 0; k < 16; k += 4) {
+        Lanes v;
+        std::memcpy(&v, values.lanes + k, sizeof v);
+        Lanes least = {1e9f, 1e9f, 1e9f, 1e9f};
+        Masks best = {0, 0, 0, 0};
+        for (int c = 0; c < 8; ++c) {
+            const Lanes x = static_cast<float>(rounded.value[c]) - v;
+            const Lanes y = static_cast<float>(truncated.value[c]) - v;
+            const Lanes miss = x * x + y * y;
+            const Masks better = miss < least;
+            best = better ? Masks{c, c, c, c} : best;
+            least = better ? miss : least;
+        }
+        std::memcpy(misses + k, &least, sizeof least);
+        std::memcpy(chosen + k, &best, sizeof best);
+    }
     long total = 0;
     for (int k = 0; k < count; ++k) {
-        int best = 0;
-        int bestMiss = 1 << 30;
-        for (int c = 0; c < 8; ++c) {
-            const int x = rounded.value[c] - values.v[k];
-            const int y = truncated.value[c] - values.v[k];
-            const int miss = x * x + y * y;
-            if (miss < bestMiss) {
-                bestMiss = miss;
-                best = c;
-            }
-        }
-        codes[k] = best;
-        total += bestMiss;
+        total += static_cast<long>(misses[k]);
     }
+    std::copy(chosen, chosen + 16, codes);
     return total;
 }
 
@@ -85,6 +107,8 @@ void EncodeAlphaBlock(const BlockTexels& texels, Quality quality, std::uint8_t* 
     if (inside.count == 0) {
         inside = all;
     }
+    inside.seal();
+    all.seal();
     const int low = *std::min_element(inside.v, inside.v + inside.count);
     const int high = *std::max_element(inside.v, inside.v + inside.count);
 

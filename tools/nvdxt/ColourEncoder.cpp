@@ -601,7 +601,6 @@ void EncodeColourBlock(const BlockTexels& texels, Quality quality, std::uint8_t*
         }
     }
     points.seal();
-    all.seal();
     float mean[3], axis[3];
     if (points.count == 0 || !principalAxis(points, mean, axis)) {
         const int* p = points.count > 0 ? points.v[0] : all.v[0];
@@ -614,15 +613,14 @@ void EncodeColourBlock(const BlockTexels& texels, Quality quality, std::uint8_t*
     fit.offer(points, extremes(points, axis));
     if (quality != Quality::Fast) {
         iterateLeastSquares(points, fit, quality == Quality::Best ? 4 : 2);
-        refine(points, fit, quality == Quality::Best ? 8 : 2);
         // A second start: indices spread evenly along the axis.
         Fit even;
         even.offer(points, evenSplit(points, axis, fit.ends));
         iterateLeastSquares(points, even, 2);
-        refine(points, even, 2);
         if (even.miss < fit.miss) {
             fit = even;
         }
+        refine(points, fit, quality == Quality::Best ? 8 : 2);
         // A block close to one colour may do best on the flat table's pair.
         if (nearlyFlat(points)) {
             std::uint8_t flat[8];
@@ -644,9 +642,11 @@ void EncodeColourBlock(const BlockTexels& texels, Quality quality, std::uint8_t*
         }
     }
     // Every texel, those past the edge too, takes its nearest entry.
-    int indices[16];
-    chooseIndices(all, fit.ends, indices);
-    pack(fit.ends, indices, colour);
+    if (points.count < 16) {
+        all.seal();
+        chooseIndices(all, fit.ends, fit.indices);
+    }
+    pack(fit.ends, fit.indices, colour);
 }
 
 }  // namespace texmill::dxt
