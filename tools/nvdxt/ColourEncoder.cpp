@@ -265,29 +265,33 @@ Endpoints quantiseEnds(const float a[3], const float b[3]) {
     return ends;
 }
 
-// Least-squares endpoints for the fit's indices; false when every point
-// takes the same share of e0, which leaves the pair undetermined.
-bool leastSquares(const Points& points, const int indices[16], Endpoints& ends) {
+// Least-squares endpoints for the indices summed in `sums`; false when
+// every point takes the same share of e0, which leaves the pair
+// undetermined. Points on one entry share their weights, so the sums run
+// over the four entries rather than the sixteen texels.
+bool leastSquares(const IndexSums& sums, Endpoints& ends) {
     float aa = 0, bb = 0, ab = 0, ax[3] = {0, 0, 0}, bx[3] = {0, 0, 0};
-    for (int k = 0; k < points.count; ++k) {
-        const float alpha = kShare[indices[k]];
+    for (int e = 0; e < 4; ++e) {
+        const float n = static_cast<float>(sums.count[e]);
+        const float alpha = kShare[e];
         const float beta = 1.0f - alpha;
-        aa += alpha * alpha;
-        bb += beta * beta;
-        ab += alpha * beta;
+        aa += n * alpha * alpha;
+        bb += n * beta * beta;
+        ab += n * alpha * beta;
         for (int c = 0; c < 3; ++c) {
-            ax[c] += alpha * static_cast<float>(points.v[k][c]);
-            bx[c] += beta * static_cast<float>(points.v[k][c]);
+            ax[c] += alpha * static_cast<float>(sums.sum[e][c]);
+            bx[c] += beta * static_cast<float>(sums.sum[e][c]);
         }
     }
     const float det = aa * bb - ab * ab;
     if (std::fabs(det) < 1e-4f) {
         return false;
     }
+    const float inverse = 1.0f / det;
     float a[3], b[3];
     for (int c = 0; c < 3; ++c) {
-        a[c] = (ax[c] * bb - bx[c] * ab) / det;
-        b[c] = (bx[c] * aa - ax[c] * ab) / det;
+        a[c] = (ax[c] * bb - bx[c] * ab) * inverse;
+        b[c] = (bx[c] * aa - ax[c] * ab) * inverse;
     }
     ends = quantiseEnds(a, b);
     return true;
@@ -297,7 +301,7 @@ bool leastSquares(const Points& points, const int indices[16], Endpoints& ends) 
 void iterateLeastSquares(const Points& points, Fit& fit, int rounds) {
     for (int round = 0; round < rounds; ++round) {
         Endpoints moved{};
-        if (!leastSquares(points, fit.indices, moved) || moved == fit.ends) {
+        if (!leastSquares(IndexSums(points, fit.indices), moved) || moved == fit.ends) {
             return;
         }
         const int before = fit.miss;
@@ -367,8 +371,9 @@ bool principalAxis(const Points& points, float mean[3], float axis[3]) {
         if (length <= 0) {
             break;
         }
+        const float shrink = 1.0f / length;
         for (int c = 0; c < 3; ++c) {
-            v[c] = w[c] / length;
+            v[c] = w[c] * shrink;
         }
     }
     std::copy(v, v + 3, axis);
@@ -421,7 +426,7 @@ Endpoints evenSplit(const Points& points, const float axis[3], const Endpoints& 
         indices[k] = kEntryAt[std::clamp(static_cast<int>(t * 3 + 0.5f), 0, 3)];
     }
     Endpoints ends = fallback;
-    leastSquares(points, indices, ends);
+    leastSquares(IndexSums(points, indices), ends);
     return ends;
 }
 
