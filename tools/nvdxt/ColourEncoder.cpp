@@ -20,17 +20,60 @@ constexpr int kBestSplits = 4;
 // Weight of each palette entry's first endpoint: entries 0 and 1 are the
 // endpoints, 2 lies two thirds of the way to e0, 3 one third.
 constexpr float kShare[4] = {1.0f, 0.0f, 2.0f / 3.0f, 1.0f / 3.0f};
-// The splits Best refines, chosen by their least-squares miss.
-
-
 // Four floats or ints side by side, one texel each.
 using Lanes = float __attribute__((vector_size(16)));
 using Masks = int __attribute__((vector_size(16)));
+
+// Rounds an 8-bit value to the 5- or 6-bit endpoint whose widenings, one
+// step 8 or 4 apart (shifting) and one 255 / 31 or 255 / 63 (repeating),
+// land closest to it as the two readings are weighted.
+struct ChannelScale {
+    float toEndpoint;  // 1 / the weighted step
+    float shifted;     // one step when shifting
+    float repeated;    // one step when repeating
+    int top;
+};
+
+// How much a squared miss counts under each reading, and the rounding to
+// endpoints that goes with it.
+struct Weighing {
+    int shifting;
+    int repeating;
+    ChannelScale scales[3];
+
+    Weighing(int shiftingWeight, int repeatingWeight)
+        : shifting(shiftingWeight),
+          repeating(repeatingWeight),
+          scales{scaleOf(5), scaleOf(6), scaleOf(5)} {}
+
+    int quantise(float value, int channel) const {
+        const ChannelScale& scale = scales[channel];
+        return std::clamp(static_cast<int>(value * scale.toEndpoint + 0.5f), 0, scale.top);
+    }
+
+private:
+    ChannelScale scaleOf(int bits) const {
+        const float shifted = static_cast<float>(1 << (8 - bits));
+        const float repeated = 255.0f / static_cast<float>((1 << bits) - 1);
+        const float step = (static_cast<float>(shifting) * shifted +
+                            static_cast<float>(repeating) * repeated) /
+                           static_cast<float>(shifting + repeating);
+        return {1.0f / step, shifted, repeated, (1 << bits) - 1};
+    }
+};
+
+// Fast's and Normal's weighing, and the one Best tries beside it (see the
+// header), with how much more Best lets the second miss under the
+// repeating reading: kLeaningSlack sixteenths of what the first misses.
+const Weighing kBalanced(kShiftingWeight, kRepeatingWeight);
+const Weighing kViewerLeaning(kLeaningShiftingWeight, kLeaningRepeatingWeight);
+constexpr int kLeaningSlack = 3;
 
 // The texels inside the level, as ints, and again as floats channel by
 // channel with every slot past `count` repeating the first texel, so that
 // index choice runs over all sixteen slots at once.
 struct Points {
+    Weighing weighing = kBalanced;
     int count = 0;
     int v[16][3];
     alignas(16) float channel[3][16];
@@ -51,7 +94,7 @@ struct Points {
                 channel[c][k] = static_cast<float>(p[c]);
             }
             if (k < count) {
-                squares += (kShiftingWeight + kRepeatingWeight) *
+                squares += (weighing.shifting + weighing.repeating) *
                            (p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
             }
         }
@@ -97,8 +140,9 @@ int chooseIndices(const Points& points, const Endpoints& ends, int indices[16]) 
         const ChannelPalette palette(ends.e[0][c], ends.e[1][c], kBits[c]);
         for (int e = 0; e < 4; ++e) {
             const int s = palette.shifted[e], r = palette.repeated[e];
-            linear[e][c] = static_cast<float>(2 * (kShiftingWeight * s + kRepeatingWeight * r));
-            constant[e] += static_cast<float>(kShiftingWeight * s * s + kRepeatingWeight * r * r);
+            const Weighing& w = points.weighing;
+            linear[e][c] = static_cast<float>(2 * (w.shifting * s + w.repeating * r));
+            constant[e] += static_cast<float>(w.shifting * s * s + w.repeating * r * r);
         }
     }
     alignas(16) float misses[16];
@@ -131,10 +175,11 @@ int chooseIndices(const Points& points, const Endpoints& ends, int indices[16]) 
 // many points take it and the sum of their values in each channel (the
 // squares of the values are the same for every pair and are left out).
 struct IndexSums {
+    const Weighing& weighing;
     int count[4] = {0, 0, 0, 0};
     int sum[4][3] = {};
 
-    IndexSums(const Points& points, const int indices[16]) {
+    IndexSums(const Points& points, const int indices[16]) : weighing(points.weighing) {
         for (int k = 0; k < points.count; ++k) {
             const int e = indices[k];
             ++count[e];
@@ -148,8 +193,8 @@ struct IndexSums {
         int total = 0;
         for (int e = 0; e < 4; ++e) {
             const int s = palette.shifted[e], r = palette.repeated[e];
-            total += kShiftingWeight * s * (count[e] * s - 2 * sum[e][channel]) +
-                     kRepeatingWeight * r * (count[e] * r - 2 * sum[e][channel]);
+            total += weighing.shifting * s * (count[e] * s - 2 * sum[e][channel]) +
+                     weighing.repeating * r * (count[e] * r - 2 * sum[e][channel]);
         }
         return total;
     }
@@ -175,8 +220,8 @@ void refitChannel(const IndexSums& sums, int channel, Endpoints& ends) {
             value[which][step] = e;
             shifted[which][step] = s;
             repeated[which][step] = r;
-            own[which][step] = kShiftingWeight * s * (n * s - 2 * sum) +
-                               kRepeatingWeight * r * (n * r - 2 * sum);
+            own[which][step] = sums.weighing.shifting * s * (n * s - 2 * sum) +
+                               sums.weighing.repeating * r * (n * r - 2 * sum);
         }
     }
     const int n2 = sums.count[2], sum2 = sums.sum[2][channel];
@@ -190,8 +235,8 @@ void refitChannel(const IndexSums& sums, int channel, Endpoints& ends) {
         const int r2 = static_cast<int>(static_cast<unsigned>(2 * r0 + r1) / 3u);
         const int r3 = static_cast<int>(static_cast<unsigned>(r0 + 2 * r1) / 3u);
         return own[0][i] + own[1][j] +
-               kShiftingWeight * (s2 * (n2 * s2 - 2 * sum2) + s3 * (n3 * s3 - 2 * sum3)) +
-               kRepeatingWeight * (r2 * (n2 * r2 - 2 * sum2) + r3 * (n3 * r3 - 2 * sum3));
+               sums.weighing.shifting * (s2 * (n2 * s2 - 2 * sum2) + s3 * (n3 * s3 - 2 * sum3)) +
+               sums.weighing.repeating * (r2 * (n2 * r2 - 2 * sum2) + r3 * (n3 * r3 - 2 * sum3));
     };
     int bestMiss = price(1, 1);
     int best0 = 1, best1 = 1;
@@ -230,37 +275,11 @@ struct Fit {
     }
 };
 
-// Rounds an 8-bit value to the 5- or 6-bit endpoint whose widenings, one
-// step 8 or 4 apart (shifting) and one 255 / 31 or 255 / 63 (repeating),
-// land closest to it as the two readings are weighted.
-struct ChannelScale {
-    float toEndpoint;  // 1 / the weighted step
-    float shifted;     // one step when shifting
-    float repeated;    // one step when repeating
-    int top;
-};
-
-ChannelScale scaleOf(int bits) {
-    const float shifted = static_cast<float>(1 << (8 - bits));
-    const float repeated = 255.0f / static_cast<float>((1 << bits) - 1);
-    const float step = (static_cast<float>(kShiftingWeight) * shifted +
-                        static_cast<float>(kRepeatingWeight) * repeated) /
-                       static_cast<float>(kShiftingWeight + kRepeatingWeight);
-    return {1.0f / step, shifted, repeated, (1 << bits) - 1};
-}
-
-const ChannelScale kScales[3] = {scaleOf(5), scaleOf(6), scaleOf(5)};
-
-int quantise(float value, int channel) {
-    const ChannelScale& scale = kScales[channel];
-    return std::clamp(static_cast<int>(value * scale.toEndpoint + 0.5f), 0, scale.top);
-}
-
-Endpoints quantiseEnds(const float a[3], const float b[3]) {
+Endpoints quantiseEnds(const Weighing& weighing, const float a[3], const float b[3]) {
     Endpoints ends{};
     for (int c = 0; c < 3; ++c) {
-        ends.e[0][c] = quantise(a[c], c);
-        ends.e[1][c] = quantise(b[c], c);
+        ends.e[0][c] = weighing.quantise(a[c], c);
+        ends.e[1][c] = weighing.quantise(b[c], c);
     }
     return ends;
 }
@@ -293,7 +312,7 @@ bool leastSquares(const IndexSums& sums, Endpoints& ends) {
         a[c] = (ax[c] * bb - bx[c] * ab) * inverse;
         b[c] = (bx[c] * aa - ax[c] * ab) * inverse;
     }
-    ends = quantiseEnds(a, b);
+    ends = quantiseEnds(sums.weighing, a, b);
     return true;
 }
 
@@ -327,6 +346,36 @@ void refine(const Points& points, Fit& fit, int rounds) {
         fit.offer(points, moved);
         if (fit.miss >= before) {
             return;
+        }
+    }
+}
+
+// Steps each endpoint channel alone by one and two levels, and each
+// channel's pair together both ways by one, every texel taking its best
+// entry anew, while the exact miss falls.
+void polish(const Points& points, Fit& fit) {
+    struct Move {
+        int d0, d1;
+    };
+    constexpr Move kMoves[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1},  {-2, 0},
+                               {2, 0},  {0, -2}, {0, 2}, {-1, -1}, {1, 1},
+                               {-1, 1}, {1, -1}};
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (int c = 0; c < 3; ++c) {
+            const int top = (1 << kBits[c]) - 1;
+            for (const Move& move : kMoves) {
+                Endpoints ends = fit.ends;
+                ends.e[0][c] += move.d0;
+                ends.e[1][c] += move.d1;
+                if (ends.e[0][c] < 0 || ends.e[0][c] > top || ends.e[1][c] < 0 ||
+                    ends.e[1][c] > top) {
+                    continue;
+                }
+                const int before = fit.miss;
+                fit.offer(points, ends);
+                moved = moved || fit.miss < before;
+            }
         }
     }
 }
@@ -405,7 +454,7 @@ Endpoints extremes(const Points& points, const float axis[3]) {
         a[c] = static_cast<float>(points.v[high][c]);
         b[c] = static_cast<float>(points.v[low][c]);
     }
-    return quantiseEnds(a, b);
+    return quantiseEnds(points.weighing, a, b);
 }
 
 // Least squares from indices that split the points evenly along the axis:
@@ -513,19 +562,20 @@ int bestSplits(const Points& points, const float axis[3], Split* out) {
     // (aa e0^2 + 2 ab e0 e1 + bb e1^2) quadratic, less the sum of squares.
     float linear[3], quadratic[3];
     for (int c = 0; c < 3; ++c) {
-        const ChannelScale& scale = kScales[c];
-        linear[c] = static_cast<float>(kShiftingWeight) * scale.shifted +
-                    static_cast<float>(kRepeatingWeight) * scale.repeated;
-        quadratic[c] = static_cast<float>(kShiftingWeight) * scale.shifted * scale.shifted +
-                       static_cast<float>(kRepeatingWeight) * scale.repeated * scale.repeated;
+        const Weighing& w = points.weighing;
+        const ChannelScale& scale = w.scales[c];
+        linear[c] = static_cast<float>(w.shifting) * scale.shifted +
+                    static_cast<float>(w.repeating) * scale.repeated;
+        quadratic[c] = static_cast<float>(w.shifting) * scale.shifted * scale.shifted +
+                       static_cast<float>(w.repeating) * scale.repeated * scale.repeated;
     }
     int kept = 0;
     for (int s = 0; s < found; ++s) {
         Split split = continuous[s];
         float miss = 0;
         for (int c = 0; c < 3; ++c) {
-            const float e0 = static_cast<float>(quantise(split.a[c], c));
-            const float e1 = static_cast<float>(quantise(split.b[c], c));
+            const float e0 = static_cast<float>(points.weighing.quantise(split.a[c], c));
+            const float e1 = static_cast<float>(points.weighing.quantise(split.b[c], c));
             miss += -2 * (e0 * split.ax[c] + e1 * split.bx[c]) * linear[c] +
                     (split.aa * e0 * e0 + 2 * split.ab * e0 * e1 + split.bb * e1 * e1) *
                         quadratic[c];
@@ -541,7 +591,7 @@ void clusterFit(const Points& points, const float axis[3], Fit& fit) {
     const int count = bestSplits(points, axis, splits);
     for (int s = 0; s < count; ++s) {
         Fit candidate;
-        candidate.offer(points, quantiseEnds(splits[s].a, splits[s].b));
+        candidate.offer(points, quantiseEnds(points.weighing, splits[s].a, splits[s].b));
         iterateLeastSquares(points, candidate, 2);
         refine(points, candidate, 8);
         if (candidate.miss < fit.miss) {
@@ -593,27 +643,8 @@ Endpoints unpack(const std::uint8_t* colour) {
     return ends;
 }
 
-}  // namespace
-
-void EncodeColourBlock(const BlockTexels& texels, Quality quality, std::uint8_t* colour) {
-    Points points;
-    Points all;
-    for (int k = 0; k < 16; ++k) {
-        const int texel[3] = {texels.rgba[4 * k], texels.rgba[4 * k + 1], texels.rgba[4 * k + 2]};
-        all.add(texel);
-        if (texels.inside[k]) {
-            points.add(texel);
-        }
-    }
-    points.seal();
-    float mean[3], axis[3];
-    if (points.count == 0 || !principalAxis(points, mean, axis)) {
-        const int* p = points.count > 0 ? points.v[0] : all.v[0];
-        EncodeFlatColour(static_cast<std::uint8_t>(p[0]), static_cast<std::uint8_t>(p[1]),
-                         static_cast<std::uint8_t>(p[2]), colour);
-        return;
-    }
-
+// The fit of `points` at `quality`, under their weighing.
+Fit search(const Points& points, const float mean[3], const float axis[3], Quality quality) {
     Fit fit;
     fit.offer(points, extremes(points, axis));
     if (quality != Quality::Fast) {
@@ -645,6 +676,59 @@ void EncodeColourBlock(const BlockTexels& texels, Quality quality, std::uint8_t*
         if (along[0] != 0 || along[1] != 0 || along[2] != 0) {
             clusterFit(points, along, fit);
         }
+        polish(points, fit);
+    }
+    return fit;
+}
+
+// The squared miss of a fit under the repeating reading alone.
+int repeatingMiss(const Points& points, const Fit& fit) {
+    int total = 0;
+    for (int c = 0; c < 3; ++c) {
+        const ChannelPalette palette(fit.ends.e[0][c], fit.ends.e[1][c], kBits[c]);
+        for (int k = 0; k < points.count; ++k) {
+            const int miss = palette.repeated[fit.indices[k]] - points.v[k][c];
+            total += miss * miss;
+        }
+    }
+    return total;
+}
+
+// Best's choice between the balanced fit and the one leaning to the viewer:
+// the leaning one, unless the repeating reading would lose too much by it.
+const Fit& choose(const Points& points, const Fit& balanced, const Fit& leaning) {
+    const int guard = repeatingMiss(points, balanced);
+    return repeatingMiss(points, leaning) <= guard + guard * kLeaningSlack / 16 ? leaning
+                                                                                 : balanced;
+}
+
+}  // namespace
+
+void EncodeColourBlock(const BlockTexels& texels, Quality quality, std::uint8_t* colour) {
+    Points points;
+    Points all;
+    for (int k = 0; k < 16; ++k) {
+        const int texel[3] = {texels.rgba[4 * k], texels.rgba[4 * k + 1], texels.rgba[4 * k + 2]};
+        all.add(texel);
+        if (texels.inside[k]) {
+            points.add(texel);
+        }
+    }
+    points.seal();
+    float mean[3], axis[3];
+    if (points.count == 0 || !principalAxis(points, mean, axis)) {
+        const int* p = points.count > 0 ? points.v[0] : all.v[0];
+        EncodeFlatColour(static_cast<std::uint8_t>(p[0]), static_cast<std::uint8_t>(p[1]),
+                         static_cast<std::uint8_t>(p[2]), colour);
+        return;
+    }
+
+    Fit fit = search(points, mean, axis, quality);
+    if (quality == Quality::Best) {
+        Points leaning = points;
+        leaning.weighing = kViewerLeaning;
+        leaning.seal();
+        fit = choose(points, fit, search(leaning, mean, axis, quality));
     }
     // Every texel, those past the edge too, takes its nearest entry.
     if (points.count < 16) {
