@@ -142,8 +142,8 @@ void EncodeAlphaBlock(const BlockTexels& texels, Quality quality, std::uint8_t* 
         } else {
             for (int a0 = std::max(innerLow - reach, 0); a0 <= std::min(innerLow + reach, 255);
                  ++a0) {
-                for (int a1 = std::max(innerHigh - reach, a0); a1 <= std::min(innerHigh + reach, 255);
-                     ++a1) {
+                for (int a1 = std::max(innerHigh - reach, a0);
+                     a1 <= std::min(innerHigh + reach, 255); ++a1) {
                     offer(inside, a0, a1, fit);
                 }
             }

@@ -55,9 +55,9 @@ private:
     ChannelScale scaleOf(int bits) const {
         const float shifted = static_cast<float>(1 << (8 - bits));
         const float repeated = 255.0f / static_cast<float>((1 << bits) - 1);
-        const float step = (static_cast<float>(shifting) * shifted +
-                            static_cast<float>(repeating) * repeated) /
-                           static_cast<float>(shifting + repeating);
+        const float step =
+            (static_cast<float>(shifting) * shifted + static_cast<float>(repeating) * repeated) /
+            static_cast<float>(shifting + repeating);
         return {1.0f / step, shifted, repeated, (1 << bits) - 1};
     }
 };
@@ -357,9 +357,8 @@ void polish(const Points& points, Fit& fit) {
     struct Move {
         int d0, d1;
     };
-    constexpr Move kMoves[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1},  {-2, 0},
-                               {2, 0},  {0, -2}, {0, 2}, {-1, -1}, {1, 1},
-                               {-1, 1}, {1, -1}};
+    constexpr Move kMoves[] = {{-1, 0}, {1, 0}, {0, -1},  {0, 1}, {-2, 0}, {2, 0},
+                               {0, -2}, {0, 2}, {-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
     for (bool moved = true; moved;) {
         moved = false;
         for (int c = 0; c < 3; ++c) {
@@ -576,9 +575,9 @@ int bestSplits(const Points& points, const float axis[3], Split* out) {
         for (int c = 0; c < 3; ++c) {
             const float e0 = static_cast<float>(points.weighing.quantise(split.a[c], c));
             const float e1 = static_cast<float>(points.weighing.quantise(split.b[c], c));
-            miss += -2 * (e0 * split.ax[c] + e1 * split.bx[c]) * linear[c] +
-                    (split.aa * e0 * e0 + 2 * split.ab * e0 * e1 + split.bb * e1 * e1) *
-                        quadratic[c];
+            miss +=
+                -2 * (e0 * split.ax[c] + e1 * split.bx[c]) * linear[c] +
+                (split.aa * e0 * e0 + 2 * split.ab * e0 * e1 + split.bb * e1 * e1) * quadratic[c];
         }
         split.miss = miss;
         keep(split, out, kept, kBestSplits);
@@ -699,7 +698,7 @@ int repeatingMiss(const Points& points, const Fit& fit) {
 const Fit& choose(const Points& points, const Fit& balanced, const Fit& leaning) {
     const int guard = repeatingMiss(points, balanced);
     return repeatingMiss(points, leaning) <= guard + guard * kLeaningSlack / 16 ? leaning
-                                                                                 : balanced;
+                                                                                : balanced;
 }
 
 }  // namespace
