@@ -117,6 +117,11 @@ void EncodeAlphaBlock(const BlockTexels& texels, Quality quality, std::uint8_t* 
         // Both endpoints on the one value: every code 0 reads it exactly.
         fit = {low, low, 0};
     } else {
+        // The extremes alone read a narrow or evenly spread block exactly,
+        // and nothing beats that.
+        offer(inside, high, low, fit);
+    }
+    if (fit.miss > 0) {
         const int reach = quality == Quality::Best ? 4 : (quality == Quality::Normal ? 1 : 0);
         // Eight values: a0 > a1, around the extremes.
         for (int a0 = std::max(high - reach, 1); a0 <= std::min(high + reach, 255); ++a0) {
