@@ -1,9 +1,9 @@
 #include "nvdxt/ColourEncoder.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "nvdxt/FlatColour.h"
 
@@ -17,6 +17,9 @@ constexpr int kFieldShift[3] = {11, 5, 0};
 // least-squares miss, and the splits of those it refines.
 constexpr int kContinuousSplits = 16;
 constexpr int kBestSplits = 4;
+// The second start is refined too when its miss is within this fraction of
+// the first's.
+constexpr int kCloseStart = 8;
 // Weight of each palette entry's first endpoint: entries 0 and 1 are the
 // endpoints, 2 lies two thirds of the way to e0, 3 one third.
 constexpr float kShare[4] = {1.0f, 0.0f, 2.0f / 3.0f, 1.0f / 3.0f};
@@ -653,9 +656,18 @@ Fit search(const Points& points, const float mean[3], const float axis[3], Quali
         even.offer(points, evenSplit(points, axis, fit.ends));
         iterateLeastSquares(points, even, 2);
         if (even.miss < fit.miss) {
-            fit = even;
+            std::swap(fit, even);
         }
-        refine(points, fit, quality == Quality::Best ? 8 : 2);
+        // The better start is refined, and the other too when it came close.
+        const int rounds = quality == Quality::Best ? 8 : 2;
+        const bool close = even.miss - fit.miss <= fit.miss / kCloseStart;
+        refine(points, fit, rounds);
+        if (close) {
+            refine(points, even, rounds);
+            if (even.miss < fit.miss) {
+                fit = even;
+            }
+        }
         // A block close to one colour may do best on the flat table's pair.
         if (nearlyFlat(points)) {
             std::uint8_t flat[8];

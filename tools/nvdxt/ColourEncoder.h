@@ -11,8 +11,9 @@
 // Fast takes the texels' extremes along their principal axis. Normal adds
 // least-squares endpoints for the chosen indices, from those extremes and
 // again from indices spread evenly along the axis, moves each channel's
-// endpoint pair of the better start a step at a time while the exact miss
-// falls, and tries the flat-colour table's pair for the mean colour. Best
+// endpoint pair of the better start (of both when they come close) a step
+// at a time while the exact miss falls, and tries the flat-colour table's
+// pair for the mean colour. Best
 // sorts the texels along the axis, solves least squares for every split of
 // that order into the four palette entries, scores the best of them again
 // with their endpoints rounded, and refines the most promising as Normal
