@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -157,27 +158,40 @@ dxt::EncodeOptions optionsAt(std::int64_t quality) {
     return options;
 }
 
-// Mean wall time of the whole job at the default quality by threads, and of
-// squish's chain, for the closing line.
-std::map<int, double> normalMilliseconds;
-double squishMilliseconds = 0;
+// Mean wall and processor time (all threads) of the whole job at the
+// default quality by threads, and of squish's chain, for the closing lines.
+// On a machine others share, wall time counts their work too; processor
+// time counts ours alone.
+struct Timing {
+    double wall = 0;
+    double processor = 0;
+};
+std::map<int, Timing> normalTimings;
+Timing squishTiming;
 
-double millisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
+// Times `job` into `sum`.
+template <typename Job>
+void timeInto(Timing& sum, Job&& job) {
+    const auto wall = std::chrono::steady_clock::now();
+    const std::clock_t processor = std::clock();
+    job();
+    sum.processor += 1000.0 * double(std::clock() - processor) / CLOCKS_PER_SEC;
+    sum.wall +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
 }
 
 void BM_Nvdxt(benchmark::State& state) {
     const dxt::EncodeOptions options = optionsAt(state.range(0));
     const int threads = static_cast<int>(state.range(1));
-    double total = 0;
+    Timing total;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        dxt::CompressTgaFile(workspace().tga(), workspace().dds(), options, threads);
-        total += millisecondsSince(start);
+        timeInto(total, [&] {
+            dxt::CompressTgaFile(workspace().tga(), workspace().dds(), options, threads);
+        });
     }
     if (options.quality == dxt::Quality::Normal) {
-        normalMilliseconds[threads] = total / double(state.iterations());
+        const double runs = double(state.iterations());
+        normalTimings[threads] = {total.wall / runs, total.processor / runs};
     }
     const auto levels = dxt::EncodeChain({chain().front()}, options, dxt::kEncodeThreads);
     psnrCounters(state, levels.front());
@@ -256,13 +270,15 @@ void BM_SquishClusterFit(benchmark::State& state) {
             squish::GetStorageRequirements(level.width, level.height, squish::kDxt5)));
     }
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        for (std::size_t i = 0; i < levels.size(); ++i) {
-            squish::CompressImage(chain()[i].rgba.data(), chain()[i].width, chain()[i].height,
-                                  levels[i].data(), squish::kDxt5 | squish::kColourClusterFit);
-        }
-        benchmark::ClobberMemory();
-        squishMilliseconds = millisecondsSince(start);
+        squishTiming = {};
+        timeInto(squishTiming, [&] {
+            for (std::size_t i = 0; i < levels.size(); ++i) {
+                squish::CompressImage(chain()[i].rgba.data(), chain()[i].width,
+                                      chain()[i].height, levels[i].data(),
+                                      squish::kDxt5 | squish::kColourClusterFit);
+            }
+            benchmark::ClobberMemory();
+        });
     }
     for (std::size_t at = 8; at < levels.front().size(); at += 16) {
         dxt::OrderColourEndpoints(&levels.front()[at]);
@@ -302,14 +318,17 @@ BENCHMARK(BM_SquishClusterFit)->Iterations(1)->Unit(benchmark::kMillisecond)->Us
 
 // The whole job at the default quality against squish's chain on one thread.
 void printRatios() {
-    if (squishMilliseconds <= 0) {
+    if (squishTiming.wall <= 0) {
         return;
     }
     std::cout << std::fixed << std::setprecision(1)
-              << "squish cluster fit, chain alone, one thread: " << squishMilliseconds << " ms\n";
-    for (const auto& [threads, milliseconds] : normalMilliseconds) {
-        std::cout << "nvdxt whole job at normal on " << threads << " thread(s): " << milliseconds
-                  << " ms, " << squishMilliseconds / milliseconds << "x faster than squish\n";
+              << "squish cluster fit, chain alone, one thread: " << squishTiming.wall
+              << " ms wall, " << squishTiming.processor << " ms processor\n";
+    for (const auto& [threads, timing] : normalTimings) {
+        std::cout << "nvdxt whole job at normal on " << threads << " thread(s): " << timing.wall
+                  << " ms wall, " << squishTiming.wall / timing.wall << "x faster than squish; "
+                  << timing.processor << " ms processor, "
+                  << squishTiming.processor / timing.processor << "x less\n";
     }
 }
 

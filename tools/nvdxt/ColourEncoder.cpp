@@ -245,8 +245,10 @@ void refitChannel(const IndexSums& sums, int channel, Endpoints& ends) {
     int best0 = 1, best1 = 1;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            // A step off the range repeats the pair at the edge.
-            if ((i != 1 && value[0][i] == from[0]) || (j != 1 && value[1][j] == from[1])) {
+            // The pair itself is priced already, and a step off the range
+            // repeats the pair at the edge.
+            if ((i == 1 && j == 1) || (i != 1 && value[0][i] == from[0]) ||
+                (j != 1 && value[1][j] == from[1])) {
                 continue;
             }
             const int miss = price(i, j);
