@@ -203,64 +203,93 @@ struct IndexSums {
     }
 };
 
-// Moves one channel's pair to the best within one step for fixed indices; a
-// tie keeps the pair where it was, then takes the first in order of e0, e1.
+Lanes truncated(Lanes value) {
+    return __builtin_convertvector(__builtin_convertvector(value, Masks), Lanes);
+}
+
+// Moves every channel's pair to the best within one step for fixed indices,
+// the three channels side by side (the fourth lane repeats blue); a tie
+// keeps the pair where it was, then takes the first in order of e0, e1.
 // Entries 0 and 1 cost the same for every partner, so they are priced once
-// per endpoint, and only the thirds once per pair.
-void refitChannel(const IndexSums& sums, int channel, Endpoints& ends) {
-    const int bits = kBits[channel];
-    const int up = 8 - bits;
-    const int top = (1 << bits) - 1;
-    const int from[2] = {ends.e[0][channel], ends.e[1][channel]};
+// per endpoint, and only the thirds once per pair. Every widening and third
+// is exact in floats; the largest prices may round, which only guides the
+// step: the exact miss judges it afterwards.
+void refitChannels(const IndexSums& sums, Endpoints& ends) {
+    constexpr int kChannel[4] = {0, 1, 2, 2};
+    const Lanes widen = {8, 4, 8, 8};                      // 1 << (8 - bits)
+    const Lanes topBits = {0.25f, 0.0625f, 0.25f, 0.25f};  // 1 / (1 << (2 bits - 8))
+    const Lanes top = {31, 63, 31, 31};
+    const float third = 1.0f / 3.0f;
+    const auto shifting = static_cast<float>(sums.weighing.shifting);
+    const auto repeating = static_cast<float>(sums.weighing.repeating);
+    Lanes from[2], sum[4];
+    for (int lane = 0; lane < 4; ++lane) {
+        const int c = kChannel[lane];
+        from[0][lane] = static_cast<float>(ends.e[0][c]);
+        from[1][lane] = static_cast<float>(ends.e[1][c]);
+        for (int e = 0; e < 4; ++e) {
+            sum[e][lane] = static_cast<float>(sums.sum[e][c]);
+        }
+    }
     // Per endpoint and step (-1, 0, +1): its value, both widenings and the
     // price of its own entry.
-    int value[2][3], shifted[2][3], repeated[2][3], own[2][3];
+    Lanes value[2][3], shifted[2][3], repeated[2][3], own[2][3];
     for (int which = 0; which < 2; ++which) {
-        const int n = sums.count[which], sum = sums.sum[which][channel];
+        const auto n = static_cast<float>(sums.count[which]);
         for (int step = 0; step < 3; ++step) {
-            const int e = std::clamp(from[which] + step - 1, 0, top);
-            const int s = e << up, r = s | e >> (bits - up);
+            Lanes e = from[which] + static_cast<float>(step - 1);
+            e = e < 0.0f ? Lanes{} : e;
+            e = e > top ? top : e;
+            const Lanes sv = e * widen;
+            // The top bits repeated below the shifted ones add without carry.
+            const Lanes rv = sv + truncated(e * topBits);
             value[which][step] = e;
-            shifted[which][step] = s;
-            repeated[which][step] = r;
-            own[which][step] = sums.weighing.shifting * s * (n * s - 2 * sum) +
-                               sums.weighing.repeating * r * (n * r - 2 * sum);
+            shifted[which][step] = sv;
+            repeated[which][step] = rv;
+            own[which][step] = shifting * sv * (n * sv - 2.0f * sum[which]) +
+                               repeating * rv * (n * rv - 2.0f * sum[which]);
         }
     }
-    const int n2 = sums.count[2], sum2 = sums.sum[2][channel];
-    const int n3 = sums.count[3], sum3 = sums.sum[3][channel];
+    const auto n2 = static_cast<float>(sums.count[2]);
+    const auto n3 = static_cast<float>(sums.count[3]);
     const auto price = [&](int i, int j) {
-        const int s0 = shifted[0][i], s1 = shifted[1][j];
-        const int r0 = repeated[0][i], r1 = repeated[1][j];
+        const Lanes s0 = shifted[0][i], s1 = shifted[1][j];
+        const Lanes r0 = repeated[0][i], r1 = repeated[1][j];
         // The viewer rounds thirds to the nearest integer; common decoders truncate.
-        const int s2 = static_cast<int>(static_cast<unsigned>(2 * s0 + s1 + 1) / 3u);
-        const int s3 = static_cast<int>(static_cast<unsigned>(s0 + 2 * s1 + 1) / 3u);
-        const int r2 = static_cast<int>(static_cast<unsigned>(2 * r0 + r1) / 3u);
-        const int r3 = static_cast<int>(static_cast<unsigned>(r0 + 2 * r1) / 3u);
+        const Lanes s2 = truncated((2.0f * s0 + s1 + 1.0f) * third);
+        const Lanes s3 = truncated((s0 + 2.0f * s1 + 1.0f) * third);
+        const Lanes r2 = truncated((2.0f * r0 + r1) * third);
+        const Lanes r3 = truncated((r0 + 2.0f * r1) * third);
         return own[0][i] + own[1][j] +
-               sums.weighing.shifting * (s2 * (n2 * s2 - 2 * sum2) + s3 * (n3 * s3 - 2 * sum3)) +
-               sums.weighing.repeating * (r2 * (n2 * r2 - 2 * sum2) + r3 * (n3 * r3 - 2 * sum3));
+               shifting * (s2 * (n2 * s2 - 2.0f * sum[2]) + s3 * (n3 * s3 - 2.0f * sum[3])) +
+               repeating * (r2 * (n2 * r2 - 2.0f * sum[2]) + r3 * (n3 * r3 - 2.0f * sum[3]));
     };
-    int bestMiss = price(1, 1);
-    int best0 = 1, best1 = 1;
+    Lanes bestMiss = price(1, 1);
+    Masks best0 = {1, 1, 1, 1}, best1 = {1, 1, 1, 1};
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            // The pair itself is priced already, and a step off the range
-            // repeats the pair at the edge.
-            if ((i == 1 && j == 1) || (i != 1 && value[0][i] == from[0]) ||
-                (j != 1 && value[1][j] == from[1])) {
-                continue;
+            if (i == 1 && j == 1) {
+                continue;  // priced already
             }
-            const int miss = price(i, j);
-            if (miss < bestMiss) {
-                bestMiss = miss;
-                best0 = i;
-                best1 = j;
+            // A step off the range repeats the pair at the edge.
+            Masks valid = {-1, -1, -1, -1};
+            if (i != 1) {
+                valid &= value[0][i] != from[0];
             }
+            if (j != 1) {
+                valid &= value[1][j] != from[1];
+            }
+            const Lanes miss = price(i, j);
+            const Masks better = valid & (miss < bestMiss);
+            bestMiss = better ? miss : bestMiss;
+            best0 = better ? Masks{i, i, i, i} : best0;
+            best1 = better ? Masks{j, j, j, j} : best1;
         }
     }
-    ends.e[0][channel] = value[0][best0];
-    ends.e[1][channel] = value[1][best1];
+    for (int c = 0; c < 3; ++c) {
+        ends.e[0][c] = static_cast<int>(value[0][best0[c]][c]);
+        ends.e[1][c] = static_cast<int>(value[1][best1[c]][c]);
+    }
 }
 
 // A candidate with its indices and exact miss.
@@ -340,10 +369,7 @@ void iterateLeastSquares(const Points& points, Fit& fit, int rounds) {
 void refine(const Points& points, Fit& fit, int rounds) {
     for (int round = 0; round < rounds; ++round) {
         Endpoints moved = fit.ends;
-        const IndexSums sums(points, fit.indices);
-        for (int c = 0; c < 3; ++c) {
-            refitChannel(sums, c, moved);
-        }
+        refitChannels(IndexSums(points, fit.indices), moved);
         if (moved == fit.ends) {
             return;
         }
