@@ -51,6 +51,7 @@ struct AlphaFit {
     int a0 = 0;
     int a1 = 0;
     long miss = -1;
+    int codes[16] = {};
 };
 
 // Each value's best code under (a0, a1); the miss summed over both
@@ -88,7 +89,10 @@ void offer(const Values& values, int a0, int a1, AlphaFit& fit) {
     int codes[16];
     const long miss = chooseCodes(values, a0, a1, codes, values.count);
     if (fit.miss < 0 || miss < fit.miss) {
-        fit = {a0, a1, miss};
+        fit.a0 = a0;
+        fit.a1 = a1;
+        fit.miss = miss;
+        std::copy(codes, codes + 16, fit.codes);
     }
 }
 
@@ -108,14 +112,14 @@ void EncodeAlphaBlock(const BlockTexels& texels, Quality quality, std::uint8_t* 
         inside = all;
     }
     inside.seal();
-    all.seal();
     const int low = *std::min_element(inside.v, inside.v + inside.count);
     const int high = *std::max_element(inside.v, inside.v + inside.count);
 
     AlphaFit fit;
     if (low == high) {
         // Both endpoints on the one value: every code 0 reads it exactly.
-        fit = {low, low, 0};
+        fit.a0 = fit.a1 = low;
+        fit.miss = 0;
     } else {
         // The extremes alone read a narrow or evenly spread block exactly,
         // and nothing beats that.
@@ -154,8 +158,12 @@ void EncodeAlphaBlock(const BlockTexels& texels, Quality quality, std::uint8_t* 
             }
         }
     }
-    int codes[16];
-    chooseCodes(all, fit.a0, fit.a1, codes, 16);
+    // Texels past the edge of the level take their codes too.
+    if (inside.count < 16) {
+        all.seal();
+        chooseCodes(all, fit.a0, fit.a1, fit.codes, 16);
+    }
+    const int* codes = fit.codes;
     alpha[0] = static_cast<std::uint8_t>(fit.a0);
     alpha[1] = static_cast<std::uint8_t>(fit.a1);
     std::uint64_t packed = 0;
