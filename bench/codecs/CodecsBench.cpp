@@ -5,9 +5,11 @@
 // same blocks on one thread. The blocks are libsquish's compression of a
 // synthetic picture (gradients, rings and noise, with an alpha ramp).
 //
-// memcpy, the two decoders and the unpacker run as repetitions, and the run
-// ends with their ratios: decoding time against memcpy's and unpacking in
-// GB/s of output, from the median and from the fastest repetition of each.
+// memcpy, the decoders (the fastest this processor has, then the AVX2,
+// SSSE3 and SSE2 ones that processors without AVX-512 use) and the unpacker
+// run as repetitions, and the run ends with their ratios: decoding time
+// against memcpy's and unpacking in GB/s of output, from the median and
+// from the fastest repetition of each.
 // CPU time is used, as the machines we measure on are shared; ratios taken
 // in one run stay comparable when the load moves all figures together.
 #include <benchmark/benchmark.h>
@@ -123,7 +125,25 @@ void BM_Memcpy16MiB(benchmark::State& state) {
     pixelCounters(state);
 }
 
+const char* decoderName(BlockDecoder decoder) {
+    switch (decoder) {
+        case BlockDecoder::Avx512:
+            return "AVX-512";
+        case BlockDecoder::Avx2:
+            return "AVX2";
+        case BlockDecoder::Ssse3:
+            return "SSSE3";
+        case BlockDecoder::Sse2:
+            break;
+    }
+    return "SSE2";
+}
+
 void BM_DecodeBlocks(benchmark::State& state, BlockLayout layout, BlockDecoder decoder) {
+    if (!BlockDecoderSupported(decoder)) {
+        state.SkipWithError((std::string("this processor lacks ") + decoderName(decoder)).c_str());
+        return;
+    }
     auto& f = fixtures();
     const auto& blocks = layout == BlockLayout::Dxt1 ? f.dxt1 : f.dxt5;
     for (auto _ : state) {
@@ -192,6 +212,14 @@ void repeated(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Memcpy16MiB)->Apply(repeated);
 BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt1, BlockLayout::Dxt1, FastestBlockDecoder())->Apply(repeated);
 BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt5, BlockLayout::Dxt5, FastestBlockDecoder())->Apply(repeated);
+BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt1_avx2, BlockLayout::Dxt1, BlockDecoder::Avx2)
+    ->Apply(repeated);
+BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt5_avx2, BlockLayout::Dxt5, BlockDecoder::Avx2)
+    ->Apply(repeated);
+BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt1_ssse3, BlockLayout::Dxt1, BlockDecoder::Ssse3)
+    ->Apply(repeated);
+BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt5_ssse3, BlockLayout::Dxt5, BlockDecoder::Ssse3)
+    ->Apply(repeated);
 BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt1_sse2, BlockLayout::Dxt1, BlockDecoder::Sse2)
     ->Apply(repeated);
 BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt5_sse2, BlockLayout::Dxt5, BlockDecoder::Sse2)
@@ -236,13 +264,18 @@ public:
         for (const char* statistic : {"median", "min"}) {
             const double base = memcpy->second[statistic];
             out << "  " << std::setw(6) << statistic << ": memcpy " << base << " ms";
+            const std::string fastest = decoderName(FastestBlockDecoder());
             for (const auto& [name, label] :
-                 {std::pair{"BM_DecodeBlocks/dxt1", "DXT1"},
-                  std::pair{"BM_DecodeBlocks/dxt5", "DXT5"},
-                  std::pair{"BM_DecodeBlocks/dxt1_sse2", "DXT1 (SSE2 only)"},
-                  std::pair{"BM_DecodeBlocks/dxt5_sse2", "DXT5 (SSE2 only)"}}) {
+                 {std::pair{"BM_DecodeBlocks/dxt1", "DXT1 (" + fastest + ")"},
+                  std::pair{"BM_DecodeBlocks/dxt5", "DXT5 (" + fastest + ")"},
+                  std::pair{"BM_DecodeBlocks/dxt1_avx2", std::string("DXT1 (AVX2)")},
+                  std::pair{"BM_DecodeBlocks/dxt5_avx2", std::string("DXT5 (AVX2)")},
+                  std::pair{"BM_DecodeBlocks/dxt1_ssse3", std::string("DXT1 (SSSE3)")},
+                  std::pair{"BM_DecodeBlocks/dxt5_ssse3", std::string("DXT5 (SSSE3)")},
+                  std::pair{"BM_DecodeBlocks/dxt1_sse2", std::string("DXT1 (SSE2 only)")},
+                  std::pair{"BM_DecodeBlocks/dxt5_sse2", std::string("DXT5 (SSE2 only)")}}) {
                 const auto found = milliseconds_.find(name);
-                if (found != milliseconds_.end()) {
+                if (found != milliseconds_.end() && found->second.count(statistic) != 0) {
                     out << ", " << label << " " << found->second[statistic] / base << "x";
                 }
             }

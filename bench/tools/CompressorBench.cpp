@@ -3,12 +3,16 @@
 // that the ratio holds on a loaded machine. BM_Nvdxt is the whole job as
 // the program does it: the 32-bit TGA read from disk, the chain built, every
 // level encoded, the DDS written and synced; at each quality, on one and
-// two threads. BM_Stage times each step alone at the default quality on one
-// thread (reading, mip chain, colour blocks, alpha blocks, writing), so the
-// whole can be told apart. BM_SquishClusterFit encodes the chain alone,
-// reading and writing left out. The picture has gradients, rings, noise,
-// flat patches and an alpha ramp; each encoder's first level is scored by
-// its RGB PSNR through the viewer's reader and through libsquish's decoder.
+// two threads and on as many as the program takes by default, timed by the
+// wall clock over several runs. BM_Stage times each step alone at the
+// default quality (reading, mip chain, colour blocks, alpha blocks,
+// writing), on one thread and, for the blocks, on two. BM_SquishClusterFit
+// encodes the chain alone, reading and writing left out. The picture has
+// gradients, rings, noise, flat patches and an alpha ramp; each encoder's
+// first level is scored by its RGB PSNR through the viewer's reader and
+// through libsquish's decoder. The picture, its TGA and its chain are made
+// before the first timing, so no run pays for them. A last line sets the
+// whole job at the default quality against squish's time.
 //
 // Before the timings, the quality table over the picture set of
 // QualityTable.h (DXT5 and DXT1, both readers, beside squish and stb) is
@@ -17,13 +21,18 @@
 #include <omp.h>
 #include <squish.h>
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <iomanip>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "QualityTable.h"
@@ -149,24 +158,83 @@ dxt::EncodeOptions optionsAt(std::int64_t quality) {
     return options;
 }
 
+// Mean wall and processor time (all threads) of the whole job at the
+// default quality by threads, and of squish's chain, for the closing lines.
+// On a machine others share, wall time counts their work too; processor
+// time counts ours alone.
+struct Timing {
+    double wall = 0;
+    double processor = 0;
+};
+std::map<int, Timing> normalTimings;
+Timing squishTiming;
+
+// Times `job` into `sum`.
+template <typename Job>
+void timeInto(Timing& sum, Job&& job) {
+    const auto wall = std::chrono::steady_clock::now();
+    const std::clock_t processor = std::clock();
+    job();
+    sum.processor += 1000.0 * double(std::clock() - processor) / CLOCKS_PER_SEC;
+    sum.wall +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall).count();
+}
+
 void BM_Nvdxt(benchmark::State& state) {
     const dxt::EncodeOptions options = optionsAt(state.range(0));
     const int threads = static_cast<int>(state.range(1));
+    Timing total;
     for (auto _ : state) {
-        dxt::CompressTgaFile(workspace().tga(), workspace().dds(), options, threads);
+        timeInto(total, [&] {
+            dxt::CompressTgaFile(workspace().tga(), workspace().dds(), options, threads);
+        });
     }
-    const auto levels = dxt::EncodeChain({chain().front()}, options, 2);
+    if (options.quality == dxt::Quality::Normal) {
+        const double runs = double(state.iterations());
+        normalTimings[threads] = {total.wall / runs, total.processor / runs};
+    }
+    const auto levels = dxt::EncodeChain({chain().front()}, options, dxt::kEncodeThreads);
     psnrCounters(state, levels.front());
 }
 
 enum Stage { kReading, kMipChain, kColour, kAlpha, kWriting };
 
+// Every alpha block of the chain at `quality`, on `threads` threads.
+void encodeAlphaChain(dxt::Quality quality, int threads) {
+    std::vector<std::thread> helpers;
+    const auto work = [&](int first) {
+        std::uint8_t alpha[8];
+        dxt::BlockTexels texels;
+        int row = 0;
+        for (const RgbaImage& level : chain()) {
+            for (int by = 0; by < (level.height + 3) / 4; ++by, ++row) {
+                if (row % threads != first) {
+                    continue;
+                }
+                for (int bx = 0; bx < (level.width + 3) / 4; ++bx) {
+                    dxt::LoadBlock(level, bx, by, texels);
+                    dxt::EncodeAlphaBlock(texels, quality, alpha);
+                    benchmark::DoNotOptimize(alpha);
+                }
+            }
+        }
+    };
+    for (int t = 1; t < threads; ++t) {
+        helpers.emplace_back(work, t);
+    }
+    work(0);
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+}
+
 void BM_Stage(benchmark::State& state) {
     const auto stage = static_cast<Stage>(state.range(0));
+    const int threads = static_cast<int>(state.range(1));
     const dxt::EncodeOptions options;
     dxt::EncodeOptions colourOnly = options;
     colourOnly.format = dxt::BlockFormat::Dxt1;
-    const auto levels = dxt::EncodeChain(chain(), options, 1);
+    const auto levels = dxt::EncodeChain(chain(), options, dxt::kEncodeThreads);
     for (auto _ : state) {
         switch (stage) {
         case kReading: {
@@ -180,22 +248,11 @@ void BM_Stage(benchmark::State& state) {
             benchmark::DoNotOptimize(dxt::BuildMipChain(picture()).size());
             break;
         case kColour:
-            benchmark::DoNotOptimize(dxt::EncodeChain(chain(), colourOnly, 1).size());
+            benchmark::DoNotOptimize(dxt::EncodeChain(chain(), colourOnly, threads).size());
             break;
-        case kAlpha: {
-            std::uint8_t alpha[8];
-            dxt::BlockTexels texels;
-            for (const RgbaImage& level : chain()) {
-                for (int by = 0; by < (level.height + 3) / 4; ++by) {
-                    for (int bx = 0; bx < (level.width + 3) / 4; ++bx) {
-                        dxt::LoadBlock(level, bx, by, texels);
-                        dxt::EncodeAlphaBlock(texels, options.quality, alpha);
-                        benchmark::DoNotOptimize(alpha);
-                    }
-                }
-            }
+        case kAlpha:
+            encodeAlphaChain(options.quality, threads);
             break;
-        }
         case kWriting: {
             AtomicFileSink sink(workspace().dds());
             dxt::WriteDxtDds(options.format, kSide, kSide, levels, sink);
@@ -213,11 +270,15 @@ void BM_SquishClusterFit(benchmark::State& state) {
             squish::GetStorageRequirements(level.width, level.height, squish::kDxt5)));
     }
     for (auto _ : state) {
-        for (std::size_t i = 0; i < levels.size(); ++i) {
-            squish::CompressImage(chain()[i].rgba.data(), chain()[i].width, chain()[i].height,
-                                  levels[i].data(), squish::kDxt5 | squish::kColourClusterFit);
-        }
-        benchmark::ClobberMemory();
+        squishTiming = {};
+        timeInto(squishTiming, [&] {
+            for (std::size_t i = 0; i < levels.size(); ++i) {
+                squish::CompressImage(chain()[i].rgba.data(), chain()[i].width,
+                                      chain()[i].height, levels[i].data(),
+                                      squish::kDxt5 | squish::kColourClusterFit);
+            }
+            benchmark::ClobberMemory();
+        });
     }
     for (std::size_t at = 8; at < levels.front().size(); at += 16) {
         dxt::OrderColourEndpoints(&levels.front()[at]);
@@ -225,21 +286,51 @@ void BM_SquishClusterFit(benchmark::State& state) {
     psnrCounters(state, levels.front());
 }
 
-// Arguments: quality (0 fast, 1 normal, 2 best) and threads.
+// Arguments: quality (0 fast, 1 normal, 2 best) and threads. The whole
+// job runs for at least three seconds, so the fast ones repeat.
 BENCHMARK(BM_Nvdxt)
     ->ArgNames({"quality", "threads"})
-    ->Args({1, 2})
     ->Args({1, 1})
+    ->Args({1, 2})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        if (dxt::kEncodeThreads > 2) {
+            b->Args({1, dxt::kEncodeThreads});
+        }
+    })
     ->Args({0, 2})
     ->Args({2, 2})
+    ->MinTime(3.0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+// Arguments: stage and threads.
 BENCHMARK(BM_Stage)
-    ->ArgName("stage")
-    ->DenseRange(kReading, kWriting)
+    ->ArgNames({"stage", "threads"})
+    ->Args({kReading, 1})
+    ->Args({kMipChain, 1})
+    ->Args({kColour, 1})
+    ->Args({kColour, 2})
+    ->Args({kAlpha, 1})
+    ->Args({kAlpha, 2})
+    ->Args({kWriting, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK(BM_SquishClusterFit)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole job at the default quality against squish's chain on one thread.
+void printRatios() {
+    if (squishTiming.wall <= 0) {
+        return;
+    }
+    std::cout << std::fixed << std::setprecision(1)
+              << "squish cluster fit, chain alone, one thread: " << squishTiming.wall
+              << " ms wall, " << squishTiming.processor << " ms processor\n";
+    for (const auto& [threads, timing] : normalTimings) {
+        std::cout << "nvdxt whole job at normal on " << threads << " thread(s): " << timing.wall
+                  << " ms wall, " << squishTiming.wall / timing.wall << "x faster than squish; "
+                  << timing.processor << " ms processor, "
+                  << squishTiming.processor / timing.processor << "x less\n";
+    }
+}
 
 }  // namespace
 
@@ -262,15 +353,20 @@ int main(int argc, char** argv) {
             std::cout << (measured.problem.empty() ? test::FormatQualityTable(measured)
                                                    : measured.problem + "\n");
         }
-        std::cout << "stages: 0 reading the TGA, 1 mip chain, 2 colour blocks, 3 alpha blocks, "
-                     "4 writing the DDS\n"
-                  << std::flush;
     }
+    std::cout << "stages: 0 reading the TGA, 1 mip chain, 2 colour blocks, 3 alpha blocks, "
+                 "4 writing the DDS\n"
+              << "threads by default: " << dxt::kEncodeThreads << "\n"
+              << std::flush;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
+    // Made before the first timing, which would otherwise pay for them.
+    workspace();
+    chain();
     benchmark::RunSpecifiedBenchmarks();
+    printRatios();
     benchmark::Shutdown();
     return 0;
 }

@@ -11,8 +11,9 @@
 //
 // Each block kind is a small palette object built once per block, whose
 // texel(k) is a lookup. These texel-at-a-time forms state the rules for a
-// single block; whole levels go through BlockRows.h, which carries out the
-// same arithmetic on all sixteen texels at once.
+// single block; whole levels go through BlockRows.h (SSE2, SSSE3),
+// BlockPairRows.h (AVX2) or BlockGroups.cpp (AVX-512), which carry out the
+// same arithmetic on all sixteen texels of one, two or four blocks at once.
 #pragma once
 
 #include <array>

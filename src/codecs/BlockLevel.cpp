@@ -1,10 +1,12 @@
 #include "codecs/BlockLevel.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <string>
 
+#include "codecs/BlockGroups.h"
+#include "codecs/BlockPairRows.h"
 #include "codecs/BlockRows.h"
 #include "codecs/CellWord.h"
 #include "util/CommandError.h"
@@ -93,9 +95,29 @@ void putPartialRow(std::uint8_t* cells, __m128i row, int columns) {
     }
 }
 
+// Two blocks at `block` into eight cells of each of four rows, starting
+// `offset` bytes into them.
+template <BlockLayout Layout>
+[[gnu::target("avx2")]] void putPair(std::uint8_t* const rowStart[4], std::size_t offset,
+                                     const std::uint8_t* block) {
+    const pair_rows::PairRows<Layout> decoded(block);
+    for (int r = 0; r < 4; ++r) {
+        auto* at = reinterpret_cast<__m256i*>(rowStart[r] + offset);
+        __m256i row = decoded.rows[r];
+        if constexpr (kKeepsAlpha<Layout>) {
+            const __m256i alpha = _mm256_set1_epi32(static_cast<int>(kCellAlphaMask));
+            row = _mm256_or_si256(row, _mm256_and_si256(_mm256_loadu_si256(at), alpha));
+        }
+        _mm256_storeu_si256(at, row);
+    }
+}
+
 template <BlockLayout Layout, BlockDecoder Decoder>
 void decodeLevel(const std::uint8_t* block, int width, int height, CellGrid& grid) {
-    using Block = BlockRows<Layout, Decoder>;
+    // The AVX2 decoder takes whole blocks in pairs and leaves the rest to
+    // the SSSE3 one.
+    constexpr BlockDecoder kSingle = Decoder == BlockDecoder::Avx2 ? BlockDecoder::Ssse3 : Decoder;
+    using Block = BlockRows<Layout, kSingle>;
     const int blocksWide = blocksAcross(width);
     const int wholeBlocksWide = width / 4;
 
@@ -108,6 +130,11 @@ void decodeLevel(const std::uint8_t* block, int width, int height, CellGrid& gri
         }
         int bx = 0;
         if (rows == 4) {
+            if constexpr (Decoder == BlockDecoder::Avx2) {
+                for (; bx + 2 <= wholeBlocksWide; bx += 2, block += 2 * Block::kBytes) {
+                    putPair<Layout>(rowStart, static_cast<std::size_t>(bx) * 16, block);
+                }
+            }
             for (; bx < wholeBlocksWide; ++bx, block += Block::kBytes) {
                 const Block decoded(block);
                 const std::size_t offset = static_cast<std::size_t>(bx) * 16;
@@ -141,21 +168,58 @@ template <BlockLayout Layout>
     decodeLevel<Layout, BlockDecoder::Ssse3>(block, width, height, grid);
 }
 
+// The same for AVX2, pairs of blocks and the SSSE3 rest alike.
+template <BlockLayout Layout>
+[[gnu::target("avx2"), gnu::flatten]] void decodeLevelPaired(const std::uint8_t* block, int width,
+                                                             int height, CellGrid& grid) {
+    decodeLevel<Layout, BlockDecoder::Avx2>(block, width, height, grid);
+}
+
 template <BlockLayout Layout>
 void decodeLevelWith(BlockDecoder decoder, const std::uint8_t* block, int width, int height,
                      CellGrid& grid) {
-    if (decoder == BlockDecoder::Ssse3) {
-        decodeLevelShuffled<Layout>(block, width, height, grid);
-    } else {
-        decodeLevel<Layout, BlockDecoder::Sse2>(block, width, height, grid);
+    switch (decoder) {
+        case BlockDecoder::Avx512:
+            DecodeBlockGroups(block, Layout, width, height, grid);
+            break;
+        case BlockDecoder::Avx2:
+            decodeLevelPaired<Layout>(block, width, height, grid);
+            break;
+        case BlockDecoder::Ssse3:
+            decodeLevelShuffled<Layout>(block, width, height, grid);
+            break;
+        case BlockDecoder::Sse2:
+            decodeLevel<Layout, BlockDecoder::Sse2>(block, width, height, grid);
+            break;
     }
 }
 
 }  // namespace
 
+bool BlockDecoderSupported(BlockDecoder decoder) {
+    switch (decoder) {
+        case BlockDecoder::Avx512:
+            return HasBlockGroupInstructions();
+        case BlockDecoder::Avx2:
+            return __builtin_cpu_supports("avx2");
+        case BlockDecoder::Ssse3:
+            return __builtin_cpu_supports("ssse3");
+        case BlockDecoder::Sse2:
+            break;
+    }
+    return true;
+}
+
 BlockDecoder FastestBlockDecoder() {
-    static const BlockDecoder fastest =
-        __builtin_cpu_supports("ssse3") ? BlockDecoder::Ssse3 : BlockDecoder::Sse2;
+    static const BlockDecoder fastest = [] {
+        for (const BlockDecoder decoder :
+             {BlockDecoder::Avx512, BlockDecoder::Avx2, BlockDecoder::Ssse3}) {
+            if (BlockDecoderSupported(decoder)) {
+                return decoder;
+            }
+        }
+        return BlockDecoder::Sse2;
+    }();
     return fastest;
 }
 

@@ -29,11 +29,15 @@ std::size_t BlockLevelSize(BlockLayout layout, int width, int height);
 void DecodeBlockLevel(std::span<const std::uint8_t> payload, BlockLayout layout, int width,
                       int height, CellGrid& grid);
 
-// The instructions a level is decoded with. Both give the same cells;
-// DecodeBlockLevel takes the fastest the processor has.
-enum class BlockDecoder { Sse2, Ssse3 };
+// The instructions a level is decoded with. All give the same cells;
+// DecodeBlockLevel takes the fastest the processor has. Sse2 runs on every
+// x86-64 processor; Ssse3 adds byte shuffles; Avx2 decodes two blocks at a
+// time; Avx512 decodes four and needs AVX-512 F, BW, VL and VBMI.
+enum class BlockDecoder { Sse2, Ssse3, Avx2, Avx512 };
 
 BlockDecoder FastestBlockDecoder();
+
+bool BlockDecoderSupported(BlockDecoder decoder);
 
 // DecodeBlockLevel with a chosen decoder, which the processor must support.
 void DecodeBlockLevel(std::span<const std::uint8_t> payload, BlockLayout layout, int width,

@@ -1,6 +1,7 @@
 #include "codecs/Lzss.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -19,18 +20,41 @@ constexpr std::uint8_t kPrefill = 0x20;
 constexpr std::size_t kGroupInput = 1 + 8 * 2 + 8;
 constexpr std::size_t kGroupOutput = 8 * kLongestMatch + 16;
 
+// A reference token: `back` is its distance less one, as the window
+// arithmetic gives it, so 0 stands for the byte just written.
 struct Reference {
-    std::size_t distance;
+    std::size_t back;
     std::size_t length;
 };
 
-// Window position P lies this far behind output position q: the first
-// output byte went to window position 4096 - 18, and a distance of 0 means
-// the byte the window is about to drop, 4096 back.
+// What a token's second byte says: the top four bits of its window
+// position, already in place, and its length. A table lookup takes the
+// shifts and masks off the per-reference path.
+struct SecondByte {
+    std::uint16_t positionHigh;
+    std::uint8_t length;
+};
+
+constexpr std::array<SecondByte, 256> makeSecondBytes() {
+    std::array<SecondByte, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        table[byte] = {static_cast<std::uint16_t>((byte >> 4) << 8),
+                       static_cast<std::uint8_t>((byte & 15) + kShortestMatch)};
+    }
+    return table;
+}
+
+constexpr std::array<SecondByte, 256> kSecondBytes = makeSecondBytes();
+
+// Window position P lies back + 1 bytes behind output position q: the first
+// output byte went to window position 4096 - 18, and a window distance of
+// 0 means the byte the window is about to drop, 4096 back. The position is
+// the first byte and the top four bits of the second, the length the
+// second's low four bits plus 3.
 Reference reference(const std::uint8_t* token, std::size_t q) {
-    const std::size_t position = token[0] | (token[1] >> 4) << 8;
-    const std::size_t distance = ((q - position - kLongestMatch - 1) & (kWindow - 1)) + 1;
-    return {distance, (token[1] & 15u) + kShortestMatch};
+    const SecondByte& second = kSecondBytes[token[1]];
+    const std::size_t position = token[0] | second.positionHigh;
+    return {(q - position - kLongestMatch - 1) & (kWindow - 1), second.length};
 }
 
 // Copies `count` bytes from `distance` back. Overlapping copies repeat the
@@ -51,54 +75,61 @@ Reference reference(const std::uint8_t* token, std::size_t q) {
     }
 }
 
-// The literals up to the group's next reference, with one fixed 8-byte
-// copy, then that reference. Copies write a little past what the tokens
-// produce, inside the room the caller checked; later tokens overwrite it.
-// Once 4096 bytes are out (WindowFull), no reference reaches the spaces
-// before them.
+// Groups of eight tokens while both ends are at least a group away, from
+// input position r and output position q, which it moves on. The inner
+// loop runs once per reference, not once per token: the literals up to the
+// next reference go with one fixed 8-byte copy, so the mixed
+// literal/reference patterns of packed block data cost no per-token
+// branches. Positions are kept in locals and the ends checked against
+// precomputed limits, which keeps the per-group work to a few
+// instructions.
 template <bool WindowFull>
-[[gnu::always_inline]] inline void literalsThenReference(const std::uint8_t* in, std::size_t& r,
-                                                         std::uint8_t* out, std::size_t& q,
-                                                         unsigned& references, unsigned& bit) {
-    const auto at = static_cast<unsigned>(std::countr_zero(references));
-    references &= references - 1;
-    std::memcpy(out + q, in + r, 8);
-    r += at - bit;
-    q += at - bit;
-    bit = at + 1;
-
-    const Reference ref = reference(in + r, q);
-    if (ref.distance < 16 || (!WindowFull && ref.distance > q)) [[unlikely]] {
-        copyBack(out, q, ref.distance, ref.length);
-    } else {
-        // From 16 or more back the first 16 bytes do not overlap what they
-        // write, and the last two of a longer reference read bytes the
-        // first 16 have put in place. Distance 16 is the common one:
-        // neighbouring blocks repeat each other.
-        const std::uint8_t* from = out + q - ref.distance;
-        std::memcpy(out + q, from, 16);
-        if (ref.length > 16) [[unlikely]] {
-            std::memcpy(out + q + 16, from + 16, 2);
+void unpackGroups(const std::uint8_t* in, std::size_t& r, std::size_t inSize, std::uint8_t* out,
+                  std::size_t& q, std::size_t outSize) {
+    if (inSize - r < kGroupInput || outSize - q < kGroupOutput) {
+        return;
+    }
+    const std::uint8_t* at = in + r;
+    const std::uint8_t* const lastGroup = in + inSize - kGroupInput;
+    std::size_t produced = q;
+    // Before 4096 bytes are out, only until they are.
+    const std::size_t lastOutput =
+        WindowFull ? outSize - kGroupOutput : std::min(outSize - kGroupOutput, kWindow - 1);
+    while (at <= lastGroup && produced <= lastOutput) {
+        unsigned references = ~*at++ & 0xFFu;
+        unsigned token = 0;
+        while (references != 0) {
+            const auto next = static_cast<unsigned>(std::countr_zero(references));
+            references &= references - 1;
+            std::memcpy(out + produced, at, 8);
+            at += next - token;
+            produced += next - token;
+            token = next + 1;
+            // The reference. From 16 or more back the first 16 bytes do
+            // not overlap what they write, and the last two of a longer
+            // reference read bytes the first 16 have put in place. Closer
+            // ones, and before 4096 bytes are out (WindowFull) those that
+            // reach the spaces, go byte by byte. Distance 16 is the common
+            // one: neighbouring blocks repeat each other.
+            const Reference ref = reference(at, produced);
+            at += 2;
+            if (ref.back < 15 || (!WindowFull && ref.back >= produced)) [[unlikely]] {
+                copyBack(out, produced, ref.back + 1, ref.length);
+            } else {
+                const std::uint8_t* from = out + produced - 1 - ref.back;
+                std::memcpy(out + produced, from, 16);
+                if (ref.length > 16) [[unlikely]] {
+                    std::memcpy(out + produced + 16, from + 16, 2);
+                }
+            }
+            produced += ref.length;
         }
+        std::memcpy(out + produced, at, 8);
+        at += 8 - token;
+        produced += 8 - token;
     }
-    r += 2;
-    q += ref.length;
-}
-
-// One group far from both ends. The loop runs once per reference, not once
-// per token, so the mixed literal/reference patterns of packed block data
-// cost no per-token branches.
-template <bool WindowFull>
-void unpackRoomyGroup(const std::uint8_t* in, std::size_t& r, std::uint8_t* out, std::size_t& q) {
-    const unsigned flags = in[r++];
-    unsigned references = ~flags & 0xFFu;
-    unsigned bit = 0;
-    while (references != 0) {
-        literalsThenReference<WindowFull>(in, r, out, q, references, bit);
-    }
-    std::memcpy(out + q, in + r, 8);
-    r += 8 - bit;
-    q += 8 - bit;
+    r = static_cast<std::size_t>(at - in);
+    q = produced;
 }
 
 }  // namespace
@@ -111,17 +142,14 @@ std::size_t UnpackLzss(std::span<const std::uint8_t> packed, std::span<std::uint
     std::size_t r = 0;
     std::size_t q = 0;
 
-    const auto roomy = [&] { return inSize - r >= kGroupInput && outSize - q >= kGroupOutput; };
     while (r < inSize && q < outSize) {
-        if (roomy()) {
-            if (q < kWindow) {
-                unpackRoomyGroup<false>(in, r, to, q);
-                continue;
-            }
-            do {
-                unpackRoomyGroup<true>(in, r, to, q);
-            } while (roomy());
-            continue;
+        // Whole groups as long as both ends are far; then one group token
+        // by token, and whole groups again once the output has passed the
+        // first 4096 bytes.
+        unpackGroups<false>(in, r, inSize, to, q, outSize);
+        unpackGroups<true>(in, r, inSize, to, q, outSize);
+        if (r >= inSize || q >= outSize) {
+            break;
         }
         const unsigned flags = in[r++];
         for (unsigned bit = 0; bit < 8; ++bit) {
@@ -138,7 +166,7 @@ std::size_t UnpackLzss(std::span<const std::uint8_t> packed, std::span<std::uint
             const Reference ref = reference(in + r, q);
             r += 2;
             const std::size_t count = std::min(ref.length, outSize - q);
-            copyBack(to, q, ref.distance, count);
+            copyBack(to, q, ref.back + 1, count);
             q += count;
         }
     }

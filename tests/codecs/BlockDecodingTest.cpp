@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iostream>
 #include <memory>
 #include <random>
 #include <string>
@@ -220,14 +221,40 @@ TEST(BlockLevel, RandomLevelsMatchTexelByTexelDecoding) {
     };
     // Odd sides leave partial blocks on the right and at the bottom; 2049
     // reaches the grid's last column, and 2048 fills whole rows exactly.
-    const std::vector<std::pair<int, int>> sides = {{1, 1},    {3, 5},   {4, 4},     {6, 2},
-                                                    {13, 17},  {61, 33}, {257, 131}, {2049, 7},
-                                                    {2, 2049}, {2048, 9}};
-    std::vector<Case> cases;
-    // Both decoders, whichever the processor would pick.
-    ASSERT_TRUE(__builtin_cpu_supports("ssse3"))
+    std::vector<std::pair<int, int>> sides = {{1, 1},    {3, 5},   {4, 4},     {6, 2},
+                                              {13, 17},  {61, 33}, {257, 131}, {2049, 7},
+                                              {2, 2049}, {2048, 9}};
+    // Every width up to two and a bit groups of four blocks, beside every
+    // kind of partial block row.
+    for (int w = 1; w <= 36; ++w) {
+        for (const int h : {1, 2, 3, 4, 6, 9}) {
+            sides.emplace_back(w, h);
+        }
+    }
+    // Every decoder the processor has. SSE2 and SSSE3 are on every
+    // processor we support; AVX2 and AVX-512 are checked where they are
+    // present, and the test says which decoders it covered.
+    ASSERT_TRUE(BlockDecoderSupported(BlockDecoder::Ssse3))
         << "this processor lacks SSSE3, so the shuffling decoder cannot be checked";
-    for (const BlockDecoder decoder : {BlockDecoder::Sse2, BlockDecoder::Ssse3}) {
+    std::vector<BlockDecoder> decoders = {BlockDecoder::Sse2, BlockDecoder::Ssse3};
+    std::string covered = "SSE2, SSSE3";
+    std::string missing;
+    for (const auto& [decoder, name] :
+         {std::pair{BlockDecoder::Avx2, "AVX2"}, std::pair{BlockDecoder::Avx512, "AVX-512"}}) {
+        if (BlockDecoderSupported(decoder)) {
+            decoders.push_back(decoder);
+            covered += std::string(", ") + name;
+        } else {
+            missing += std::string(missing.empty() ? "" : ", ") + name;
+        }
+    }
+    if (!missing.empty()) {
+        covered += " (this processor lacks " + missing + ", so that was not checked)";
+    }
+    RecordProperty("decoders", covered);
+    std::cout << "Block decoders checked: " << covered << "\n";
+    std::vector<Case> cases;
+    for (const BlockDecoder decoder : decoders) {
         for (const BlockLayout layout : {BlockLayout::Dxt1, BlockLayout::Dxt3, BlockLayout::Dxt5}) {
             for (const auto& [w, h] : sides) {
                 cases.push_back({layout, decoder, w, h});
@@ -241,7 +268,10 @@ TEST(BlockLevel, RandomLevelsMatchTexelByTexelDecoding) {
                                              : c.layout == BlockLayout::Dxt3 ? "DXT3 "
                                                                              : "DXT5 ") +
                                  std::to_string(c.width) + "x" + std::to_string(c.height) +
-                                 (c.decoder == BlockDecoder::Sse2 ? " SSE2" : " SSSE3");
+                                 (c.decoder == BlockDecoder::Sse2    ? " SSE2"
+                                  : c.decoder == BlockDecoder::Ssse3 ? " SSSE3"
+                                  : c.decoder == BlockDecoder::Avx2  ? " AVX2"
+                                                                     : " AVX-512");
         std::vector<std::uint8_t> payload(BlockLevelSize(c.layout, c.width, c.height));
         for (auto& b : payload) {
             b = static_cast<std::uint8_t>(random());

@@ -1,12 +1,14 @@
 // Picture quality against libsquish's cluster fit over the picture set of
 // QualityTable.h, read by the viewer's arithmetic and by Pillow, in DXT5 and
 // DXT1. The whole table is printed. The limits are what the encoder holds
-// today, so that a change that loses quality fails here: normal and best
-// lead squish through the viewer, come within a fifth and a tenth of a
-// decibel of it through Pillow on average (every colour block keeps
-// c0 > c1 for the viewer, which leaves a four-colour encoder little room
-// over squish in Pillow's own arithmetic), and lose no picture by more than
-// the bounds below; alpha is never worse than squish's.
+// today, so that a change that loses quality fails here: normal leads squish
+// through the viewer and comes within a fifth of a decibel of it through
+// Pillow on average; best leads through the viewer by four tenths, matches
+// squish through Pillow and keeps every picture within a fifth of a decibel
+// of squish in both readings. Every colour block keeps c0 > c1 for the
+// viewer, which leaves a four-colour encoder little room over squish in
+// Pillow's own arithmetic: searched for that reading alone, our best gains
+// only a tenth there. Alpha is never worse than squish's.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -23,12 +25,13 @@ struct Limits {
 
 // [normal, best]. In DXT1 squish writes three-colour blocks, which Pillow
 // reads with exact midpoints; on web-palette artwork (netscape) that is
-// worth a decibel through Pillow that the viewer's reading rules out for us.
+// worth a decibel through Pillow that the viewer's reading rules out for us,
+// and a tenth of the set's mean.
 const Limits kLimits[2][2] = {
     // DXT5
-    {{{0.15, -0.15}, {-0.2, -0.4}}, {{0.2, 0.0}, {-0.2, -0.2}}},
+    {{{0.15, -0.15}, {-0.2, -0.4}}, {{0.4, 0.0}, {-0.2, -0.2}}},
     // DXT1
-    {{{0.15, -0.25}, {-0.2, -1.3}}, {{0.2, -0.1}, {-0.2, -1.3}}},
+    {{{0.15, -0.25}, {-0.2, -1.3}}, {{0.35, -0.15}, {-0.2, -1.3}}},
 };
 
 class Quality : public ::testing::TestWithParam<dxt::BlockFormat> {};

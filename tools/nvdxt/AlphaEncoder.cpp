@@ -2,14 +2,28 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace texmill::dxt {
 
 namespace {
 
+// Four floats or ints side by side, one texel each.
+using Lanes = float __attribute__((vector_size(16)));
+using Masks = int __attribute__((vector_size(16)));
+
+// The texels' alphas; every slot past `count` repeats the first, so that
+// codes are chosen for all sixteen slots at once.
 struct Values {
     int count = 0;
     int v[16];
+    alignas(16) float lanes[16];
+
+    void seal() {
+        for (int k = 0; k < 16; ++k) {
+            lanes[k] = static_cast<float>(v[k < count ? k : 0]);
+        }
+    }
 };
 
 // The eight values of a block under one reading.
@@ -37,28 +51,37 @@ struct AlphaFit {
     int a0 = 0;
     int a1 = 0;
     long miss = -1;
+    int codes[16] = {};
 };
 
-// Each value's best code under (a0, a1); the miss summed over both readings.
+// Each value's best code under (a0, a1); the miss summed over both
+// readings. Every term is an integer far below 2^24, exact in a float.
 long chooseCodes(const Values& values, int a0, int a1, int codes[16], int count) {
     const AlphaPalette rounded(a0, a1, true);
     const AlphaPalette truncated(a0, a1, false);
+    alignas(16) float misses[16];
+    alignas(16) int chosen[16];
+    for (int k = 0; k < 16; k += 4) {
+        Lanes v;
+        std::memcpy(&v, values.lanes + k, sizeof v);
+        Lanes least = {1e9f, 1e9f, 1e9f, 1e9f};
+        Masks best = {0, 0, 0, 0};
+        for (int c = 0; c < 8; ++c) {
+            const Lanes x = static_cast<float>(rounded.value[c]) - v;
+            const Lanes y = static_cast<float>(truncated.value[c]) - v;
+            const Lanes miss = x * x + y * y;
+            const Masks better = miss < least;
+            best = better ? Masks{c, c, c, c} : best;
+            least = better ? miss : least;
+        }
+        std::memcpy(misses + k, &least, sizeof least);
+        std::memcpy(chosen + k, &best, sizeof best);
+    }
     long total = 0;
     for (int k = 0; k < count; ++k) {
-        int best = 0;
-        int bestMiss = 1 << 30;
-        for (int c = 0; c < 8; ++c) {
-            const int x = rounded.value[c] - values.v[k];
-            const int y = truncated.value[c] - values.v[k];
-            const int miss = x * x + y * y;
-            if (miss < bestMiss) {
-                bestMiss = miss;
-                best = c;
-            }
-        }
-        codes[k] = best;
-        total += bestMiss;
+        total += static_cast<long>(misses[k]);
     }
+    std::copy(chosen, chosen + 16, codes);
     return total;
 }
 
@@ -66,7 +89,10 @@ void offer(const Values& values, int a0, int a1, AlphaFit& fit) {
     int codes[16];
     const long miss = chooseCodes(values, a0, a1, codes, values.count);
     if (fit.miss < 0 || miss < fit.miss) {
-        fit = {a0, a1, miss};
+        fit.a0 = a0;
+        fit.a1 = a1;
+        fit.miss = miss;
+        std::copy(codes, codes + 16, fit.codes);
     }
 }
 
@@ -85,14 +111,21 @@ void EncodeAlphaBlock(const BlockTexels& texels, Quality quality, std::uint8_t* 
     if (inside.count == 0) {
         inside = all;
     }
+    inside.seal();
     const int low = *std::min_element(inside.v, inside.v + inside.count);
     const int high = *std::max_element(inside.v, inside.v + inside.count);
 
     AlphaFit fit;
     if (low == high) {
         // Both endpoints on the one value: every code 0 reads it exactly.
-        fit = {low, low, 0};
+        fit.a0 = fit.a1 = low;
+        fit.miss = 0;
     } else {
+        // The extremes alone read a narrow or evenly spread block exactly,
+        // and nothing beats that.
+        offer(inside, high, low, fit);
+    }
+    if (fit.miss > 0) {
         const int reach = quality == Quality::Best ? 4 : (quality == Quality::Normal ? 1 : 0);
         // Eight values: a0 > a1, around the extremes.
         for (int a0 = std::max(high - reach, 1); a0 <= std::min(high + reach, 255); ++a0) {
@@ -118,15 +151,19 @@ void EncodeAlphaBlock(const BlockTexels& texels, Quality quality, std::uint8_t* 
         } else {
             for (int a0 = std::max(innerLow - reach, 0); a0 <= std::min(innerLow + reach, 255);
                  ++a0) {
-                for (int a1 = std::max(innerHigh - reach, a0); a1 <= std::min(innerHigh + reach, 255);
-                     ++a1) {
+                for (int a1 = std::max(innerHigh - reach, a0);
+                     a1 <= std::min(innerHigh + reach, 255); ++a1) {
                     offer(inside, a0, a1, fit);
                 }
             }
         }
     }
-    int codes[16];
-    chooseCodes(all, fit.a0, fit.a1, codes, 16);
+    // Texels past the edge of the level take their codes too.
+    if (inside.count < 16) {
+        all.seal();
+        chooseCodes(all, fit.a0, fit.a1, fit.codes, 16);
+    }
+    const int* codes = fit.codes;
     alpha[0] = static_cast<std::uint8_t>(fit.a0);
     alpha[1] = static_cast<std::uint8_t>(fit.a1);
     std::uint64_t packed = 0;

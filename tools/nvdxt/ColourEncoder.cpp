@@ -1,9 +1,9 @@
 #include "nvdxt/ColourEncoder.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "nvdxt/FlatColour.h"
 
@@ -17,16 +17,91 @@ constexpr int kFieldShift[3] = {11, 5, 0};
 // least-squares miss, and the splits of those it refines.
 constexpr int kContinuousSplits = 16;
 constexpr int kBestSplits = 4;
+// The second start is refined too when its miss is within this fraction of
+// the first's.
+constexpr int kCloseStart = 8;
 // Weight of each palette entry's first endpoint: entries 0 and 1 are the
 // endpoints, 2 lies two thirds of the way to e0, 3 one third.
 constexpr float kShare[4] = {1.0f, 0.0f, 2.0f / 3.0f, 1.0f / 3.0f};
-// The splits Best refines, chosen by their least-squares miss.
+// Four floats or ints side by side, one texel each.
+using Lanes = float __attribute__((vector_size(16)));
+using Masks = int __attribute__((vector_size(16)));
 
+// Rounds an 8-bit value to the 5- or 6-bit endpoint whose widenings, one
+// step 8 or 4 apart (shifting) and one 255 / 31 or 255 / 63 (repeating),
+// land closest to it as the two readings are weighted.
+struct ChannelScale {
+    float toEndpoint;  // 1 / the weighted step
+    float shifted;     // one step when shifting
+    float repeated;    // one step when repeating
+    int top;
+};
 
-// The texels inside the level, as ints.
+// How much a squared miss counts under each reading, and the rounding to
+// endpoints that goes with it.
+struct Weighing {
+    int shifting;
+    int repeating;
+    ChannelScale scales[3];
+
+    Weighing(int shiftingWeight, int repeatingWeight)
+        : shifting(shiftingWeight),
+          repeating(repeatingWeight),
+          scales{scaleOf(5), scaleOf(6), scaleOf(5)} {}
+
+    int quantise(float value, int channel) const {
+        const ChannelScale& scale = scales[channel];
+        return std::clamp(static_cast<int>(value * scale.toEndpoint + 0.5f), 0, scale.top);
+    }
+
+private:
+    ChannelScale scaleOf(int bits) const {
+        const float shifted = static_cast<float>(1 << (8 - bits));
+        const float repeated = 255.0f / static_cast<float>((1 << bits) - 1);
+        const float step =
+            (static_cast<float>(shifting) * shifted + static_cast<float>(repeating) * repeated) /
+            static_cast<float>(shifting + repeating);
+        return {1.0f / step, shifted, repeated, (1 << bits) - 1};
+    }
+};
+
+// Fast's and Normal's weighing, and the one Best tries beside it (see the
+// header), with how much more Best lets the second miss under the
+// repeating reading: kLeaningSlack sixteenths of what the first misses.
+const Weighing kBalanced(kShiftingWeight, kRepeatingWeight);
+const Weighing kViewerLeaning(kLeaningShiftingWeight, kLeaningRepeatingWeight);
+constexpr int kLeaningSlack = 3;
+
+// The texels inside the level, as ints, and again as floats channel by
+// channel with every slot past `count` repeating the first texel, so that
+// index choice runs over all sixteen slots at once.
 struct Points {
+    Weighing weighing = kBalanced;
     int count = 0;
     int v[16][3];
+    alignas(16) float channel[3][16];
+    // The sum of the squares, weighted by both readings: the part of every
+    // miss that no choice of endpoints changes.
+    int squares = 0;
+
+    void add(const int* texel) { std::copy(texel, texel + 3, v[count++]); }
+
+    void seal() {
+        squares = 0;
+        if (count == 0) {
+            return;
+        }
+        for (int k = 0; k < 16; ++k) {
+            const int* p = v[k < count ? k : 0];
+            for (int c = 0; c < 3; ++c) {
+                channel[c][k] = static_cast<float>(p[c]);
+            }
+            if (k < count) {
+                squares += (weighing.shifting + weighing.repeating) *
+                           (p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            }
+        }
+    }
 };
 
 struct Endpoints {
@@ -59,82 +134,161 @@ struct ChannelPalette {
 // Each point's best entry under `ends`; returns the total miss. A squared
 // miss w (p - v)^2 summed over both readings is w v^2 - 2 v (w p) + w p^2:
 // its first term is the same for every entry, so entries are compared on
-// the other two alone, and the first is added back once per point.
-long chooseIndices(const Points& points, const Endpoints& ends, int indices[16]) {
-    int linear[4][3], constant[4];
-    for (int e = 0; e < 4; ++e) {
-        constant[e] = 0;
-    }
+// the other two alone, and the first is added back once per point. Every
+// term is an integer below 2^24, so floats hold it exactly and the
+// comparison runs four texels to an instruction.
+int chooseIndices(const Points& points, const Endpoints& ends, int indices[16]) {
+    float linear[4][3], constant[4] = {0, 0, 0, 0};
     for (int c = 0; c < 3; ++c) {
         const ChannelPalette palette(ends.e[0][c], ends.e[1][c], kBits[c]);
         for (int e = 0; e < 4; ++e) {
             const int s = palette.shifted[e], r = palette.repeated[e];
-            linear[e][c] = 2 * (kShiftingWeight * s + kRepeatingWeight * r);
-            constant[e] += kShiftingWeight * s * s + kRepeatingWeight * r * r;
+            const Weighing& w = points.weighing;
+            linear[e][c] = static_cast<float>(2 * (w.shifting * s + w.repeating * r));
+            constant[e] += static_cast<float>(w.shifting * s * s + w.repeating * r * r);
         }
     }
-    long total = 0;
+    alignas(16) float misses[16];
+    alignas(16) int chosen[16];
+    for (int k = 0; k < 16; k += 4) {
+        Lanes r, g, b;
+        std::memcpy(&r, points.channel[0] + k, sizeof r);
+        std::memcpy(&g, points.channel[1] + k, sizeof g);
+        std::memcpy(&b, points.channel[2] + k, sizeof b);
+        Lanes least = constant[0] - linear[0][0] * r - linear[0][1] * g - linear[0][2] * b;
+        Masks best = {0, 0, 0, 0};
+        for (int e = 1; e < 4; ++e) {
+            const Lanes miss = constant[e] - linear[e][0] * r - linear[e][1] * g - linear[e][2] * b;
+            const Masks better = miss < least;
+            best = better ? Masks{e, e, e, e} : best;
+            least = better ? miss : least;
+        }
+        std::memcpy(misses + k, &least, sizeof least);
+        std::memcpy(chosen + k, &best, sizeof best);
+    }
+    int total = points.squares;
     for (int k = 0; k < points.count; ++k) {
-        const int* p = points.v[k];
-        int best = 0;
-        int bestMiss = 1 << 30;
-        for (int entry = 0; entry < 4; ++entry) {
-            const int miss = constant[entry] - linear[entry][0] * p[0] -
-                             linear[entry][1] * p[1] - linear[entry][2] * p[2];
-            if (miss < bestMiss) {
-                bestMiss = miss;
-                best = entry;
-            }
-        }
-        indices[k] = best;
-        total += bestMiss + (kShiftingWeight + kRepeatingWeight) *
-                                (p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        total += static_cast<int>(misses[k]);
     }
+    std::copy(chosen, chosen + 16, indices);
     return total;
 }
 
-// What one channel's miss needs once the indices are fixed: per entry, how
-// many points take it and the sum of their values (the squares of the
-// values are the same for every pair and are left out).
-struct ChannelSums {
+// What a channel's miss needs once the indices are fixed: per entry, how
+// many points take it and the sum of their values in each channel (the
+// squares of the values are the same for every pair and are left out).
+struct IndexSums {
+    const Weighing& weighing;
     int count[4] = {0, 0, 0, 0};
-    int sum[4] = {0, 0, 0, 0};
+    int sum[4][3] = {};
 
-    ChannelSums(const Points& points, const int indices[16], int channel) {
+    IndexSums(const Points& points, const int indices[16]) : weighing(points.weighing) {
         for (int k = 0; k < points.count; ++k) {
-            ++count[indices[k]];
-            sum[indices[k]] += points.v[k][channel];
+            const int e = indices[k];
+            ++count[e];
+            for (int c = 0; c < 3; ++c) {
+                sum[e][c] += points.v[k][c];
+            }
         }
     }
 
-    long miss(const ChannelPalette& palette) const {
-        long total = 0;
+    int miss(int channel, const ChannelPalette& palette) const {
+        int total = 0;
         for (int e = 0; e < 4; ++e) {
-            const long s = palette.shifted[e], r = palette.repeated[e];
-            total += kShiftingWeight * (count[e] * s * s - 2 * s * sum[e]) +
-                     kRepeatingWeight * (count[e] * r * r - 2 * r * sum[e]);
+            const int s = palette.shifted[e], r = palette.repeated[e];
+            total += weighing.shifting * s * (count[e] * s - 2 * sum[e][channel]) +
+                     weighing.repeating * r * (count[e] * r - 2 * sum[e][channel]);
         }
         return total;
     }
 };
 
-// Moves one channel's pair to the best within one step for fixed indices; a
-// tie keeps the pair where it was.
-void refitChannel(const Points& points, const int indices[16], int channel, Endpoints& ends) {
-    const int bits = kBits[channel];
-    const int top = (1 << bits) - 1;
-    const int from0 = ends.e[0][channel], from1 = ends.e[1][channel];
-    const ChannelSums sums(points, indices, channel);
-    long bestMiss = sums.miss(ChannelPalette(from0, from1, bits));
-    for (int e0 = std::max(0, from0 - 1); e0 <= std::min(top, from0 + 1); ++e0) {
-        for (int e1 = std::max(0, from1 - 1); e1 <= std::min(top, from1 + 1); ++e1) {
-            const long miss = sums.miss(ChannelPalette(e0, e1, bits));
-            if (miss < bestMiss) {
-                bestMiss = miss;
-                ends.e[0][channel] = e0;
-                ends.e[1][channel] = e1;
-            }
+Lanes truncated(Lanes value) {
+    return __builtin_convertvector(__builtin_convertvector(value, Masks), Lanes);
+}
+
+// Moves every channel's pair to the best within one step for fixed indices,
+// the three channels side by side (the fourth lane repeats blue); a tie
+// keeps the pair where it was, then takes the first in order of e0, e1.
+// Entries 0 and 1 cost the same for every partner, so they are priced once
+// per endpoint, and only the thirds once per pair. Every widening and third
+// is exact in floats; the largest prices may round, which only guides the
+// step: the exact miss judges it afterwards.
+void refitChannels(const IndexSums& sums, Endpoints& ends) {
+    constexpr int kChannel[4] = {0, 1, 2, 2};
+    const Lanes widen = {8, 4, 8, 8};                      // 1 << (8 - bits)
+    const Lanes topBits = {0.25f, 0.0625f, 0.25f, 0.25f};  // 1 / (1 << (2 bits - 8))
+    const Lanes top = {31, 63, 31, 31};
+    const float third = 1.0f / 3.0f;
+    const auto shifting = static_cast<float>(sums.weighing.shifting);
+    const auto repeating = static_cast<float>(sums.weighing.repeating);
+    Lanes from[2], sum[4];
+    for (int lane = 0; lane < 4; ++lane) {
+        const int c = kChannel[lane];
+        from[0][lane] = static_cast<float>(ends.e[0][c]);
+        from[1][lane] = static_cast<float>(ends.e[1][c]);
+        for (int e = 0; e < 4; ++e) {
+            sum[e][lane] = static_cast<float>(sums.sum[e][c]);
         }
+    }
+    // Per endpoint and step (-1, 0, +1): its value, both widenings and the
+    // price of its own entry.
+    Lanes value[2][3], shifted[2][3], repeated[2][3], own[2][3];
+    for (int which = 0; which < 2; ++which) {
+        const auto n = static_cast<float>(sums.count[which]);
+        for (int step = 0; step < 3; ++step) {
+            Lanes e = from[which] + static_cast<float>(step - 1);
+            e = e < 0.0f ? Lanes{} : e;
+            e = e > top ? top : e;
+            const Lanes sv = e * widen;
+            // The top bits repeated below the shifted ones add without carry.
+            const Lanes rv = sv + truncated(e * topBits);
+            value[which][step] = e;
+            shifted[which][step] = sv;
+            repeated[which][step] = rv;
+            own[which][step] = shifting * sv * (n * sv - 2.0f * sum[which]) +
+                               repeating * rv * (n * rv - 2.0f * sum[which]);
+        }
+    }
+    const auto n2 = static_cast<float>(sums.count[2]);
+    const auto n3 = static_cast<float>(sums.count[3]);
+    const auto price = [&](int i, int j) {
+        const Lanes s0 = shifted[0][i], s1 = shifted[1][j];
+        const Lanes r0 = repeated[0][i], r1 = repeated[1][j];
+        // The viewer rounds thirds to the nearest integer; common decoders truncate.
+        const Lanes s2 = truncated((2.0f * s0 + s1 + 1.0f) * third);
+        const Lanes s3 = truncated((s0 + 2.0f * s1 + 1.0f) * third);
+        const Lanes r2 = truncated((2.0f * r0 + r1) * third);
+        const Lanes r3 = truncated((r0 + 2.0f * r1) * third);
+        return own[0][i] + own[1][j] +
+               shifting * (s2 * (n2 * s2 - 2.0f * sum[2]) + s3 * (n3 * s3 - 2.0f * sum[3])) +
+               repeating * (r2 * (n2 * r2 - 2.0f * sum[2]) + r3 * (n3 * r3 - 2.0f * sum[3]));
+    };
+    Lanes bestMiss = price(1, 1);
+    Masks best0 = {1, 1, 1, 1}, best1 = {1, 1, 1, 1};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            if (i == 1 && j == 1) {
+                continue;  // priced already
+            }
+            // A step off the range repeats the pair at the edge.
+            Masks valid = {-1, -1, -1, -1};
+            if (i != 1) {
+                valid &= value[0][i] != from[0];
+            }
+            if (j != 1) {
+                valid &= value[1][j] != from[1];
+            }
+            const Lanes miss = price(i, j);
+            const Masks better = valid & (miss < bestMiss);
+            bestMiss = better ? miss : bestMiss;
+            best0 = better ? Masks{i, i, i, i} : best0;
+            best1 = better ? Masks{j, j, j, j} : best1;
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        ends.e[0][c] = static_cast<int>(value[0][best0[c]][c]);
+        ends.e[1][c] = static_cast<int>(value[1][best1[c]][c]);
     }
 }
 
@@ -142,11 +296,11 @@ void refitChannel(const Points& points, const int indices[16], int channel, Endp
 struct Fit {
     Endpoints ends{};
     int indices[16] = {};
-    long miss = -1;
+    int miss = -1;
 
     void offer(const Points& points, const Endpoints& candidate) {
         int candidateIndices[16];
-        const long candidateMiss = chooseIndices(points, candidate, candidateIndices);
+        const int candidateMiss = chooseIndices(points, candidate, candidateIndices);
         if (miss < 0 || candidateMiss < miss) {
             ends = candidate;
             miss = candidateMiss;
@@ -155,66 +309,44 @@ struct Fit {
     }
 };
 
-// Rounds an 8-bit value to the 5- or 6-bit endpoint whose widenings, one
-// step 8 or 4 apart (shifting) and one 255 / 31 or 255 / 63 (repeating),
-// land closest to it as the two readings are weighted.
-struct ChannelScale {
-    float toEndpoint;  // 1 / the weighted step
-    float shifted;     // one step when shifting
-    float repeated;    // one step when repeating
-    int top;
-};
-
-ChannelScale scaleOf(int bits) {
-    const float shifted = static_cast<float>(1 << (8 - bits));
-    const float repeated = 255.0f / static_cast<float>((1 << bits) - 1);
-    const float step = (static_cast<float>(kShiftingWeight) * shifted +
-                        static_cast<float>(kRepeatingWeight) * repeated) /
-                       static_cast<float>(kShiftingWeight + kRepeatingWeight);
-    return {1.0f / step, shifted, repeated, (1 << bits) - 1};
-}
-
-const ChannelScale kScales[3] = {scaleOf(5), scaleOf(6), scaleOf(5)};
-
-int quantise(float value, int channel) {
-    const ChannelScale& scale = kScales[channel];
-    return std::clamp(static_cast<int>(value * scale.toEndpoint + 0.5f), 0, scale.top);
-}
-
-Endpoints quantiseEnds(const float a[3], const float b[3]) {
+Endpoints quantiseEnds(const Weighing& weighing, const float a[3], const float b[3]) {
     Endpoints ends{};
     for (int c = 0; c < 3; ++c) {
-        ends.e[0][c] = quantise(a[c], c);
-        ends.e[1][c] = quantise(b[c], c);
+        ends.e[0][c] = weighing.quantise(a[c], c);
+        ends.e[1][c] = weighing.quantise(b[c], c);
     }
     return ends;
 }
 
-// Least-squares endpoints for the fit's indices; false when every point
-// takes the same share of e0, which leaves the pair undetermined.
-bool leastSquares(const Points& points, const int indices[16], Endpoints& ends) {
+// Least-squares endpoints for the indices summed in `sums`; false when
+// every point takes the same share of e0, which leaves the pair
+// undetermined. Points on one entry share their weights, so the sums run
+// over the four entries rather than the sixteen texels.
+bool leastSquares(const IndexSums& sums, Endpoints& ends) {
     float aa = 0, bb = 0, ab = 0, ax[3] = {0, 0, 0}, bx[3] = {0, 0, 0};
-    for (int k = 0; k < points.count; ++k) {
-        const float alpha = kShare[indices[k]];
+    for (int e = 0; e < 4; ++e) {
+        const float n = static_cast<float>(sums.count[e]);
+        const float alpha = kShare[e];
         const float beta = 1.0f - alpha;
-        aa += alpha * alpha;
-        bb += beta * beta;
-        ab += alpha * beta;
+        aa += n * alpha * alpha;
+        bb += n * beta * beta;
+        ab += n * alpha * beta;
         for (int c = 0; c < 3; ++c) {
-            ax[c] += alpha * static_cast<float>(points.v[k][c]);
-            bx[c] += beta * static_cast<float>(points.v[k][c]);
+            ax[c] += alpha * static_cast<float>(sums.sum[e][c]);
+            bx[c] += beta * static_cast<float>(sums.sum[e][c]);
         }
     }
     const float det = aa * bb - ab * ab;
     if (std::fabs(det) < 1e-4f) {
         return false;
     }
+    const float inverse = 1.0f / det;
     float a[3], b[3];
     for (int c = 0; c < 3; ++c) {
-        a[c] = (ax[c] * bb - bx[c] * ab) / det;
-        b[c] = (bx[c] * aa - ax[c] * ab) / det;
+        a[c] = (ax[c] * bb - bx[c] * ab) * inverse;
+        b[c] = (bx[c] * aa - ax[c] * ab) * inverse;
     }
-    ends = quantiseEnds(a, b);
+    ends = quantiseEnds(sums.weighing, a, b);
     return true;
 }
 
@@ -222,10 +354,10 @@ bool leastSquares(const Points& points, const int indices[16], Endpoints& ends) 
 void iterateLeastSquares(const Points& points, Fit& fit, int rounds) {
     for (int round = 0; round < rounds; ++round) {
         Endpoints moved{};
-        if (!leastSquares(points, fit.indices, moved) || moved == fit.ends) {
+        if (!leastSquares(IndexSums(points, fit.indices), moved) || moved == fit.ends) {
             return;
         }
-        const long before = fit.miss;
+        const int before = fit.miss;
         fit.offer(points, moved);
         if (fit.miss >= before) {
             return;
@@ -237,16 +369,43 @@ void iterateLeastSquares(const Points& points, Fit& fit, int rounds) {
 void refine(const Points& points, Fit& fit, int rounds) {
     for (int round = 0; round < rounds; ++round) {
         Endpoints moved = fit.ends;
-        for (int c = 0; c < 3; ++c) {
-            refitChannel(points, fit.indices, c, moved);
-        }
+        refitChannels(IndexSums(points, fit.indices), moved);
         if (moved == fit.ends) {
             return;
         }
-        const long before = fit.miss;
+        const int before = fit.miss;
         fit.offer(points, moved);
         if (fit.miss >= before) {
             return;
+        }
+    }
+}
+
+// Steps each endpoint channel alone by one and two levels, and each
+// channel's pair together both ways by one, every texel taking its best
+// entry anew, while the exact miss falls.
+void polish(const Points& points, Fit& fit) {
+    struct Move {
+        int d0, d1;
+    };
+    constexpr Move kMoves[] = {{-1, 0}, {1, 0}, {0, -1},  {0, 1}, {-2, 0}, {2, 0},
+                               {0, -2}, {0, 2}, {-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (int c = 0; c < 3; ++c) {
+            const int top = (1 << kBits[c]) - 1;
+            for (const Move& move : kMoves) {
+                Endpoints ends = fit.ends;
+                ends.e[0][c] += move.d0;
+                ends.e[1][c] += move.d1;
+                if (ends.e[0][c] < 0 || ends.e[0][c] > top || ends.e[1][c] < 0 ||
+                    ends.e[1][c] > top) {
+                    continue;
+                }
+                const int before = fit.miss;
+                fit.offer(points, ends);
+                moved = moved || fit.miss < before;
+            }
         }
     }
 }
@@ -291,8 +450,9 @@ bool principalAxis(const Points& points, float mean[3], float axis[3]) {
         if (length <= 0) {
             break;
         }
+        const float shrink = 1.0f / length;
         for (int c = 0; c < 3; ++c) {
-            v[c] = w[c] / length;
+            v[c] = w[c] * shrink;
         }
     }
     std::copy(v, v + 3, axis);
@@ -324,7 +484,7 @@ Endpoints extremes(const Points& points, const float axis[3]) {
         a[c] = static_cast<float>(points.v[high][c]);
         b[c] = static_cast<float>(points.v[low][c]);
     }
-    return quantiseEnds(a, b);
+    return quantiseEnds(points.weighing, a, b);
 }
 
 // Least squares from indices that split the points evenly along the axis:
@@ -342,10 +502,10 @@ Endpoints evenSplit(const Points& points, const float axis[3], const Endpoints& 
     int indices[16];
     for (int k = 0; k < points.count; ++k) {
         const float t = high > low ? (at[k] - low) / (high - low) : 0.0f;
-        indices[k] = kEntryAt[std::clamp(static_cast<int>(std::lround(t * 3)), 0, 3)];
+        indices[k] = kEntryAt[std::clamp(static_cast<int>(t * 3 + 0.5f), 0, 3)];
     }
     Endpoints ends = fallback;
-    leastSquares(points, indices, ends);
+    leastSquares(IndexSums(points, indices), ends);
     return ends;
 }
 
@@ -432,22 +592,23 @@ int bestSplits(const Points& points, const float axis[3], Split* out) {
     // (aa e0^2 + 2 ab e0 e1 + bb e1^2) quadratic, less the sum of squares.
     float linear[3], quadratic[3];
     for (int c = 0; c < 3; ++c) {
-        const ChannelScale& scale = kScales[c];
-        linear[c] = static_cast<float>(kShiftingWeight) * scale.shifted +
-                    static_cast<float>(kRepeatingWeight) * scale.repeated;
-        quadratic[c] = static_cast<float>(kShiftingWeight) * scale.shifted * scale.shifted +
-                       static_cast<float>(kRepeatingWeight) * scale.repeated * scale.repeated;
+        const Weighing& w = points.weighing;
+        const ChannelScale& scale = w.scales[c];
+        linear[c] = static_cast<float>(w.shifting) * scale.shifted +
+                    static_cast<float>(w.repeating) * scale.repeated;
+        quadratic[c] = static_cast<float>(w.shifting) * scale.shifted * scale.shifted +
+                       static_cast<float>(w.repeating) * scale.repeated * scale.repeated;
     }
     int kept = 0;
     for (int s = 0; s < found; ++s) {
         Split split = continuous[s];
         float miss = 0;
         for (int c = 0; c < 3; ++c) {
-            const float e0 = static_cast<float>(quantise(split.a[c], c));
-            const float e1 = static_cast<float>(quantise(split.b[c], c));
-            miss += -2 * (e0 * split.ax[c] + e1 * split.bx[c]) * linear[c] +
-                    (split.aa * e0 * e0 + 2 * split.ab * e0 * e1 + split.bb * e1 * e1) *
-                        quadratic[c];
+            const float e0 = static_cast<float>(points.weighing.quantise(split.a[c], c));
+            const float e1 = static_cast<float>(points.weighing.quantise(split.b[c], c));
+            miss +=
+                -2 * (e0 * split.ax[c] + e1 * split.bx[c]) * linear[c] +
+                (split.aa * e0 * e0 + 2 * split.ab * e0 * e1 + split.bb * e1 * e1) * quadratic[c];
         }
         split.miss = miss;
         keep(split, out, kept, kBestSplits);
@@ -460,7 +621,7 @@ void clusterFit(const Points& points, const float axis[3], Fit& fit) {
     const int count = bestSplits(points, axis, splits);
     for (int s = 0; s < count; ++s) {
         Fit candidate;
-        candidate.offer(points, quantiseEnds(splits[s].a, splits[s].b));
+        candidate.offer(points, quantiseEnds(points.weighing, splits[s].a, splits[s].b));
         iterateLeastSquares(points, candidate, 2);
         refine(points, candidate, 8);
         if (candidate.miss < fit.miss) {
@@ -512,40 +673,28 @@ Endpoints unpack(const std::uint8_t* colour) {
     return ends;
 }
 
-}  // namespace
-
-void EncodeColourBlock(const BlockTexels& texels, Quality quality, std::uint8_t* colour) {
-    Points points;
-    Points all;
-    all.count = 16;
-    for (int k = 0; k < 16; ++k) {
-        for (int c = 0; c < 3; ++c) {
-            all.v[k][c] = texels.rgba[4 * k + c];
-        }
-        if (texels.inside[k]) {
-            std::copy(all.v[k], all.v[k] + 3, points.v[points.count++]);
-        }
-    }
-    float mean[3], axis[3];
-    if (points.count == 0 || !principalAxis(points, mean, axis)) {
-        const int* p = points.count > 0 ? points.v[0] : all.v[0];
-        EncodeFlatColour(static_cast<std::uint8_t>(p[0]), static_cast<std::uint8_t>(p[1]),
-                         static_cast<std::uint8_t>(p[2]), colour);
-        return;
-    }
-
+// The fit of `points` at `quality`, under their weighing.
+Fit search(const Points& points, const float mean[3], const float axis[3], Quality quality) {
     Fit fit;
     fit.offer(points, extremes(points, axis));
     if (quality != Quality::Fast) {
         iterateLeastSquares(points, fit, quality == Quality::Best ? 4 : 2);
-        refine(points, fit, quality == Quality::Best ? 8 : 2);
         // A second start: indices spread evenly along the axis.
         Fit even;
         even.offer(points, evenSplit(points, axis, fit.ends));
         iterateLeastSquares(points, even, 2);
-        refine(points, even, 2);
         if (even.miss < fit.miss) {
-            fit = even;
+            std::swap(fit, even);
+        }
+        // The better start is refined, and the other too when it came close.
+        const int rounds = quality == Quality::Best ? 8 : 2;
+        const bool close = even.miss - fit.miss <= fit.miss / kCloseStart;
+        refine(points, fit, rounds);
+        if (close) {
+            refine(points, even, rounds);
+            if (even.miss < fit.miss) {
+                fit = even;
+            }
         }
         // A block close to one colour may do best on the flat table's pair.
         if (nearlyFlat(points)) {
@@ -566,11 +715,66 @@ void EncodeColourBlock(const BlockTexels& texels, Quality quality, std::uint8_t*
         if (along[0] != 0 || along[1] != 0 || along[2] != 0) {
             clusterFit(points, along, fit);
         }
+        polish(points, fit);
+    }
+    return fit;
+}
+
+// The squared miss of a fit under the repeating reading alone.
+int repeatingMiss(const Points& points, const Fit& fit) {
+    int total = 0;
+    for (int c = 0; c < 3; ++c) {
+        const ChannelPalette palette(fit.ends.e[0][c], fit.ends.e[1][c], kBits[c]);
+        for (int k = 0; k < points.count; ++k) {
+            const int miss = palette.repeated[fit.indices[k]] - points.v[k][c];
+            total += miss * miss;
+        }
+    }
+    return total;
+}
+
+// Best's choice between the balanced fit and the one leaning to the viewer:
+// the leaning one, unless the repeating reading would lose too much by it.
+const Fit& choose(const Points& points, const Fit& balanced, const Fit& leaning) {
+    const int guard = repeatingMiss(points, balanced);
+    return repeatingMiss(points, leaning) <= guard + guard * kLeaningSlack / 16 ? leaning
+                                                                                : balanced;
+}
+
+}  // namespace
+
+void EncodeColourBlock(const BlockTexels& texels, Quality quality, std::uint8_t* colour) {
+    Points points;
+    Points all;
+    for (int k = 0; k < 16; ++k) {
+        const int texel[3] = {texels.rgba[4 * k], texels.rgba[4 * k + 1], texels.rgba[4 * k + 2]};
+        all.add(texel);
+        if (texels.inside[k]) {
+            points.add(texel);
+        }
+    }
+    points.seal();
+    float mean[3], axis[3];
+    if (points.count == 0 || !principalAxis(points, mean, axis)) {
+        const int* p = points.count > 0 ? points.v[0] : all.v[0];
+        EncodeFlatColour(static_cast<std::uint8_t>(p[0]), static_cast<std::uint8_t>(p[1]),
+                         static_cast<std::uint8_t>(p[2]), colour);
+        return;
+    }
+
+    Fit fit = search(points, mean, axis, quality);
+    if (quality == Quality::Best) {
+        Points leaning = points;
+        leaning.weighing = kViewerLeaning;
+        leaning.seal();
+        fit = choose(points, fit, search(leaning, mean, axis, quality));
     }
     // Every texel, those past the edge too, takes its nearest entry.
-    int indices[16];
-    chooseIndices(all, fit.ends, indices);
-    pack(fit.ends, indices, colour);
+    if (points.count < 16) {
+        all.seal();
+        chooseIndices(all, fit.ends, fit.indices);
+    }
+    pack(fit.ends, fit.indices, colour);
 }
 
 }  // namespace texmill::dxt

@@ -1,5 +1,7 @@
 #include "nvdxt/Compressor.h"
 
+#include <algorithm>
+#include <thread>
 #include <utility>
 
 #include "codecs/TgaLayout.h"
@@ -10,6 +12,11 @@
 #include "util/InputFile.h"
 
 namespace texmill::dxt {
+
+int MachineEncodeThreads() {
+    const unsigned offered = std::thread::hardware_concurrency();
+    return offered == 0 ? 2 : std::min(static_cast<int>(offered), kMaxEncodeThreads);
+}
 
 RgbaImage PictureFromStore(const ImageStore& store) {
     RgbaImage picture(store.ImageWidth, store.ImageHeight);

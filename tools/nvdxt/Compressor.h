@@ -18,8 +18,12 @@
 
 namespace texmill::dxt {
 
-// The threads the program encodes on.
-constexpr int kEncodeThreads = 2;
+// The threads the program encodes on: one per processor the system
+// offers, two when it does not say, never more than kMaxEncodeThreads (a
+// 2048 x 2048 chain keeps about 170 runs of block rows to share out).
+constexpr int kMaxEncodeThreads = 16;
+int MachineEncodeThreads();
+inline const int kEncodeThreads = MachineEncodeThreads();
 
 // Rows 1..ImageHeight, columns 1..ImageWidth of the grid; without HasAlpha
 // every alpha is 255, whatever bytes the grid's alpha holds.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 namespace texmill::dxt {
 
@@ -28,24 +29,39 @@ int replicatedThird(int e0, int e1, int bits) {
 PairTable buildTable(int bits) {
     const int shift = 8 - bits;
     const int top = (1 << bits) - 1;
+    // Each pair's entry 2 under both widenings and its spread, worked out
+    // once rather than once per value.
+    struct Candidate {
+        int shifted;
+        int replicated;
+        int spread;
+    };
+    std::vector<Candidate> candidates;
+    for (int e0 = 0; e0 <= top; ++e0) {
+        for (int e1 = 0; e1 <= top; ++e1) {
+            candidates.push_back(
+                {shiftedThird(e0, e1, shift), replicatedThird(e0, e1, bits), std::abs(e0 - e1)});
+        }
+    }
     PairTable table{};
     for (int value = 0; value < 256; ++value) {
         int bestMiss = 1 << 30;
         int bestSpread = 1 << 30;
-        for (int e0 = 0; e0 <= top; ++e0) {
-            for (int e1 = 0; e1 <= top; ++e1) {
-                const int a = shiftedThird(e0, e1, shift) - value;
-                const int b = replicatedThird(e0, e1, bits) - value;
-                const int miss = kFlatShifting * a * a + kFlatRepeating * b * b;
-                const int spread = std::abs(e0 - e1);
-                if (miss < bestMiss || (miss == bestMiss && spread < bestSpread)) {
-                    bestMiss = miss;
-                    bestSpread = spread;
-                    table[static_cast<std::size_t>(value)] = {static_cast<std::uint8_t>(e0),
-                                                              static_cast<std::uint8_t>(e1)};
-                }
+        std::size_t best = 0;
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            const Candidate& candidate = candidates[i];
+            const int a = candidate.shifted - value;
+            const int b = candidate.replicated - value;
+            const int miss = kFlatShifting * a * a + kFlatRepeating * b * b;
+            if (miss < bestMiss || (miss == bestMiss && candidate.spread < bestSpread)) {
+                bestMiss = miss;
+                bestSpread = candidate.spread;
+                best = i;
             }
         }
+        // Candidates run e0 by e0, e1 by e1 within.
+        table[static_cast<std::size_t>(value)] = {static_cast<std::uint8_t>(best >> bits),
+                                                  static_cast<std::uint8_t>(best & top)};
     }
     return table;
 }

@@ -1,0 +1,25 @@
+// Decoding a block-compressed level four blocks at a time with AVX-512
+// (F, BW, VL and VBMI), the level decoder's fastest path. Each block takes
+// one 128-bit lane, so a texel row of four neighbouring blocks is one
+// 64-byte register and one store. The arithmetic is the one of
+// BlockDecoding.h; the byte masks of AVX-512 write DXT1 colours beside each
+// cell's own alpha without reading the grid, and let the blocks past the
+// right edge go through the same code.
+#pragma once
+
+#include <cstdint>
+
+#include "codecs/CellGrid.h"
+#include "codecs/PixelFormat.h"
+
+namespace texmill {
+
+// Whether the processor has every instruction DecodeBlockGroups uses.
+bool HasBlockGroupInstructions();
+
+// Writes rows 1..height, columns 1..width of the grid from a level of
+// DXT1, DXT3 or DXT5 blocks that the caller has checked to be complete.
+void DecodeBlockGroups(const std::uint8_t* blocks, PixelFormat layout, int width, int height,
+                       CellGrid& grid);
+
+}  // namespace texmill
