@@ -262,7 +262,7 @@ void DecodeBlockGroups(const std::uint8_t* blocks, PixelFormat layout, int width
         case PixelFormat::Dxt5:
             decodeGroups<PixelFormat::Dxt5>(blocks, width, height, grid);
             break;
-        case PixelFormat::PtxBgra:
+        default:
             break;
     }
 }
