@@ -111,6 +111,32 @@ std::optional<DdsPixelLayout> markedByCode(const std::string& code) {
     return std::nullopt;
 }
 
+// The codes users meet most among those not read, so that a refusal says
+// what the file is rather than a bare number.
+struct UnreadDxgi {
+    std::uint32_t code;
+    const char* name;
+};
+
+constexpr UnreadDxgi kUnreadDxgi[] = {
+    {2, "R32G32B32A32_FLOAT"}, {10, "R16G16B16A16_FLOAT"}, {11, "R16G16B16A16_UNORM"},
+    {24, "R10G10B10A2_UNORM"}, {26, "R11G11B10_FLOAT"},    {41, "R32_FLOAT"},
+    {49, "R8G8_UNORM"},        {54, "R16_FLOAT"},          {56, "R16_UNORM"},
+    {61, "R8_UNORM"},          {67, "R9G9B9E5_SHAREDEXP"}, {81, "BC4_SNORM"},
+    {84, "BC5_SNORM"},         {85, "B5G6R5_UNORM"},       {86, "B5G5R5A1_UNORM"},
+    {94, "BC6H_TYPELESS"},     {95, "BC6H_UF16"},          {96, "BC6H_SF16"},
+};
+
+// " (BC6H_UF16)", or nothing for a code without a name here.
+std::string dxgiName(std::uint32_t code) {
+    for (const UnreadDxgi& unread : kUnreadDxgi) {
+        if (unread.code == code) {
+            return std::string(" (") + unread.name + ")";
+        }
+    }
+    return {};
+}
+
 DdsPixelLayout describeDx10(std::span<const std::uint8_t> head) {
     if (head.size() < dds::kExtendedHeaderBytes) {
         throw TruncatedFile(Refusal::HeaderTruncated, "a DDS header with its DX10 extension",
@@ -129,7 +155,7 @@ DdsPixelLayout describeDx10(std::span<const std::uint8_t> head) {
     const std::uint32_t code = readU32(head, dds::kDxgiFormat);
     const std::optional<DdsPixelLayout> format = markedByDxgi(code);
     if (!format) {
-        throw unsupported("pixels of DXGI format " + std::to_string(code));
+        throw unsupported("pixels of DXGI format " + std::to_string(code) + dxgiName(code));
     }
     return *format;
 }
