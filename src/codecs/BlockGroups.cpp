@@ -250,22 +250,14 @@ bool HasBlockGroupInstructions() {
     return has;
 }
 
-void DecodeBlockGroups(const std::uint8_t* blocks, PixelFormat layout, int width, int height,
-                       CellGrid& grid) {
-    switch (layout) {
-        case PixelFormat::Dxt1:
-            decodeGroups<PixelFormat::Dxt1>(blocks, width, height, grid);
-            break;
-        case PixelFormat::Dxt3:
-            decodeGroups<PixelFormat::Dxt3>(blocks, width, height, grid);
-            break;
-        case PixelFormat::Dxt5:
-            decodeGroups<PixelFormat::Dxt5>(blocks, width, height, grid);
-            break;
-        default:
-            break;
-    }
+template <PixelFormat Layout>
+void DecodeBlockGroups(const std::uint8_t* blocks, int width, int height, CellGrid& grid) {
+    decodeGroups<Layout>(blocks, width, height, grid);
 }
+
+template void DecodeBlockGroups<PixelFormat::Dxt1>(const std::uint8_t*, int, int, CellGrid&);
+template void DecodeBlockGroups<PixelFormat::Dxt3>(const std::uint8_t*, int, int, CellGrid&);
+template void DecodeBlockGroups<PixelFormat::Dxt5>(const std::uint8_t*, int, int, CellGrid&);
 
 }  // namespace texmill
 

@@ -18,8 +18,13 @@ namespace texmill {
 bool HasBlockGroupInstructions();
 
 // Writes rows 1..height, columns 1..width of the grid from a level of
-// DXT1, DXT3 or DXT5 blocks that the caller has checked to be complete.
-void DecodeBlockGroups(const std::uint8_t* blocks, PixelFormat layout, int width, int height,
-                       CellGrid& grid);
+// `Layout` blocks (DXT1, DXT3 or DXT5) that the caller has checked to be
+// complete.
+template <PixelFormat Layout>
+void DecodeBlockGroups(const std::uint8_t* blocks, int width, int height, CellGrid& grid);
+
+extern template void DecodeBlockGroups<PixelFormat::Dxt1>(const std::uint8_t*, int, int, CellGrid&);
+extern template void DecodeBlockGroups<PixelFormat::Dxt3>(const std::uint8_t*, int, int, CellGrid&);
+extern template void DecodeBlockGroups<PixelFormat::Dxt5>(const std::uint8_t*, int, int, CellGrid&);
 
 }  // namespace texmill

@@ -180,7 +180,7 @@ void decodeLevelWith(BlockDecoder decoder, const std::uint8_t* block, int width,
                      CellGrid& grid) {
     switch (decoder) {
         case BlockDecoder::Avx512:
-            DecodeBlockGroups(block, Layout, width, height, grid);
+            DecodeBlockGroups<Layout>(block, width, height, grid);
             break;
         case BlockDecoder::Avx2:
             decodeLevelPaired<Layout>(block, width, height, grid);

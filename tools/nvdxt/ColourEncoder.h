@@ -13,21 +13,20 @@
 // again from indices spread evenly along the axis, moves each channel's
 // endpoint pair of the better start (of both when they come close) a step
 // at a time while the exact miss falls, and tries the flat-colour table's
-// pair for the mean colour. Best
-// sorts the texels along the axis, solves least squares for every split of
-// that order into the four palette entries, scores the best of them again
-// with their endpoints rounded, and refines the most promising as Normal
-// does; it repeats that along the axis of its best endpoints, then steps
-// each endpoint channel alone and each channel's pair together while the
-// exact miss, every index chosen anew, falls. Best runs that search twice:
-// weighted as above, and weighted kLeaningRepeatingWeight to
-// kLeaningShiftingWeight, which buys the viewer up to a decibel where the
-// readings part most, and keeps the second fit unless it loses the
-// repeating reading more than three sixteenths of the first fit's miss.
-// One block serves both readings, so a lead in one is paid for in the
-// other; this choice holds every picture of our set within a fifth of a
-// decibel of libsquish's cluster fit in both and puts the viewer's mean
-// four tenths ahead.
+// pair for the mean colour. Best sorts the texels along the axis, solves
+// least squares for every split of that order into the four palette
+// entries, scores the best of them again with their endpoints rounded, and
+// refines the most promising as Normal does; it repeats that along the axis
+// of its best endpoints, then steps each endpoint channel alone and each
+// channel's pair together while the exact miss, every index chosen anew,
+// falls. Best runs that search twice: weighted as above, and weighted
+// kLeaningRepeatingWeight to kLeaningShiftingWeight, which buys the viewer
+// up to a decibel where the readings part most, and keeps the second fit
+// unless it loses the repeating reading more than three sixteenths of the
+// first fit's miss. One block serves both readings, so a lead in one is
+// paid for in the other; this choice holds every picture of our set within
+// a fifth of a decibel of libsquish's cluster fit in both and puts the
+// viewer's mean four tenths ahead.
 #pragma once
 
 #include <cstdint>
