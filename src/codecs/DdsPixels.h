@@ -4,10 +4,11 @@
 // DDS part of the containers' walk (TextureLevels.h); the table in
 // DdsPixels.cpp is what a DDS file can hold beyond the games' codes, a row
 // per code. These files must start with the "DDS " magic. Read: the DX10
-// DXGI codes for BC1-BC3 (as DXT1/DXT3/DXT5), BC4, BC5 (unsigned), BC7, R8G8B8A8, B8G8R8A8 and
-// B8G8R8X8, each in its UNORM, sRGB and typeless forms, values as stored;
-// the codes ATI1/BC4U and ATI2/BC5U; and legacy uncompressed pixels by
-// their masks (RGB, luminance or alpha-only, 8 to 32 bits).
+// DXGI codes for BC1-BC3 (as DXT1/DXT3/DXT5), BC4, BC5 (unsigned), BC7,
+// R8G8B8A8, B8G8R8A8 and B8G8R8X8, each in its UNORM, sRGB and typeless
+// forms, values as stored; the codes ATI1/BC4U and ATI2/BC5U; and legacy
+// uncompressed pixels by their masks (RGB, luminance or alpha-only, 8 to 32
+// bits).
 //
 // Cube maps, volume textures and arrays are refused with a message naming
 // what the file is, rather than one face or slice passing for the image.
