@@ -173,4 +173,28 @@ std::size_t UnpackLzss(std::span<const std::uint8_t> packed, std::span<std::uint
     return q;
 }
 
+LzssShape MeasureLzss(std::span<const std::uint8_t> packed) {
+    LzssShape shape;
+    std::size_t r = 0;
+    std::size_t lastTokenEnd = 0;
+    while (r < packed.size()) {
+        const unsigned flags = packed[r++];
+        for (unsigned bit = 0; bit < 8 && r < packed.size(); ++bit) {
+            if (flags & (1u << bit)) {
+                ++r;
+                ++shape.produced;
+            } else if (packed.size() - r < 2) {
+                r = packed.size();
+                break;
+            } else {
+                shape.produced += (packed[r + 1] & 15u) + 3;
+                r += 2;
+            }
+            lastTokenEnd = r;
+        }
+    }
+    shape.leftover = packed.size() - lastTokenEnd;
+    return shape;
+}
+
 }  // namespace texmill

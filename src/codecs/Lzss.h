@@ -19,4 +19,14 @@ namespace texmill {
 // Returns the number of bytes written to the start of `out`.
 std::size_t UnpackLzss(std::span<const std::uint8_t> packed, std::span<std::uint8_t> out);
 
+// What a stream would unpack to with no output limit, found by walking its
+// tokens without producing them.
+struct LzssShape {
+    std::uint64_t produced = 0;
+    // Bytes after the last whole token: a flag byte with no token behind it,
+    // a reference missing its second byte.
+    std::size_t leftover = 0;
+};
+LzssShape MeasureLzss(std::span<const std::uint8_t> packed);
+
 }  // namespace texmill

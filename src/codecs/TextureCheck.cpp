@@ -4,17 +4,15 @@
 // program would open it as DDS.
 //
 // Choices made where the formats leave room:
-// - Levels are walked by the header's count. A count of 0 or beyond the
-//   chain down to 1 x 1 is reported, and then the levels that are there are
-//   walked up to the chain's end, a clean end of the file being no finding.
+// - Where the levels lie is the walk's (LevelWalk.h): a count of 0 or
+//   beyond the chain is reported, and the levels that are there are walked
+//   up to the chain's end, a clean end of the file being no finding; a plain
+//   level whose stated size is off is passed by the size after which the
+//   file goes on.
 // - A level's size is one block per started 4 x 4 area (as DDS files and our
 //   writer store it) or four bytes a pixel. A block level with a side below
 //   4 that states its area size (w·h, w·h/2) or the older whole-block count
 //   ((w·h div 16) blocks) is its own kind of finding.
-// - When a plain level's stated size and its expected size differ, the next
-//   level is looked for after whichever of the two leads to a believable
-//   next record (or to the end of the file after the last level), so one bad
-//   field does not turn every later level into noise.
 // - Colour blocks are judged by what the decoders show: in DXT3 and DXT5
 //   only c0 < c1 with a texel on a middle colour differs (c0 == c1 decodes
 //   alike in both modes); in DXT1 the three-colour mode is standard, and
@@ -32,6 +30,7 @@
 #include "codecs/DdsPixels.h"
 #include "codecs/DecodeError.h"
 #include "codecs/ImageSides.h"
+#include "codecs/LevelWalk.h"
 #include "codecs/Lzss.h"
 #include "codecs/PtxHeader.h"
 #include "codecs/SourceReading.h"
@@ -77,17 +76,6 @@ LevelSides levelSides(int width, int height, int level) {
 
 std::string levelName(int level, LevelSides s) {
     return "level " + number(level) + " (" + SidesText(s.width, s.height) + ")";
-}
-
-// The sizes a block level below 4 x 4 may state when its writer went by the
-// area rather than by whole blocks: 1 byte a texel for DXT5, half a byte
-// for DXT1, or (w·h div 16) whole blocks.
-bool isAreaSize(BlockLayout layout, LevelSides s, std::uint64_t stated) {
-    const std::uint64_t area = static_cast<std::uint64_t>(s.width) * s.height;
-    // Half a byte a texel for 8-byte blocks, one byte for 16-byte blocks.
-    const std::uint64_t byArea = area * BlockBytes(layout) / 16;
-    const std::uint64_t byWholeBlocks = area / 16 * BlockBytes(layout);
-    return stated == byArea || stated == byWholeBlocks;
 }
 
 // Colour blocks on which this program's decoding and the usual one differ.
@@ -188,23 +176,22 @@ private:
                         ", while a reader of the whole field sees " + number(field) + ".");
             }
         }
-        described_.width = static_cast<int>(widthField & 0xFFFF);
-        described_.height = static_cast<int>(heightField & 0xFFFF);
-        if (described_.width == 0 || described_.height == 0) {
+        chain_.width = static_cast<int>(widthField & 0xFFFF);
+        chain_.height = static_cast<int>(heightField & 0xFFFF);
+        if (chain_.width == 0 || chain_.height == 0) {
             add(FindingKind::ZeroSide, 0,
-                "The image is " + SidesText(described_.width, described_.height) +
-                    ": it has no pixels.");
+                "The image is " + SidesText(chain_.width, chain_.height) + ": it has no pixels.");
             return false;
         }
-        if (described_.width > kLargestSide || described_.height > kLargestSide) {
+        if (chain_.width > kLargestSide || chain_.height > kLargestSide) {
             add(FindingKind::SideTooLarge, 0,
-                "The image is " + SidesText(described_.width, described_.height) +
-                    "; sides above " + number(kLargestSide) + " are refused.");
+                "The image is " + SidesText(chain_.width, chain_.height) + "; sides above " +
+                    number(kLargestSide) + " are refused.");
             return false;
         }
-        if (!isPowerOfTwo(described_.width) || !isPowerOfTwo(described_.height)) {
+        if (!isPowerOfTwo(chain_.width) || !isPowerOfTwo(chain_.height)) {
             add(FindingKind::SideNotPowerOfTwo, 0,
-                "The image is " + SidesText(described_.width, described_.height) +
+                "The image is " + SidesText(chain_.width, chain_.height) +
                     "; the games need sides that are powers of two.");
         }
         return true;
@@ -212,28 +199,18 @@ private:
 
     // How many levels to walk, after reporting a count the size cannot have.
     void takeLevelCount(std::uint64_t stated, const char* zeroText) {
-        const int chain = FullChainLength(described_.width, described_.height);
-        if (stated == 0 && zeroText != nullptr) {
+        const int length = FullChainLength(chain_.width, chain_.height);
+        const StrictCount count = StrictLevelCount(stated, length, zeroText != nullptr);
+        if (count.fault == CountFault::Zero) {
             add(FindingKind::LevelCountZero, 0, zeroText);
-            levels_ = chain;
-            countTrusted_ = false;
-        } else if (stated > static_cast<std::uint64_t>(chain)) {
+        } else if (count.fault == CountFault::BeyondChain) {
             add(FindingKind::LevelCountImpossible, 0,
                 "The header states " + number(stated) + " levels; a " +
-                    SidesText(described_.width, described_.height) + " image has at most " +
-                    number(chain) + ".");
-            levels_ = chain;
-            countTrusted_ = false;
-        } else {
-            levels_ = static_cast<int>(std::max<std::uint64_t>(stated, 1));
-            countTrusted_ = true;
+                    SidesText(chain_.width, chain_.height) + " image has at most " +
+                    number(length) + ".");
         }
-    }
-
-    // True when the walk ends quietly at `offset`: an untrusted count met
-    // the end of the file after a whole level.
-    bool endsCleanly(std::uint64_t offset, int level) const {
-        return !countTrusted_ && level > 1 && offset == size_;
+        chain_.levels = count.levels;
+        chain_.countTrusted = count.trusted;
     }
 
     // A level the file does not hold in full: missing altogether after a
@@ -241,8 +218,8 @@ private:
     void reportEnd(int level, LevelSides s, std::uint64_t start, std::uint64_t needed) {
         if (start >= size_ && level > 1) {
             add(FindingKind::FileEndsEarly, level,
-                "The file ends after level " + number(level - 1) + " of " + number(levels_) + "; " +
-                    levelName(level, s) + " is missing.");
+                "The file ends after level " + number(level - 1) + " of " + number(chain_.levels) +
+                    "; " + levelName(level, s) + " is missing.");
         } else {
             add(FindingKind::FileEndsEarly, level,
                 "The file ends inside " + levelName(level, s) + ": it needs " + ByteCount(needed) +
@@ -330,75 +307,34 @@ private:
         if (!checkSides(header.width, header.height)) {
             return;
         }
-        described_.container = Container::Ptx;
-        described_.format = header.format();
+        chain_.format = header.format();
         takeLevelCount(header.levelCount,
                        "The header states 0 levels; the file holds at least the first.");
 
-        std::uint64_t offset = ptx::kTextureHeaderBytes;
-        for (int level = 1; level <= levels_; ++level) {
-            const std::optional<std::uint64_t> next = checkPtxLevel(level, offset);
-            if (!next) {
-                return;
-            }
-            offset = *next;
-            if (level < levels_ && endsCleanly(offset, level + 1)) {
-                return;
-            }
+        const LevelWalk walk = WalkPtxLevels(file_, chain_, kPackedLimit);
+        for (const LevelSpan& span : walk.levels) {
+            checkPtxLevel(span);
         }
-        reportTrailing(offset);
+        if (walk.complete(chain_)) {
+            reportTrailing(walk.end);
+        }
     }
 
-    // Levels are counted from 1 here.
-    std::uint64_t levelBytes(int level) const { return described_.levelBytes(level - 1); }
-
-    // True when a level record at `offset` could be the given level's.
-    bool believableRecord(std::uint64_t offset, int level) {
-        if (remainingAt(offset) < 8) {
-            return false;
+    void checkPtxLevel(const LevelSpan& span) {
+        const int level = span.index + 1;
+        const LevelSides s = levelSides(chain_.width, chain_.height, level);
+        const std::uint64_t expected = span.size;
+        if (span.end == LevelEnd::RecordCut) {
+            reportEnd(level, s, span.recordAt,
+                      ptx::kHeaderBytes - ptx::kTextureHeaderBytes + expected);
+            return;
         }
-        const PtxRecord record = ParsePtxRecord(readAt(offset, 8));
-        const LevelSides s = levelSides(described_.width, described_.height, level);
-        const std::uint32_t stated = record.payloadSize;
-        return stated == levelBytes(level) ||
-               (IsBlockFormat(described_.format) && (s.width < 4 || s.height < 4) &&
-                isAreaSize(described_.format, s, stated));
-    }
+        const std::uint32_t stated = span.record.payloadSize;
+        const std::int32_t packed = span.record.packedSize;
+        const bool blocks = IsBlockFormat(chain_.format);
 
-    // Of the stated and the expected size, the one after which the file
-    // goes on as a PTX file should.
-    std::uint64_t storedSize(int level, std::uint64_t dataStart, std::uint64_t stated,
-                             std::uint64_t expected) {
-        const std::uint64_t rest = remainingAt(dataStart);
-        for (const std::uint64_t candidate : {stated, expected}) {
-            if (candidate > rest) {
-                continue;
-            }
-            const std::uint64_t end = dataStart + candidate;
-            const bool last = level == levels_;
-            if ((last && end == size_) || (!last && believableRecord(end, level + 1)) ||
-                (!last && !countTrusted_ && end == size_)) {
-                return candidate;
-            }
-        }
-        return stated <= rest ? stated : expected;
-    }
-
-    std::optional<std::uint64_t> checkPtxLevel(int level, std::uint64_t offset) {
-        const LevelSides s = levelSides(described_.width, described_.height, level);
-        const std::uint64_t expected = levelBytes(level);
-        if (remainingAt(offset) < 8) {
-            reportEnd(level, s, offset, 8 + expected);
-            return std::nullopt;
-        }
-        const PtxRecord record = ParsePtxRecord(readAt(offset, 8));
-        const std::uint32_t stated = record.payloadSize;
-        const std::int32_t packed = record.packedSize;
-        const std::uint64_t dataStart = offset + 8;
-
-        const bool small = IsBlockFormat(described_.format) && (s.width < 4 || s.height < 4);
         const bool areaSized =
-            small && stated != expected && isAreaSize(described_.format, s, stated);
+            stated != expected && IsAreaSized(chain_.format, s.width, s.height, stated);
         if (areaSized) {
             add(FindingKind::SmallLevelAreaSize, level,
                 levelName(level, s) + " states " + ByteCount(stated) +
@@ -411,66 +347,59 @@ private:
         } else if (stated != expected) {
             add(FindingKind::LevelSizeMismatch, level,
                 levelName(level, s) + " states " + ByteCount(stated) + "; its " +
-                    (IsBlockFormat(described_.format) ? "blocks" : "pixels") + " need " +
-                    number(expected) + ".");
+                    (blocks ? "blocks" : "pixels") + " need " + number(expected) + ".");
         }
 
-        ColourScan scan(described_.format);
-        const bool scanBlocks = IsBlockFormat(described_.format) && !areaSized;
-        std::uint64_t next = 0;
+        ColourScan scan(chain_.format);
+        const bool scanBlocks = blocks && !areaSized;
         if (packed != 0) {
-            if (!IsBlockFormat(described_.format)) {
+            if (!blocks) {
                 add(FindingKind::PackedUncompressedLevel, level,
                     levelName(level, s) +
                         " is uncompressed and packed; readers that take its rows from the "
                         "file rather than from the unpacked data show other pixels.");
             }
-            if (packed < 0) {
-                add(FindingKind::PackedSizeNegative, level,
-                    levelName(level, s) + " gives a packed size of " + std::to_string(packed) +
-                        ".");
-                return std::nullopt;
-            }
-            const auto packedSize = static_cast<std::uint64_t>(packed);
-            if (packedSize > kPackedLimit) {
-                add(FindingKind::PackedSizeOverLimit, level,
-                    levelName(level, s) + " gives a packed size of " + number(packedSize) +
-                        "; the readers take at most " + number(kPackedLimit) + ".");
-                return std::nullopt;
-            }
-            if (packedSize > remainingAt(dataStart)) {
-                add(FindingKind::PackedSizeBeyondFile, level,
-                    levelName(level, s) + " gives a packed size of " + number(packedSize) +
-                        "; the file has " + number(remainingAt(dataStart)) + " after its record.");
-                return std::nullopt;
+            switch (span.end) {
+                case LevelEnd::PackedSizeNegative:
+                    add(FindingKind::PackedSizeNegative, level,
+                        levelName(level, s) + " gives a packed size of " + std::to_string(packed) +
+                            ".");
+                    return;
+                case LevelEnd::PackedSizeOverLimit:
+                    add(FindingKind::PackedSizeOverLimit, level,
+                        levelName(level, s) + " gives a packed size of " + number(span.stored) +
+                            "; the readers take at most " + number(kPackedLimit) + ".");
+                    return;
+                case LevelEnd::PackedSizeBeyondFile:
+                    add(FindingKind::PackedSizeBeyondFile, level,
+                        levelName(level, s) + " gives a packed size of " + number(span.stored) +
+                            "; the file has " + number(remainingAt(span.dataAt)) +
+                            " after its record.");
+                    return;
+                default:
+                    break;
             }
             // An area-sized level is judged by the size it states.
-            checkPacked(level, s, dataStart, static_cast<std::size_t>(packedSize),
-                        areaSized ? stated : expected, scanBlocks ? &scan : nullptr);
-            next = dataStart + packedSize;
-        } else {
-            const std::uint64_t stored = storedSize(level, dataStart, stated, expected);
-            if (stored > remainingAt(dataStart)) {
-                reportEnd(level, s, dataStart, stored);
-                if (scanBlocks) {
-                    scanStored(scan, dataStart, expected);
-                    reportColours(scan, level, s);
-                }
-                return std::nullopt;
-            }
+            checkPacked(level, s, span, areaSized ? stated : expected,
+                        scanBlocks ? &scan : nullptr);
+        } else if (span.end == LevelEnd::DataCut) {
+            reportEnd(level, s, span.dataAt, span.stored);
             if (scanBlocks) {
-                scanStored(scan, dataStart, std::min(stored, expected));
+                scanStored(scan, span.dataAt, expected);
+                reportColours(scan, level, s);
             }
-            next = dataStart + stored;
+            return;
+        } else if (scanBlocks) {
+            scanStored(scan, span.dataAt, std::min(span.stored, expected));
         }
         reportColours(scan, level, s);
-        return next;
     }
 
-    void checkPacked(int level, LevelSides s, std::uint64_t dataStart, std::size_t packedSize,
-                     std::uint64_t expected, ColourScan* scan) {
-        const std::vector<std::uint8_t> stream = readAt(dataStart, packedSize);
-        const StreamShape shape = measure(stream);
+    void checkPacked(int level, LevelSides s, const LevelSpan& span, std::uint64_t expected,
+                     ColourScan* scan) {
+        const std::vector<std::uint8_t> stream =
+            readAt(span.dataAt, static_cast<std::size_t>(span.stored));
+        const LzssShape shape = MeasureLzss(stream);
         if (shape.leftover != 0) {
             add(FindingKind::PackedLeftover, level,
                 levelName(level, s) + ": the packed stream ends with " + ByteCount(shape.leftover) +
@@ -494,39 +423,6 @@ private:
             payload.resize(UnpackLzss(stream, payload));
             scan->add(payload);
         }
-    }
-
-    struct StreamShape {
-        std::uint64_t produced = 0;
-        // Bytes after the last whole token: a flag byte with no token behind
-        // it, a reference missing its second byte.
-        std::size_t leftover = 0;
-    };
-
-    // Walks the tokens as the unpacker does, counting what they would
-    // produce without producing it.
-    static StreamShape measure(std::span<const std::uint8_t> stream) {
-        StreamShape shape;
-        std::size_t r = 0;
-        std::size_t lastTokenEnd = 0;
-        while (r < stream.size()) {
-            const unsigned flags = stream[r++];
-            for (unsigned bit = 0; bit < 8 && r < stream.size(); ++bit) {
-                if (flags & (1u << bit)) {
-                    ++r;
-                    ++shape.produced;
-                } else if (stream.size() - r < 2) {
-                    r = stream.size();
-                    break;
-                } else {
-                    shape.produced += (stream[r + 1] & 15u) + 3;
-                    r += 2;
-                }
-                lastTokenEnd = r;
-            }
-        }
-        shape.leftover = stream.size() - lastTokenEnd;
-        return shape;
     }
 
     // ---- DDS ----
@@ -579,14 +475,13 @@ private:
                     "four-character-code flag (0x4); readers that honour them ignore \"" + code +
                     "\" and take the file for uncompressed pixels.");
         }
-        described_.container = Container::Dds;
-        described_.format = described.layout->format;
-        described_.masks = described.layout->masks;
+        chain_.format = described.layout->format;
+        chain_.masks = described.layout->masks;
         // The DXT layouts, BC1-BC3 under the DX10 extension too, have their
         // colour blocks scanned.
-        const bool scanColours = described_.format == PixelFormat::Dxt1 ||
-                                 described_.format == PixelFormat::Dxt3 ||
-                                 described_.format == PixelFormat::Dxt5;
+        const bool scanColours = chain_.format == PixelFormat::Dxt1 ||
+                                 chain_.format == PixelFormat::Dxt3 ||
+                                 chain_.format == PixelFormat::Dxt5;
         if (!checkSides(header.width, header.height)) {
             return;
         }
@@ -602,36 +497,30 @@ private:
         }
         takeLevelCount(mipCount, nullptr);
 
-        std::uint64_t offset = described.layout->dataOffset;
-        for (int level = 1; level <= levels_; ++level) {
-            if (endsCleanly(offset, level)) {
-                return;
-            }
-            const LevelSides s = levelSides(described_.width, described_.height, level);
-            const std::uint64_t needed = levelBytes(level);
-            ColourScan scan(described_.format);
+        const LevelWalk walk = WalkDdsLevels(size_, described.layout->dataOffset, chain_);
+        for (const LevelSpan& span : walk.levels) {
+            const int level = span.index + 1;
+            const LevelSides s = levelSides(chain_.width, chain_.height, level);
+            ColourScan scan(chain_.format);
             if (scanColours) {
-                scanStored(scan, offset, needed);
+                scanStored(scan, span.dataAt, span.size);
             }
-            if (remainingAt(offset) < needed) {
-                reportEnd(level, s, offset, needed);
-                reportColours(scan, level, s);
-                return;
+            if (span.end == LevelEnd::DataCut) {
+                reportEnd(level, s, span.dataAt, span.size);
             }
             reportColours(scan, level, s);
-            offset += needed;
         }
-        reportTrailing(offset);
+        if (walk.complete(chain_)) {
+            reportTrailing(walk.end);
+        }
     }
 
     ByteSource& file_;
     const std::uint64_t size_;
     std::vector<Finding> findings_;
-    // The container's description: sides as the readers take them, the
-    // format and so each level's size.
-    TextureLevels described_;
-    int levels_ = 1;
-    bool countTrusted_ = true;
+    // The levels the header announces: sides as the readers take them, the
+    // format and so each level's size, the count to walk.
+    LevelChain chain_;
 };
 
 struct KindInfo {

@@ -5,9 +5,9 @@
 // fields, every level's record, size and packed stream, the chain's length,
 // bytes after the last level, and colour blocks that decoders disagree on.
 // It reads the headers through the containers' one parser each, a DDS
-// file's format through the strict description (DescribeDds) and each
-// level's size from the same description the readers use; the walk of the
-// PTX records and packed streams is its own.
+// file's format through the strict description (DescribeDds), and where
+// each level lies from the walk the readers use (LevelWalk.h); what it adds
+// is the judging.
 //
 // Each finding is a stable kind with a kebab-case name, a severity and a
 // sentence with the numbers. An error means some reader refuses or misreads

@@ -9,6 +9,7 @@
 #include "codecs/DecodeError.h"
 #include "codecs/ImageSides.h"
 #include "codecs/LevelDecode.h"
+#include "codecs/LevelWalk.h"
 #include "codecs/Lzss.h"
 #include "codecs/PtxHeader.h"
 #include "codecs/SourceReading.h"
@@ -129,6 +130,27 @@ void readPacked(ByteSource& file, const Naming& naming, int index, std::int32_t 
 
 constexpr std::size_t kPtxRecordBytes = ptx::kHeaderBytes - ptx::kTextureHeaderBytes;
 
+LevelChain chainOf(const TextureLevels& read) {
+    return {read.format, read.masks, read.width, read.height, read.levels, true};
+}
+
+// A level's record as the policy takes it: copying needs the whole record
+// and its payload size to be the level's, or the next level could not be
+// found; the games go by the header and read the packed size alone.
+void checkRecord(ByteSource& file, const Naming& naming, const LevelSpan& span) {
+    if (span.end == LevelEnd::RecordCut) {
+        throw TruncatedFile(Refusal::PayloadTruncated, "the record of " + naming.level(span.index),
+                            span.recordAt + kPtxRecordBytes, file.size());
+    }
+    const std::uint32_t payloadSize = span.record.payloadSize;
+    if (naming.policy == ReadPolicy::Copy && payloadSize != span.size) {
+        throw DecodeError(Refusal::Damaged, "The record of " + naming.level(span.index) +
+                                                " gives " + ByteCount(payloadSize) +
+                                                ", where the level holds " + ByteCount(span.size) +
+                                                ".");
+    }
+}
+
 TextureLevels ptxHeader(ByteSource& file, ReadPolicy policy, std::array<std::uint8_t, 24>& head) {
     const bool game = policy == ReadPolicy::Game;
     // The games read the first level's record with the header.
@@ -170,25 +192,6 @@ TextureLevels ptxHeader(ByteSource& file, ReadPolicy policy, std::array<std::uin
         takeLevelCount(read, header.levelCount);
     }
     return read;
-}
-
-// One level's record under Copy: its payload size must be the level's.
-std::int32_t ptxRecord(ByteSource& file, const Naming& naming, int index, std::size_t size) {
-    std::array<std::uint8_t, kPtxRecordBytes> record{};
-    const std::uint64_t at = file.position();
-    const std::size_t got = ReadAvailable(file, record);
-    if (got < record.size()) {
-        throw TruncatedFile(Refusal::PayloadTruncated, "the record of " + naming.level(index),
-                            at + record.size(), at + got);
-    }
-    const PtxRecord parsed = ParsePtxRecord(record);
-    const auto payloadSize = parsed.payloadSize;
-    if (payloadSize != size) {
-        throw DecodeError(Refusal::Damaged, "The record of " + naming.level(index) + " gives " +
-                                                ByteCount(payloadSize) +
-                                                ", where the level holds " + ByteCount(size) + ".");
-    }
-    return parsed.packedSize;
 }
 
 // ---- DDS: the 128-byte preamble (with the DX10 extension, 148 bytes),
@@ -339,14 +342,17 @@ TextureLevels ReadPtxLevels(ByteSource& file, ReadPolicy policy, LevelBuffers bu
     TextureLevels read = ptxHeader(file, policy, head);
     const Naming naming{policy, read};
     const auto bytes = reserve(read, buffers.out);
+    const LevelWalk walk = WalkPtxLevels(file, chainOf(read), buffers.packedWork.size());
     std::size_t offset = 0;
     for (int index = 0; index < read.levels; ++index) {
+        // The walk stops at a level only for a fault that refuses it below.
+        const LevelSpan& span = walk.levels.at(static_cast<std::size_t>(index));
+        checkRecord(file, naming, span);
         const std::size_t size = read.levelBytes(index);
         const auto level = bytes.subspan(offset, size);
-        const std::int32_t packedSize =
-            policy == ReadPolicy::Game ? read.packedSize : ptxRecord(file, naming, index, size);
-        if (packedSize != 0) {
-            readPacked(file, naming, index, packedSize, level, buffers.packedWork);
+        file.seek(span.dataAt);
+        if (span.record.packedSize != 0) {
+            readPacked(file, naming, index, span.record.packedSize, level, buffers.packedWork);
         } else {
             readPlain(file, naming.level(index), level);
         }

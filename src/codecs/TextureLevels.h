@@ -1,7 +1,8 @@
 // Reading a PTX or DDS file's levels into a description: the container,
 // the pixel format, the sides, the levels read (unpacked, back to back in
 // the caller's buffer) and what the header says beside them. Each container
-// is walked here and only here, under a named policy:
+// is read here and only here, its levels found by the one walk of
+// LevelWalk.h, under a named policy:
 //
 // - Game: the reading of the games and of the window. Only the first level
 //   is read; only the low 16 bits of the sides and the low byte of the level
