@@ -13,8 +13,6 @@ namespace texmill {
 
 namespace {
 
-constexpr std::size_t kRecordBytes = ptx::kHeaderBytes - ptx::kTextureHeaderBytes;
-
 class PtxWalker {
 public:
     PtxWalker(ByteSource& file, const LevelChain& chain, std::uint64_t packedLimit)
@@ -45,10 +43,10 @@ private:
     }
 
     std::optional<PtxRecord> recordAt(std::uint64_t offset) {
-        if (remainingAt(offset) < kRecordBytes) {
+        if (remainingAt(offset) < ptx::kLevelRecordBytes) {
             return std::nullopt;
         }
-        std::array<std::uint8_t, kRecordBytes> bytes{};
+        std::array<std::uint8_t, ptx::kLevelRecordBytes> bytes{};
         file_.seek(offset);
         if (ReadAvailable(file_, bytes) < bytes.size()) {
             return std::nullopt;
@@ -60,7 +58,7 @@ private:
         LevelSpan span;
         span.index = index;
         span.recordAt = offset;
-        span.dataAt = offset + kRecordBytes;
+        span.dataAt = offset + ptx::kLevelRecordBytes;
         span.size = chain_.levelBytes(index);
         const std::optional<PtxRecord> record = recordAt(offset);
         if (!record) {

@@ -33,7 +33,7 @@ PtxHeader ParsePtxHeader(std::span<const std::uint8_t> first16) {
 }
 
 PtxRecord ParsePtxRecord(std::span<const std::uint8_t> bytes) {
-    requireBytes(bytes, 0, ptx::kHeaderBytes - ptx::kTextureHeaderBytes);
+    requireBytes(bytes, 0, ptx::kLevelRecordBytes);
     return {readU32(bytes, 0), readI32(bytes, 4)};
 }
 

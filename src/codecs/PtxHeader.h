@@ -30,6 +30,8 @@ enum Offset : std::size_t {
     kLevelPayloadSize = 16,
     kLevelPackedSize = 20,
     kHeaderBytes = 24,
+    // Each level's record: payload size, packed size.
+    kLevelRecordBytes = 8,
 };
 
 enum Type : std::uint8_t { kUncompressed = 0, kBlockCompressed = 1 };

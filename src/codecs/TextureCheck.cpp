@@ -325,8 +325,7 @@ private:
         const LevelSides s = levelSides(chain_.width, chain_.height, level);
         const std::uint64_t expected = span.size;
         if (span.end == LevelEnd::RecordCut) {
-            reportEnd(level, s, span.recordAt,
-                      ptx::kHeaderBytes - ptx::kTextureHeaderBytes + expected);
+            reportEnd(level, s, span.recordAt, ptx::kLevelRecordBytes + expected);
             return;
         }
         const std::uint32_t stated = span.record.payloadSize;

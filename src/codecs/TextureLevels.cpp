@@ -128,8 +128,6 @@ void readPacked(ByteSource& file, const Naming& naming, int index, std::int32_t 
 // size, packed size) and the level's bytes, LZSS-packed when the packed
 // size is not 0.
 
-constexpr std::size_t kPtxRecordBytes = ptx::kHeaderBytes - ptx::kTextureHeaderBytes;
-
 LevelChain chainOf(const TextureLevels& read) {
     return {read.format, read.masks, read.width, read.height, read.levels, true};
 }
@@ -140,7 +138,7 @@ LevelChain chainOf(const TextureLevels& read) {
 void checkRecord(ByteSource& file, const Naming& naming, const LevelSpan& span) {
     if (span.end == LevelEnd::RecordCut) {
         throw TruncatedFile(Refusal::PayloadTruncated, "the record of " + naming.level(span.index),
-                            span.recordAt + kPtxRecordBytes, file.size());
+                            span.recordAt + ptx::kLevelRecordBytes, file.size());
     }
     const std::uint32_t payloadSize = span.record.payloadSize;
     if (naming.policy == ReadPolicy::Copy && payloadSize != span.size) {
