@@ -13,34 +13,46 @@ namespace texmill {
 
 namespace {
 
+std::uint64_t bytesFrom(std::uint64_t offset, std::uint64_t fileSize) {
+    return offset < fileSize ? fileSize - offset : 0;
+}
+
+// The levels one after another from `start`, each span found by `spanAt`
+// (index, offset), up to the first that is not whole; an untrusted count
+// ends quietly where the file does.
+template <typename SpanAt>
+LevelWalk walkChain(const LevelChain& chain, std::uint64_t fileSize, std::uint64_t start,
+                    SpanAt spanAt) {
+    LevelWalk walk;
+    std::uint64_t offset = start;
+    for (int index = 0; index < chain.levels; ++index) {
+        if (index > 0 && !chain.countTrusted && offset == fileSize) {
+            walk.endedAtFileEnd = true;
+            break;
+        }
+        const LevelSpan span = spanAt(index, offset);
+        walk.levels.push_back(span);
+        if (span.end != LevelEnd::Whole) {
+            break;
+        }
+        offset = span.dataAt + span.stored;
+    }
+    walk.end = offset;
+    return walk;
+}
+
 class PtxWalker {
 public:
     PtxWalker(ByteSource& file, const LevelChain& chain, std::uint64_t packedLimit)
         : file_(file), size_(file.size()), chain_(chain), packedLimit_(packedLimit) {}
 
     LevelWalk run() {
-        LevelWalk walk;
-        std::uint64_t offset = ptx::kTextureHeaderBytes;
-        for (int index = 0; index < chain_.levels; ++index) {
-            if (index > 0 && !chain_.countTrusted && offset == size_) {
-                walk.endedAtFileEnd = true;
-                break;
-            }
-            const LevelSpan span = level(index, offset);
-            walk.levels.push_back(span);
-            if (span.end != LevelEnd::Whole) {
-                break;
-            }
-            offset = span.dataAt + span.stored;
-        }
-        walk.end = offset;
-        return walk;
+        return walkChain(chain_, size_, ptx::kTextureHeaderBytes,
+                         [this](int index, std::uint64_t offset) { return level(index, offset); });
     }
 
 private:
-    std::uint64_t remainingAt(std::uint64_t offset) const {
-        return offset < size_ ? size_ - offset : 0;
-    }
+    std::uint64_t remainingAt(std::uint64_t offset) const { return bytesFrom(offset, size_); }
 
     std::optional<PtxRecord> recordAt(std::uint64_t offset) {
         if (remainingAt(offset) < ptx::kLevelRecordBytes) {
@@ -168,31 +180,18 @@ LevelWalk WalkPtxLevels(ByteSource& file, const LevelChain& chain, std::uint64_t
 }
 
 LevelWalk WalkDdsLevels(std::uint64_t fileSize, std::uint64_t dataOffset, const LevelChain& chain) {
-    LevelWalk walk;
-    std::uint64_t offset = dataOffset;
-    for (int index = 0; index < chain.levels; ++index) {
-        if (index > 0 && !chain.countTrusted && offset == fileSize) {
-            walk.endedAtFileEnd = true;
-            break;
-        }
+    return walkChain(chain, fileSize, dataOffset, [&](int index, std::uint64_t offset) {
         LevelSpan span;
         span.index = index;
         span.recordAt = offset;
         span.dataAt = offset;
         span.size = chain.levelBytes(index);
         span.stored = span.size;
-        const std::uint64_t rest = offset < fileSize ? fileSize - offset : 0;
-        if (span.size > rest) {
+        if (span.size > bytesFrom(offset, fileSize)) {
             span.end = LevelEnd::DataCut;
         }
-        walk.levels.push_back(span);
-        if (span.end != LevelEnd::Whole) {
-            break;
-        }
-        offset += span.size;
-    }
-    walk.end = offset;
-    return walk;
+        return span;
+    });
 }
 
 }  // namespace texmill

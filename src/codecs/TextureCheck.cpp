@@ -69,11 +69,6 @@ struct LevelSides {
     int height;
 };
 
-// Levels are counted from 1 here.
-LevelSides levelSides(int width, int height, int level) {
-    return {LevelSide(width, level - 1), LevelSide(height, level - 1)};
-}
-
 std::string levelName(int level, LevelSides s) {
     return "level " + number(level) + " (" + SidesText(s.width, s.height) + ")";
 }
@@ -157,6 +152,11 @@ private:
         file_.seek(offset);
         bytes.resize(ReadAvailable(file_, bytes));
         return bytes;
+    }
+
+    // Levels are counted from 1 here.
+    LevelSides sidesOf(int level) const {
+        return {chain_.levelWidth(level - 1), chain_.levelHeight(level - 1)};
     }
 
     std::uint64_t remainingAt(std::uint64_t offset) const {
@@ -322,7 +322,7 @@ private:
 
     void checkPtxLevel(const LevelSpan& span) {
         const int level = span.index + 1;
-        const LevelSides s = levelSides(chain_.width, chain_.height, level);
+        const LevelSides s = sidesOf(level);
         const std::uint64_t expected = span.size;
         if (span.end == LevelEnd::RecordCut) {
             reportEnd(level, s, span.recordAt, ptx::kLevelRecordBytes + expected);
@@ -499,7 +499,7 @@ private:
         const LevelWalk walk = WalkDdsLevels(size_, described.layout->dataOffset, chain_);
         for (const LevelSpan& span : walk.levels) {
             const int level = span.index + 1;
-            const LevelSides s = levelSides(chain_.width, chain_.height, level);
+            const LevelSides s = sidesOf(level);
             ColourScan scan(chain_.format);
             if (scanColours) {
                 scanStored(scan, span.dataAt, span.size);

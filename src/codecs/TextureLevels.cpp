@@ -346,7 +346,7 @@ TextureLevels ReadPtxLevels(ByteSource& file, ReadPolicy policy, LevelBuffers bu
         // The walk stops at a level only for a fault that refuses it below.
         const LevelSpan& span = walk.levels.at(static_cast<std::size_t>(index));
         checkRecord(file, naming, span);
-        const std::size_t size = read.levelBytes(index);
+        const auto size = static_cast<std::size_t>(span.size);
         const auto level = bytes.subspan(offset, size);
         file.seek(span.dataAt);
         if (span.record.packedSize != 0) {
