@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "codecs/BmpLayout.h"
+#include "codecs/formats/BmpLayout.h"
 #include "interchange/BmpImport.h"
 #include "util/ByteSink.h"
 

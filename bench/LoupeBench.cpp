@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "codecs/PictureCompare.h"
+#include "image/PictureCompare.h"
 #include "nvdxt/Compressor.h"
 #include "ui/LoupeWindow.h"
 #include "util/ByteSink.h"

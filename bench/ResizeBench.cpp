@@ -18,11 +18,11 @@
 #include <memory>
 #include <random>
 
-#include "codecs/DecodeError.h"
-#include "codecs/ImageStore.h"
-#include "codecs/Resample.h"
+#include "image/ImageStore.h"
+#include "image/Resample.h"
 #include "interchange/PictureEdit.h"
 #include "interchange/PictureRead.h"
+#include "util/DecodeError.h"
 
 namespace {
 
@@ -46,9 +46,11 @@ const QImage& photograph() {
                 const double v = y / 512.0;
                 const int edge = ((x / 300) + (y / 200)) % 2 * 40;
                 line[3 * x] = static_cast<uchar>(std::clamp(
-                    static_cast<int>(120 + 80 * std::sin(u * 1.3 + v) + edge + grain(random)), 0, 255));
+                    static_cast<int>(120 + 80 * std::sin(u * 1.3 + v) + edge + grain(random)), 0,
+                    255));
                 line[3 * x + 1] = static_cast<uchar>(std::clamp(
-                    static_cast<int>(110 + 90 * std::cos(v * 2.1 - u * 0.4) + grain(random)), 0, 255));
+                    static_cast<int>(110 + 90 * std::cos(v * 2.1 - u * 0.4) + grain(random)), 0,
+                    255));
                 line[3 * x + 2] = static_cast<uchar>(std::clamp(
                     static_cast<int>(100 + 60 * std::sin(u * v) - edge + grain(random)), 0, 255));
             }

@@ -8,8 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "util/LittleEndian.h"
 #include "codecs/ReadTexture.h"
+#include "util/LittleEndian.h"
 #include "workspace/TextureWorkspace.h"
 
 namespace {

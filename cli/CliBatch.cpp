@@ -36,7 +36,8 @@ namespace {
 bool isBatchInput(const fs::path& path) {
     const std::string name = path.filename().string();
     const std::string extension = LowerExtension(name);
-    return extension == ".ptx" || extension == ".dds" || IsPictureName(QString::fromStdString(name));
+    return extension == ".ptx" || extension == ".dds" ||
+           IsPictureName(QString::fromStdString(name));
 }
 
 // One file of the run and what became of it.

@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "cli/CliText.h"
-#include "codecs/GridRgba.h"
-#include "codecs/PictureCompare.h"
 #include "codecs/LevelSource.h"
+#include "image/GridRgba.h"
+#include "image/PictureCompare.h"
 #include "interchange/ImageFiles.h"
 #include "interchange/ReadPicture.h"
 #include "util/CommandError.h"

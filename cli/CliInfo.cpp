@@ -16,8 +16,8 @@
 #include "cli/MessageCapture.h"
 #include "cli/WorkerBudget.h"
 #include "codecs/ReadTexture.h"
+#include "image/FadeMeasure.h"
 #include "util/CommandError.h"
-#include "workspace/FadeMeasure.h"
 
 namespace texmill {
 

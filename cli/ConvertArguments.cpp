@@ -3,8 +3,8 @@
 #include <charconv>
 
 #include "cli/CliText.h"
-#include "codecs/FadeText.h"
-#include "codecs/ImageSides.h"
+#include "image/FadeText.h"
+#include "image/ImageSides.h"
 #include "interchange/PictureEdit.h"
 #include "util/CommandError.h"
 

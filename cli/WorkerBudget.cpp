@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "codecs/ByteBuffer.h"
-#include "codecs/CellGrid.h"
-#include "codecs/MipPlaneSet.h"
+#include "image/ByteBuffer.h"
+#include "image/CellGrid.h"
+#include "image/MipPlaneSet.h"
 
 namespace texmill {
 

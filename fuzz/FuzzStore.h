@@ -2,7 +2,7 @@
 // and kept for the whole run as the program keeps its workspace.
 #pragma once
 
-#include "codecs/ImageStore.h"
+#include "image/ImageStore.h"
 
 namespace texmill {
 

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "codecs/BmpLayout.h"
-#include "codecs/DecodeError.h"
+#include "codecs/formats/BmpLayout.h"
+#include "util/DecodeError.h"
 
 namespace {
 

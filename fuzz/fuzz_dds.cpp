@@ -13,11 +13,11 @@
 #include <string>
 
 #include "FuzzStore.h"
-#include "codecs/DdsHeader.h"
-#include "codecs/DecodeError.h"
 #include "codecs/ReadTexture.h"
 #include "codecs/Zentra_PTX_Decode.h"
+#include "codecs/formats/DdsHeader.h"
 #include "util/ByteSource.h"
+#include "util/DecodeError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);

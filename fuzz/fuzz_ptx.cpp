@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "FuzzStore.h"
-#include "codecs/DecodeError.h"
 #include "codecs/TextureLevels.h"
 #include "codecs/Zentra_PTX_Decode.h"
 #include "util/ByteSource.h"
+#include "util/DecodeError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     texmill::MemorySource file(std::span<const std::uint8_t>(data, size));

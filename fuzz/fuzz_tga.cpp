@@ -7,9 +7,9 @@
 #include <span>
 
 #include "FuzzStore.h"
-#include "codecs/DecodeError.h"
-#include "codecs/TgaLayout.h"
+#include "codecs/formats/TgaLayout.h"
 #include "util/ByteSource.h"
+#include "util/DecodeError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     texmill::MemorySource file(std::span<const std::uint8_t>(data, size));

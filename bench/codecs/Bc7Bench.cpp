@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "codecs/Bc7Block.h"
-#include "codecs/BcLevel.h"
-#include "codecs/CellGrid.h"
+#include "codecs/blocks/Bc7Block.h"
+#include "codecs/blocks/BcLevel.h"
+#include "image/CellGrid.h"
 
 #ifndef TEXMILL_CORPUS_DIR
 #error "TEXMILL_CORPUS_DIR must name tests/corpus"

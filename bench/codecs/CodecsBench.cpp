@@ -28,10 +28,10 @@
 #include <vector>
 
 #include "LzssPacker.h"
-#include "codecs/BlockLevel.h"
-#include "codecs/ImageStore.h"
-#include "codecs/Lzss.h"
 #include "codecs/Zentra_PTX_Decode.h"
+#include "codecs/blocks/BlockLevel.h"
+#include "codecs/formats/Lzss.h"
+#include "image/ImageStore.h"
 #include "util/ByteSource.h"
 
 namespace {
@@ -139,13 +139,13 @@ const char* decoderName(BlockDecoder decoder) {
     return "SSE2";
 }
 
-void BM_DecodeBlocks(benchmark::State& state, BlockLayout layout, BlockDecoder decoder) {
+void BM_DecodeBlocks(benchmark::State& state, PixelFormat layout, BlockDecoder decoder) {
     if (!BlockDecoderSupported(decoder)) {
         state.SkipWithError((std::string("this processor lacks ") + decoderName(decoder)).c_str());
         return;
     }
     auto& f = fixtures();
-    const auto& blocks = layout == BlockLayout::Dxt1 ? f.dxt1 : f.dxt5;
+    const auto& blocks = layout == PixelFormat::Dxt1 ? f.dxt1 : f.dxt5;
     for (auto _ : state) {
         DecodeBlockLevel(blocks, layout, kSide, kSide, f.store->PixelGrid, decoder);
         benchmark::ClobberMemory();
@@ -180,7 +180,7 @@ void BM_UnpackAndDecodeDxt5(benchmark::State& state) {
     const auto out = f.store->ScratchBuffer.span(0, f.dxt5.size());
     for (auto _ : state) {
         UnpackLzss(f.packedDxt5, out);
-        DecodeBlockLevel(out, BlockLayout::Dxt5, kSide, kSide, f.store->PixelGrid);
+        DecodeBlockLevel(out, PixelFormat::Dxt5, kSide, kSide, f.store->PixelGrid);
         benchmark::ClobberMemory();
     }
     pixelCounters(state);
@@ -210,19 +210,19 @@ void repeated(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_Memcpy16MiB)->Apply(repeated);
-BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt1, BlockLayout::Dxt1, FastestBlockDecoder())->Apply(repeated);
-BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt5, BlockLayout::Dxt5, FastestBlockDecoder())->Apply(repeated);
-BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt1_avx2, BlockLayout::Dxt1, BlockDecoder::Avx2)
+BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt1, PixelFormat::Dxt1, FastestBlockDecoder())->Apply(repeated);
+BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt5, PixelFormat::Dxt5, FastestBlockDecoder())->Apply(repeated);
+BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt1_avx2, PixelFormat::Dxt1, BlockDecoder::Avx2)
     ->Apply(repeated);
-BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt5_avx2, BlockLayout::Dxt5, BlockDecoder::Avx2)
+BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt5_avx2, PixelFormat::Dxt5, BlockDecoder::Avx2)
     ->Apply(repeated);
-BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt1_ssse3, BlockLayout::Dxt1, BlockDecoder::Ssse3)
+BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt1_ssse3, PixelFormat::Dxt1, BlockDecoder::Ssse3)
     ->Apply(repeated);
-BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt5_ssse3, BlockLayout::Dxt5, BlockDecoder::Ssse3)
+BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt5_ssse3, PixelFormat::Dxt5, BlockDecoder::Ssse3)
     ->Apply(repeated);
-BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt1_sse2, BlockLayout::Dxt1, BlockDecoder::Sse2)
+BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt1_sse2, PixelFormat::Dxt1, BlockDecoder::Sse2)
     ->Apply(repeated);
-BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt5_sse2, BlockLayout::Dxt5, BlockDecoder::Sse2)
+BENCHMARK_CAPTURE(BM_DecodeBlocks, dxt5_sse2, PixelFormat::Dxt5, BlockDecoder::Sse2)
     ->Apply(repeated);
 BENCHMARK_CAPTURE(BM_SquishDecompress, dxt1, squish::kDxt1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SquishDecompress, dxt5, squish::kDxt5)->Unit(benchmark::kMillisecond);

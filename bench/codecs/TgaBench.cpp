@@ -11,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "codecs/ImageStore.h"
-#include "codecs/TgaLayout.h"
+#include "codecs/formats/TgaLayout.h"
+#include "image/ImageStore.h"
 #include "util/ByteSink.h"
 #include "util/ByteSource.h"
 

@@ -23,9 +23,9 @@
 
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
@@ -36,9 +36,9 @@
 #include <vector>
 
 #include "QualityTable.h"
-#include "codecs/BlockLevel.h"
-#include "codecs/ImageStore.h"
-#include "codecs/TgaLayout.h"
+#include "codecs/blocks/BlockLevel.h"
+#include "codecs/formats/TgaLayout.h"
+#include "image/ImageStore.h"
 #include "nvdxt/AlphaEncoder.h"
 #include "nvdxt/BlockEncoder.h"
 #include "nvdxt/ColourEncoder.h"
@@ -140,7 +140,7 @@ double rgbPsnr(const std::uint8_t* a, const std::uint8_t* b, std::size_t pixels)
 void psnrCounters(benchmark::State& state, const std::vector<std::uint8_t>& blocks) {
     const RgbaImage& original = picture();
     auto store = std::make_unique<ImageStore>();
-    DecodeBlockLevel(blocks, BlockLayout::Dxt5, kSide, kSide, store->PixelGrid);
+    DecodeBlockLevel(blocks, PixelFormat::Dxt5, kSide, kSide, store->PixelGrid);
     std::vector<std::uint8_t> decoded(original.rgba.size());
     for (int y = 0; y < kSide; ++y) {
         const auto row = store->PixelGrid.cells(y + 1, 1, kSide);
@@ -237,28 +237,28 @@ void BM_Stage(benchmark::State& state) {
     const auto levels = dxt::EncodeChain(chain(), options, dxt::kEncodeThreads);
     for (auto _ : state) {
         switch (stage) {
-        case kReading: {
-            std::vector<std::uint8_t> rgba;
-            InputFile file(workspace().tga());
-            ReadTgaPixels(file, TgaSides::Any, rgba);
-            benchmark::DoNotOptimize(rgba.data());
-            break;
-        }
-        case kMipChain:
-            benchmark::DoNotOptimize(dxt::BuildMipChain(picture()).size());
-            break;
-        case kColour:
-            benchmark::DoNotOptimize(dxt::EncodeChain(chain(), colourOnly, threads).size());
-            break;
-        case kAlpha:
-            encodeAlphaChain(options.quality, threads);
-            break;
-        case kWriting: {
-            AtomicFileSink sink(workspace().dds());
-            dxt::WriteDxtDds(options.format, kSide, kSide, levels, sink);
-            sink.commit();
-            break;
-        }
+            case kReading: {
+                std::vector<std::uint8_t> rgba;
+                InputFile file(workspace().tga());
+                ReadTgaPixels(file, TgaSides::Any, rgba);
+                benchmark::DoNotOptimize(rgba.data());
+                break;
+            }
+            case kMipChain:
+                benchmark::DoNotOptimize(dxt::BuildMipChain(picture()).size());
+                break;
+            case kColour:
+                benchmark::DoNotOptimize(dxt::EncodeChain(chain(), colourOnly, threads).size());
+                break;
+            case kAlpha:
+                encodeAlphaChain(options.quality, threads);
+                break;
+            case kWriting: {
+                AtomicFileSink sink(workspace().dds());
+                dxt::WriteDxtDds(options.format, kSide, kSide, levels, sink);
+                sink.commit();
+                break;
+            }
         }
     }
 }
@@ -273,9 +273,8 @@ void BM_SquishClusterFit(benchmark::State& state) {
         squishTiming = {};
         timeInto(squishTiming, [&] {
             for (std::size_t i = 0; i < levels.size(); ++i) {
-                squish::CompressImage(chain()[i].rgba.data(), chain()[i].width,
-                                      chain()[i].height, levels[i].data(),
-                                      squish::kDxt5 | squish::kColourClusterFit);
+                squish::CompressImage(chain()[i].rgba.data(), chain()[i].width, chain()[i].height,
+                                      levels[i].data(), squish::kDxt5 | squish::kColourClusterFit);
             }
             benchmark::ClobberMemory();
         });

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "codecs/DdsHeader.h"
-#include "codecs/DecodeError.h"
-#include "codecs/PtxHeader.h"
+#include "codecs/formats/DdsHeader.h"
+#include "codecs/formats/PtxHeader.h"
+#include "util/DecodeError.h"
 
 namespace texmill {
 

@@ -6,8 +6,8 @@
 // file never leaves half an output behind.
 #pragma once
 
-#include "codecs/FadeColour.h"
 #include "codecs/TextureLevels.h"
+#include "image/FadeColour.h"
 #include "util/ByteSink.h"
 
 namespace texmill {

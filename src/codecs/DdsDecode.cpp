@@ -2,10 +2,10 @@
 // TextureLevels.h), decoded into the grid. Mip levels after it are not read.
 #include <string>
 
-#include "codecs/DdsHeader.h"
-#include "codecs/DecodeError.h"
 #include "codecs/TextureLevels.h"
 #include "codecs/Zentra_PTX_Decode.h"
+#include "codecs/formats/DdsHeader.h"
+#include "util/DecodeError.h"
 
 namespace texmill {
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "codecs/ByteBuffer.h"
-#include "codecs/DecodeError.h"
-#include "codecs/GridRgba.h"
-#include "codecs/ImageSides.h"
-#include "codecs/LevelDecode.h"
+#include "codecs/blocks/LevelDecode.h"
+#include "image/ByteBuffer.h"
+#include "image/GridRgba.h"
+#include "image/ImageSides.h"
+#include "util/DecodeError.h"
 #include "util/InputFile.h"
 
 namespace texmill {

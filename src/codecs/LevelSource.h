@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "codecs/BlockTexel.h"
-#include "codecs/CellGrid.h"
 #include "codecs/TextureLevels.h"
+#include "codecs/blocks/BlockTexel.h"
+#include "image/CellGrid.h"
 #include "util/ByteSource.h"
 
 namespace texmill {

@@ -2,9 +2,9 @@
 // TextureLevels.h), decoded into the grid. Later levels are never read. An
 // uncompressed level that is also packed takes its rows from the unpacked
 // data, which has the same layout.
-#include "codecs/LevelDecode.h"
 #include "codecs/TextureLevels.h"
 #include "codecs/Zentra_PTX_Decode.h"
+#include "codecs/blocks/LevelDecode.h"
 
 namespace texmill {
 

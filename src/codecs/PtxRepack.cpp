@@ -4,13 +4,13 @@
 #include <array>
 #include <string>
 
-#include "codecs/DdsHeader.h"
-#include "codecs/DecodeError.h"
-#include "codecs/ImageSides.h"
-#include "codecs/PixelFormat.h"
-#include "codecs/PtxHeader.h"
-#include "codecs/SourceReading.h"
 #include "codecs/TextureLevels.h"
+#include "codecs/formats/DdsHeader.h"
+#include "codecs/formats/PixelFormat.h"
+#include "codecs/formats/PtxHeader.h"
+#include "image/ImageSides.h"
+#include "util/DecodeError.h"
+#include "util/SourceReading.h"
 
 namespace texmill {
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "codecs/FadeColour.h"
+#include "image/FadeColour.h"
 #include "util/ByteSink.h"
 #include "util/ByteSource.h"
 

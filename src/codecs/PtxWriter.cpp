@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "codecs/ImageSides.h"
-#include "codecs/PtxHeader.h"
+#include "codecs/formats/PtxHeader.h"
+#include "image/ImageSides.h"
 #include "util/CommandError.h"
 
 namespace texmill {

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "codecs/FadeColour.h"
-#include "codecs/ImageStore.h"
+#include "image/FadeColour.h"
+#include "image/ImageStore.h"
 #include "util/ByteSink.h"
 
 namespace texmill {

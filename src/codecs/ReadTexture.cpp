@@ -1,8 +1,8 @@
 #include "codecs/ReadTexture.h"
 
-#include "codecs/DecodeError.h"
 #include "codecs/TextureLevels.h"
 #include "codecs/Zentra_PTX_Decode.h"
+#include "util/DecodeError.h"
 #include "util/InputFile.h"
 
 namespace texmill {

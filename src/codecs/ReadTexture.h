@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "codecs/FadeColour.h"
-#include "codecs/ImageStore.h"
-#include "codecs/TextureKind.h"
+#include "codecs/formats/TextureKind.h"
+#include "image/FadeColour.h"
+#include "image/ImageStore.h"
 #include "util/ByteSource.h"
 
 namespace texmill {

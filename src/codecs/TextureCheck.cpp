@@ -25,18 +25,18 @@
 #include <optional>
 #include <span>
 
-#include "codecs/BlockLevel.h"
-#include "codecs/DdsHeader.h"
-#include "codecs/DdsPixels.h"
-#include "codecs/DecodeError.h"
-#include "codecs/ImageSides.h"
-#include "codecs/LevelWalk.h"
-#include "codecs/Lzss.h"
-#include "codecs/PtxHeader.h"
-#include "codecs/SourceReading.h"
-#include "codecs/TextureKind.h"
 #include "codecs/TextureLevels.h"
+#include "codecs/blocks/BlockLevel.h"
+#include "codecs/formats/DdsHeader.h"
+#include "codecs/formats/DdsPixels.h"
+#include "codecs/formats/LevelWalk.h"
+#include "codecs/formats/Lzss.h"
+#include "codecs/formats/PtxHeader.h"
+#include "codecs/formats/TextureKind.h"
+#include "image/ImageSides.h"
+#include "util/DecodeError.h"
 #include "util/LittleEndian.h"
+#include "util/SourceReading.h"
 
 namespace texmill {
 
@@ -75,11 +75,11 @@ std::string levelName(int level, LevelSides s) {
 
 // Colour blocks on which this program's decoding and the usual one differ.
 struct ColourScan {
-    explicit ColourScan(BlockLayout layout) : layout(layout) {}
+    explicit ColourScan(PixelFormat layout) : layout(layout) {}
 
     void add(std::span<const std::uint8_t> wholeBlocks) {
-        const std::size_t bytes = BlockBytes(layout);
-        const std::size_t colourAt = layout == BlockLayout::Dxt1 ? 0 : 8;
+        const std::size_t bytes = FormatInfo(layout).blockBytes;
+        const std::size_t colourAt = layout == PixelFormat::Dxt1 ? 0 : 8;
         for (std::size_t at = 0; at + bytes <= wholeBlocks.size(); at += bytes) {
             ++blocks;
             if (disagrees(wholeBlocks.data() + at + colourAt)) {
@@ -92,7 +92,7 @@ struct ColourScan {
         const unsigned c0 = colour[0] | colour[1] << 8;
         const unsigned c1 = colour[2] | colour[3] << 8;
         const std::uint32_t indices = readU32(std::span(colour, 8), 4);
-        if (layout == BlockLayout::Dxt1) {
+        if (layout == PixelFormat::Dxt1) {
             // Index 3 of the three-colour mode: a pair of set bits.
             return c0 <= c1 && (indices & (indices >> 1) & 0x55555555u) != 0;
         }
@@ -100,7 +100,7 @@ struct ColourScan {
         return c0 < c1 && (indices & 0xAAAAAAAAu) != 0;
     }
 
-    BlockLayout layout;
+    PixelFormat layout;
     std::uint64_t blocks = 0;
     std::uint64_t disagreeing = 0;
 };
@@ -242,7 +242,7 @@ private:
         }
         const std::string counted =
             number(scan.disagreeing) + " of its " + number(scan.blocks) + " colour blocks";
-        if (scan.layout == BlockLayout::Dxt1) {
+        if (scan.layout == PixelFormat::Dxt1) {
             add(FindingKind::TransparentTexels, level,
                 levelName(level, s) + ": " + counted +
                     " with c0 \u2264 c1 use index 3, which standard DXT1 decoders show as "
@@ -257,9 +257,9 @@ private:
 
     // Scans the whole blocks among `count` bytes at `offset`, a chunk at a time.
     void scanStored(ColourScan& scan, std::uint64_t offset, std::uint64_t count) {
-        const std::size_t chunk = 4096 * BlockBytes(scan.layout);
+        const std::size_t chunk = 4096 * FormatInfo(scan.layout).blockBytes;
         count = std::min(count, remainingAt(offset));
-        count -= count % BlockBytes(scan.layout);
+        count -= count % FormatInfo(scan.layout).blockBytes;
         while (count > 0) {
             const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(count, chunk));
             const std::vector<std::uint8_t> bytes = readAt(offset, take);

@@ -4,16 +4,16 @@
 #include <array>
 #include <string>
 
-#include "codecs/DdsHeader.h"
-#include "codecs/DdsPixels.h"
-#include "codecs/DecodeError.h"
-#include "codecs/ImageSides.h"
-#include "codecs/LevelDecode.h"
-#include "codecs/LevelWalk.h"
-#include "codecs/Lzss.h"
-#include "codecs/PtxHeader.h"
-#include "codecs/SourceReading.h"
+#include "codecs/blocks/LevelDecode.h"
+#include "codecs/formats/DdsHeader.h"
+#include "codecs/formats/DdsPixels.h"
+#include "codecs/formats/LevelWalk.h"
+#include "codecs/formats/Lzss.h"
+#include "codecs/formats/PtxHeader.h"
+#include "image/ImageSides.h"
+#include "util/DecodeError.h"
 #include "util/LittleEndian.h"
+#include "util/SourceReading.h"
 
 namespace texmill {
 

@@ -40,12 +40,12 @@
 #include <span>
 #include <string>
 
-#include "codecs/DdsHeader.h"
-#include "codecs/DdsPixels.h"
-#include "codecs/FadeColour.h"
-#include "codecs/MaskedPixels.h"
-#include "codecs/PixelFormat.h"
-#include "codecs/TextureKind.h"
+#include "codecs/blocks/MaskedPixels.h"
+#include "codecs/formats/DdsHeader.h"
+#include "codecs/formats/DdsPixels.h"
+#include "codecs/formats/PixelFormat.h"
+#include "codecs/formats/TextureKind.h"
+#include "image/FadeColour.h"
 #include "util/ByteSource.h"
 
 namespace texmill {

@@ -13,10 +13,10 @@
 
 #include <string>
 
-#include "codecs/FadeColour.h"
-#include "codecs/ImageStore.h"
-#include "codecs/PixelFormat.h"
 #include "codecs/TextureLevels.h"
+#include "codecs/formats/PixelFormat.h"
+#include "image/FadeColour.h"
+#include "image/ImageStore.h"
 #include "util/ByteSource.h"
 
 namespace texmill {

@@ -19,12 +19,12 @@
 #include <bit>
 #include <span>
 
-#include "codecs/BmpLayout.h"
-#include "codecs/DecodeError.h"
-#include "codecs/ImageSides.h"
-#include "codecs/SourceReading.h"
+#include "codecs/formats/BmpLayout.h"
+#include "image/ImageSides.h"
 #include "interchange/ReaderLimit.h"
+#include "util/DecodeError.h"
 #include "util/InputFile.h"
+#include "util/SourceReading.h"
 
 namespace texmill {
 

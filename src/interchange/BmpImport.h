@@ -7,8 +7,8 @@
 #include <QImage>
 #include <string>
 
-#include "codecs/BmpLayer.h"
-#include "codecs/ImageStore.h"
+#include "codecs/formats/BmpLayer.h"
+#include "image/ImageStore.h"
 
 namespace texmill {
 

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "codecs/BlockCopy.h"
-#include "codecs/DecodeError.h"
-#include "codecs/ImageSides.h"
 #include "codecs/PtxRepack.h"
 #include "codecs/TextureLevels.h"
-#include "codecs/TgaLayout.h"
+#include "codecs/formats/TgaLayout.h"
+#include "image/ImageSides.h"
 #include "util/AtomicFileSink.h"
 #include "util/CommandError.h"
+#include "util/DecodeError.h"
 #include "util/InputFile.h"
 #include "util/InterruptCleanup.h"
 #include "workspace/FileNames.h"

@@ -11,8 +11,8 @@
 
 #include <string>
 
-#include "codecs/ImageStore.h"
 #include "codecs/PtxWriter.h"
+#include "image/ImageStore.h"
 #include "interchange/Compressor.h"
 
 namespace texmill {

@@ -47,8 +47,8 @@ QString defaultCompressorPath() {
     const QDir program(QCoreApplication::applicationDirPath());
     const QString name = QStringLiteral("nvdxt.exe");
     const QString beside = program.filePath(name);
-    const QString installed = QDir::cleanPath(
-        program.filePath(QStringLiteral(TEXMILL_PROGRAM_DIR_FROM_BIN "/") + name));
+    const QString installed =
+        QDir::cleanPath(program.filePath(QStringLiteral(TEXMILL_PROGRAM_DIR_FROM_BIN "/") + name));
     return QFileInfo(beside).isFile() || !QFileInfo(installed).isFile() ? beside : installed;
 }
 

@@ -4,11 +4,10 @@
 // asks it to leave NAME.dds there; "-dxt1" in place of "-dxt5" asks for
 // colour blocks alone, and "-quality fast" or "-quality best" for another
 // effort (the default, normal, adds no argument, so a compressor that knows
-// only the viewer's command line still serves the default save). The save waits for the program to end
-// (not for the file to appear: a compressor may create its output long
-// before it has written it), with a time limit, and what went wrong is
-// told in a clear sentence: the program missing or not startable, a crash,
-// a non-zero exit, the time limit, or a cancel. Given up on, it is killed
+// only the viewer's command line still serves the default save). The save waits for the program to
+// end (not for the file to appear: a compressor may create its output long before it has written
+// it), with a time limit, and what went wrong is told in a clear sentence: the program missing or
+// not startable, a crash, a non-zero exit, the time limit, or a cancel. Given up on, it is killed
 // with its whole process group, so nothing it started goes on running.
 // Tests put a scripted compressor in its place.
 #pragma once

@@ -4,17 +4,16 @@
 #include <array>
 #include <cstring>
 
-#include "codecs/BgraRows.h"
 #include "codecs/BlockCopy.h"
-#include "codecs/BlockLevel.h"
-#include "codecs/DdsHeader.h"
-#include "codecs/DecodeError.h"
-#include "codecs/ImageSides.h"
 #include "codecs/ReadTexture.h"
-#include "codecs/SourceReading.h"
-#include "codecs/TextureKind.h"
 #include "codecs/TextureLevels.h"
-#include "interchange/AlphaEdit.h"
+#include "codecs/blocks/BgraRows.h"
+#include "codecs/blocks/BlockLevel.h"
+#include "codecs/formats/DdsHeader.h"
+#include "codecs/formats/TextureKind.h"
+#include "image/AlphaEdit.h"
+#include "image/FadeMeasure.h"
+#include "image/ImageSides.h"
 #include "interchange/BmpImport.h"
 #include "interchange/CompressedSave.h"
 #include "interchange/ImageFiles.h"
@@ -23,10 +22,11 @@
 #include "interchange/StandardErrorCapture.h"
 #include "util/AtomicFileSink.h"
 #include "util/CommandError.h"
+#include "util/DecodeError.h"
 #include "util/InputFile.h"
 #include "util/InterruptCleanup.h"
+#include "util/SourceReading.h"
 #include "util/StagedFiles.h"
-#include "workspace/FadeMeasure.h"
 #include "workspace/FileNames.h"
 
 namespace texmill {

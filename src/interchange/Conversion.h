@@ -28,10 +28,10 @@
 #include <optional>
 #include <string>
 
-#include "codecs/BmpLayer.h"
-#include "codecs/FadeColour.h"
-#include "codecs/ImageStore.h"
 #include "codecs/PtxWriter.h"
+#include "codecs/formats/BmpLayer.h"
+#include "image/FadeColour.h"
+#include "image/ImageStore.h"
 #include "interchange/Compressor.h"
 #include "interchange/PictureEdit.h"
 

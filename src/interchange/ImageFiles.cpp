@@ -5,10 +5,10 @@
 #include <QImage>
 #include <cstring>
 
-#include "codecs/BmpLayout.h"
-#include "codecs/DecodeError.h"
+#include "codecs/formats/BmpLayout.h"
 #include "util/AtomicFileSink.h"
 #include "util/CommandError.h"
+#include "util/DecodeError.h"
 #include "util/InputFile.h"
 
 namespace texmill {

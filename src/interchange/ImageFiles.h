@@ -10,10 +10,10 @@
 #include <QImage>
 #include <string>
 
-#include "codecs/BmpLayer.h"
-#include "codecs/ImageStore.h"
 #include "codecs/PtxWriter.h"
-#include "codecs/TgaLayout.h"
+#include "codecs/formats/BmpLayer.h"
+#include "codecs/formats/TgaLayout.h"
+#include "image/ImageStore.h"
 
 namespace texmill {
 

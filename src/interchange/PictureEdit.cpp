@@ -3,10 +3,10 @@
 #include <cstring>
 #include <thread>
 
-#include "codecs/DecodeError.h"
-#include "codecs/ImageSides.h"
-#include "codecs/Resample.h"
+#include "image/ImageSides.h"
+#include "image/Resample.h"
 #include "interchange/ImageFiles.h"
+#include "util/DecodeError.h"
 
 namespace texmill {
 
@@ -19,10 +19,9 @@ QImage resized(const Picture& picture, QSize to) {
     const QImage from = picture.pixels.convertToFormat(format);
     QImage out(to, format);
     if (from.isNull() || out.isNull()) {
-        throw DecodeError(Refusal::Damaged, "There is no memory to resize " +
-                                                SidesText(from.width(), from.height()) +
-                                                " pixels to " +
-                                                SidesText(to.width(), to.height()) + ".");
+        throw DecodeError(Refusal::Damaged,
+                          "There is no memory to resize " + SidesText(from.width(), from.height()) +
+                              " pixels to " + SidesText(to.width(), to.height()) + ".");
     }
     ResizeLanczos({from.constBits(), from.width(), from.height(), from.bytesPerLine()},
                   {out.bits(), out.width(), out.height(), out.bytesPerLine()},

@@ -7,7 +7,7 @@
 
 #include <QSize>
 
-#include "codecs/ImageStore.h"
+#include "image/ImageStore.h"
 #include "interchange/PictureRead.h"
 
 namespace texmill {

@@ -5,14 +5,14 @@
 #include <QImageReader>
 #include <span>
 
-#include "codecs/DecodeError.h"
-#include "codecs/ImageSides.h"
-#include "codecs/PngStructure.h"
-#include "codecs/SourceReading.h"
-#include "codecs/TgaLayout.h"
+#include "codecs/formats/PngStructure.h"
+#include "codecs/formats/TgaLayout.h"
+#include "image/ImageSides.h"
 #include "interchange/BmpImport.h"
 #include "interchange/ReaderLimit.h"
+#include "util/DecodeError.h"
 #include "util/InputFile.h"
+#include "util/SourceReading.h"
 
 namespace texmill {
 
@@ -86,8 +86,8 @@ void checkSides(const QSize& size) {
 }
 
 Picture readThroughQt(const QByteArray& bytes) {
-    CheckPngInflation(
-        {reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
+    CheckPngInflation({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                       static_cast<std::size_t>(bytes.size())});
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -132,11 +132,10 @@ Picture ReadPicture(const std::string& path, ImageStore& work) {
 }
 
 bool IsPictureName(const QString& name) {
-    static const QStringList kExtensions = {QStringLiteral("tga"),  QStringLiteral("bmp"),
-                                            QStringLiteral("png"),  QStringLiteral("jpg"),
-                                            QStringLiteral("jpeg"), QStringLiteral("webp"),
-                                            QStringLiteral("tif"),  QStringLiteral("tiff"),
-                                            QStringLiteral("gif")};
+    static const QStringList kExtensions = {
+        QStringLiteral("tga"), QStringLiteral("bmp"),  QStringLiteral("png"),
+        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp"),
+        QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("gif")};
     return kExtensions.contains(lowerExtension(name));
 }
 

@@ -15,7 +15,7 @@
 #include <QString>
 #include <string>
 
-#include "codecs/ImageStore.h"
+#include "image/ImageStore.h"
 
 namespace texmill {
 

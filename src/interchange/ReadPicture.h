@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "codecs/ImageStore.h"
+#include "image/ImageStore.h"
 
 namespace texmill {
 

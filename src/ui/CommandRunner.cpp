@@ -3,9 +3,9 @@
 #include <QString>
 #include <exception>
 
-#include "codecs/DecodeError.h"
 #include "ui/Dialogs.h"
 #include "util/CommandError.h"
+#include "util/DecodeError.h"
 
 namespace texmill {
 

@@ -18,8 +18,8 @@
 #include <optional>
 #include <string>
 
-#include "codecs/BmpLayer.h"
-#include "codecs/FadeColour.h"
+#include "codecs/formats/BmpLayer.h"
+#include "image/FadeColour.h"
 #include "interchange/Compressor.h"
 #include "ui/ActionGroup.h"
 #include "ui/CommandRunner.h"

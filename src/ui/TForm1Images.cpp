@@ -9,9 +9,9 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
-#include "codecs/FadeText.h"
-#include "codecs/ImageSides.h"
-#include "interchange/AlphaEdit.h"
+#include "image/AlphaEdit.h"
+#include "image/FadeText.h"
+#include "image/ImageSides.h"
 #include "interchange/BmpImport.h"
 #include "interchange/CompressedSave.h"
 #include "interchange/Conversion.h"
@@ -100,11 +100,12 @@ void TForm1::ImportPicture(const QString& path) {
     const QSize sides = picture.pixels.size();
     if (!IsImportSide(sides.width()) || !IsImportSide(sides.height())) {
         const QSize proposed = NearestPowerOfTwoSides(sides);
-        const QString text = QStringLiteral("Image size must be 8,16,32...2048\nResize %1x%2 to %3x%4?")
-                                 .arg(sides.width())
-                                 .arg(sides.height())
-                                 .arg(proposed.width())
-                                 .arg(proposed.height());
+        const QString text =
+            QStringLiteral("Image size must be 8,16,32...2048\nResize %1x%2 to %3x%4?")
+                .arg(sides.width())
+                .arg(sides.height())
+                .arg(proposed.width())
+                .arg(proposed.height());
         if (!dialogs_.question(this, QStringLiteral("Resize"), text, QStringLiteral("Resize"))) {
             return;
         }

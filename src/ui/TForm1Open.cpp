@@ -11,11 +11,11 @@
 #include <QPlainTextEdit>
 
 #include "codecs/ReadTexture.h"
+#include "image/FadeMeasure.h"
 #include "ui/PreviewCanvas.h"
 #include "ui/TForm1.h"
 #include "util/BellorUtils.h"
 #include "util/PlainText.h"
-#include "workspace/FadeMeasure.h"
 #include "workspace/FileNames.h"
 #include "workspace/TextureWorkspace.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "codecs/LevelSource.h"
-#include "codecs/PictureCompare.h"
+#include "image/PictureCompare.h"
 #include "nvdxt/LevelEncoder.h"
 
 namespace texmill {

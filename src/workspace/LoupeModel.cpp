@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <exception>
 
-#include "codecs/DecodeError.h"
-#include "codecs/GridRgba.h"
-#include "codecs/ImageSides.h"
+#include "image/GridRgba.h"
+#include "image/ImageSides.h"
+#include "util/DecodeError.h"
 
 namespace texmill {
 

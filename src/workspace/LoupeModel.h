@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "codecs/ImageStore.h"
 #include "codecs/LevelSource.h"
+#include "image/ImageStore.h"
 #include "workspace/ChannelImage.h"
 #include "workspace/CompressedPreview.h"
 

@@ -8,8 +8,8 @@
 #include <QString>
 #include <optional>
 
-#include "codecs/ImageStore.h"
-#include "codecs/TextureKind.h"
+#include "codecs/formats/TextureKind.h"
+#include "image/ImageStore.h"
 #include "workspace/PreviewRect.h"
 
 namespace texmill {

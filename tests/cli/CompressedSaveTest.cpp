@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "cli/CliCommands.h"
-#include "codecs/ImageSides.h"
 #include "codecs/PtxRepack.h"
 #include "codecs/TextureBuilder.h"
 #include "codecs/TextureCheck.h"
+#include "image/ImageSides.h"
 #include "util/ByteSink.h"
 #include "util/ByteSource.h"
 #include "util/InputFile.h"
@@ -213,7 +213,7 @@ TEST_F(CompressedSaveTest, EveryFailingCompressorLeavesTheTargetAndNothingElse) 
 }
 
 TEST_F(CompressedSaveTest, AnySizeThroughTheRealCompressor) {
-    const std::vector<std::pair<int, int>> sides = {{1, 1},   {3, 5},    {12, 12},
+    const std::vector<std::pair<int, int>> sides = {{1, 1},    {3, 5},    {12, 12},
                                                     {100, 40}, {2048, 2}, {7, 300}};
     for (const auto& [width, height] : sides) {
         const QString name = QStringLiteral("%1x%2").arg(width).arg(height);
@@ -225,7 +225,8 @@ TEST_F(CompressedSaveTest, AnySizeThroughTheRealCompressor) {
         d.height = std::uint32_t(height);
         Bytes bgra;
         for (int i = 0; i < width * height; ++i) {
-            bgra.insert(bgra.end(), {std::uint8_t(i * 3), std::uint8_t(i * 5), 90, std::uint8_t(i)});
+            bgra.insert(bgra.end(),
+                        {std::uint8_t(i * 3), std::uint8_t(i * 5), 90, std::uint8_t(i)});
         }
         write(name + ".ptx", test::BuildPtx(d, bgra));
         for (const QString& out : {name + "-c.ptx", name + ".dds"}) {
@@ -256,9 +257,9 @@ TEST_F(CompressedSaveTest, AnySizeThroughTheRealCompressor) {
 // image without alpha is DXT1 unless --format asks for DXT5, and --format
 // makes no sense for a .ptx.
 TEST_F(CompressedSaveTest, FormatAndQualityReachTheCompressor) {
-    const QString logged = standIn(
-        "logged.sh", QStringLiteral("echo \"$@\" >> \"%1\"\nexec \"%2\" \"$@\"")
-                         .arg(path("arguments.txt"), QStringLiteral(TEXMILL_NVDXT)));
+    const QString logged =
+        standIn("logged.sh", QStringLiteral("echo \"$@\" >> \"%1\"\nexec \"%2\" \"$@\"")
+                                 .arg(path("arguments.txt"), QStringLiteral(TEXMILL_NVDXT)));
     struct Case {
         const char* output;
         QStringList options;
@@ -267,9 +268,13 @@ TEST_F(CompressedSaveTest, FormatAndQualityReachTheCompressor) {
     };
     const Case cases[] = {
         {"plain.dds", {}, "-file ~123456~.tga -dxt1", "DXT1"},
-        {"asked.dds", {"--format", "dxt5", "--quality", "best"},
-         "-file ~123456~.tga -dxt5 -quality best", "DXT5"},
-        {"fast.ptx", {"--compressed", "--quality", "fast"}, "-file ~123456~.tga -dxt5 -quality fast",
+        {"asked.dds",
+         {"--format", "dxt5", "--quality", "best"},
+         "-file ~123456~.tga -dxt5 -quality best",
+         "DXT5"},
+        {"fast.ptx",
+         {"--compressed", "--quality", "fast"},
+         "-file ~123456~.tga -dxt5 -quality fast",
          ""},
     };
     for (const Case& c : cases) {

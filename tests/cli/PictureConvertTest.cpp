@@ -77,9 +77,10 @@ TEST_F(PictureConvertTest, SidesTheGameCannotTakeNeedResizeForPtxOnly) {
     CliRun run = cli({"convert", photo, path("photo.ptx")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.trimmed(),
-              photo + ": The picture is 600 \u00d7 400 pixels; a PTX file needs sides that are "
-                      "powers of two from 8 to 2048: add --resize pow2 (to 512 \u00d7 512) or "
-                      "--resize WxH.");
+              photo +
+                  ": The picture is 600 \u00d7 400 pixels; a PTX file needs sides that are "
+                  "powers of two from 8 to 2048: add --resize pow2 (to 512 \u00d7 512) or "
+                  "--resize WxH.");
     EXPECT_FALSE(QFile::exists(path("photo.ptx")));
 
     run = cli({"convert", photo, path("photo.ptx"), "--resize", "pow2"});

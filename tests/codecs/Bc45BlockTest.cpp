@@ -5,8 +5,8 @@
 #include <array>
 #include <vector>
 
-#include "codecs/Bc45Block.h"
-#include "codecs/CellWord.h"
+#include "codecs/blocks/Bc45Block.h"
+#include "image/CellWord.h"
 
 namespace texmill {
 namespace {

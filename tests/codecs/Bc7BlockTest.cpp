@@ -14,10 +14,10 @@
 
 #include "CodecTestSupport.h"
 #include "ReferencePicture.h"
-#include "codecs/Bc7Block.h"
-#include "codecs/BcLevel.h"
-#include "codecs/CellGrid.h"
-#include "codecs/CellWord.h"
+#include "codecs/blocks/Bc7Block.h"
+#include "codecs/blocks/BcLevel.h"
+#include "image/CellGrid.h"
+#include "image/CellWord.h"
 
 namespace texmill {
 namespace {

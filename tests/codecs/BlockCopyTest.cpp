@@ -4,7 +4,7 @@
 // are short or whose sizes cannot be.
 #include "codecs/BlockCopy.h"
 
-#include "codecs/ImageSides.h"
+#include "image/ImageSides.h"
 
 #include <gtest/gtest.h>
 

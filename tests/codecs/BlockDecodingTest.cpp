@@ -5,7 +5,7 @@
 // rows are chosen to tell those apart. Then whole levels of random blocks
 // against a texel-by-texel decoder kept here, which pins every byte the
 // fast level decoder writes and every byte it must leave alone.
-#include "codecs/BlockDecoding.h"
+#include "codecs/blocks/BlockDecoding.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "codecs/BlockLevel.h"
-#include "codecs/CellGrid.h"
-#include "codecs/CellWord.h"
+#include "codecs/blocks/BlockLevel.h"
+#include "image/CellGrid.h"
+#include "image/CellWord.h"
 #include "util/CommandError.h"
 
 namespace texmill {
@@ -175,8 +175,8 @@ TEST(ExplicitAlpha, NibblesTimesSeventeenLowNibbleFirst) {
 }
 
 // The R, G, B, A bytes of texel k of a block, one rule at a time.
-std::array<int, 4> referenceTexel(const std::uint8_t* block, BlockLayout layout, int k) {
-    const std::uint8_t* colour = layout == BlockLayout::Dxt1 ? block : block + 8;
+std::array<int, 4> referenceTexel(const std::uint8_t* block, PixelFormat layout, int k) {
+    const std::uint8_t* colour = layout == PixelFormat::Dxt1 ? block : block + 8;
     const int c0 = colour[0] | colour[1] << 8;
     const int c1 = colour[2] | colour[3] << 8;
     const std::array<int, 3> e0 = {(c0 >> 11) << 3, ((c0 >> 5) & 63) << 2, (c0 & 31) << 3};
@@ -190,9 +190,9 @@ std::array<int, 4> referenceTexel(const std::uint8_t* block, BlockLayout layout,
             c0 > c1 ? (index == 2 ? (2 * a + b + 1) / 3 : (a + 2 * b + 1) / 3) : (a + b) / 2;
         texel[ch] = index == 0 ? a : index == 1 ? b : mixed;
     }
-    if (layout == BlockLayout::Dxt3) {
+    if (layout == PixelFormat::Dxt3) {
         texel[3] = 17 * ((block[k / 2] >> (4 * (k % 2))) & 15);
-    } else if (layout == BlockLayout::Dxt5) {
+    } else if (layout == PixelFormat::Dxt5) {
         const int a0 = block[0];
         const int a1 = block[1];
         std::uint64_t codes = 0;
@@ -215,7 +215,7 @@ std::array<int, 4> referenceTexel(const std::uint8_t* block, BlockLayout layout,
 
 TEST(BlockLevel, RandomLevelsMatchTexelByTexelDecoding) {
     struct Case {
-        BlockLayout layout;
+        PixelFormat layout;
         BlockDecoder decoder;
         int width, height;
     };
@@ -255,7 +255,7 @@ TEST(BlockLevel, RandomLevelsMatchTexelByTexelDecoding) {
     std::cout << "Block decoders checked: " << covered << "\n";
     std::vector<Case> cases;
     for (const BlockDecoder decoder : decoders) {
-        for (const BlockLayout layout : {BlockLayout::Dxt1, BlockLayout::Dxt3, BlockLayout::Dxt5}) {
+        for (const PixelFormat layout : {PixelFormat::Dxt1, PixelFormat::Dxt3, PixelFormat::Dxt5}) {
             for (const auto& [w, h] : sides) {
                 cases.push_back({layout, decoder, w, h});
             }
@@ -264,15 +264,15 @@ TEST(BlockLevel, RandomLevelsMatchTexelByTexelDecoding) {
     std::mt19937 random(20261215);
     auto grid = std::make_unique<CellGrid>();
     for (const Case& c : cases) {
-        const std::string name = std::string(c.layout == BlockLayout::Dxt1   ? "DXT1 "
-                                             : c.layout == BlockLayout::Dxt3 ? "DXT3 "
+        const std::string name = std::string(c.layout == PixelFormat::Dxt1   ? "DXT1 "
+                                             : c.layout == PixelFormat::Dxt3 ? "DXT3 "
                                                                              : "DXT5 ") +
                                  std::to_string(c.width) + "x" + std::to_string(c.height) +
                                  (c.decoder == BlockDecoder::Sse2    ? " SSE2"
                                   : c.decoder == BlockDecoder::Ssse3 ? " SSSE3"
                                   : c.decoder == BlockDecoder::Avx2  ? " AVX2"
                                                                      : " AVX-512");
-        std::vector<std::uint8_t> payload(BlockLevelSize(c.layout, c.width, c.height));
+        std::vector<std::uint8_t> payload(LevelBytes(c.layout, c.width, c.height));
         for (auto& b : payload) {
             b = static_cast<std::uint8_t>(random());
         }
@@ -303,11 +303,11 @@ TEST(BlockLevel, RandomLevelsMatchTexelByTexelDecoding) {
                 if (row <= c.height && column <= c.width) {
                     const int x = column - 1;
                     const int y = row - 1;
-                    const std::size_t block =
-                        static_cast<std::size_t>(y / 4 * blocksWide + x / 4) * BlockBytes(c.layout);
+                    const std::size_t block = static_cast<std::size_t>(y / 4 * blocksWide + x / 4) *
+                                              FormatInfo(c.layout).blockBytes;
                     const auto texel =
                         referenceTexel(&payload[block], c.layout, (y % 4) * 4 + x % 4);
-                    const int channels = c.layout == BlockLayout::Dxt1 ? 3 : 4;
+                    const int channels = c.layout == PixelFormat::Dxt1 ? 3 : 4;
                     std::copy(texel.begin(), texel.begin() + channels, expected.begin());
                 }
                 const std::array<int, 4> actual = {cells[at], cells[at + 1], cells[at + 2],
@@ -323,12 +323,12 @@ TEST(BlockLevel, RandomLevelsMatchTexelByTexelDecoding) {
 
 TEST(BlockLevel, RefusesShortPayloadsAndSidesOutsideTheGrid) {
     auto grid = std::make_unique<CellGrid>();
-    const std::vector<std::uint8_t> oneBlockShort(BlockLevelSize(BlockLayout::Dxt5, 9, 9) - 1);
-    EXPECT_THROW(DecodeBlockLevel(oneBlockShort, BlockLayout::Dxt5, 9, 9, *grid), CommandError);
-    EXPECT_THROW(DecodeBlockLevel({}, BlockLayout::Dxt1, -4, 4, *grid), CommandError);
+    const std::vector<std::uint8_t> oneBlockShort(LevelBytes(PixelFormat::Dxt5, 9, 9) - 1);
+    EXPECT_THROW(DecodeBlockLevel(oneBlockShort, PixelFormat::Dxt5, 9, 9, *grid), CommandError);
+    EXPECT_THROW(DecodeBlockLevel({}, PixelFormat::Dxt1, -4, 4, *grid), CommandError);
     for (const auto& [w, h] : std::vector<std::pair<int, int>>{{2050, 4}, {4, 2050}}) {
-        const std::vector<std::uint8_t> payload(BlockLevelSize(BlockLayout::Dxt1, w, h));
-        EXPECT_THROW(DecodeBlockLevel(payload, BlockLayout::Dxt1, w, h, *grid), CommandError)
+        const std::vector<std::uint8_t> payload(LevelBytes(PixelFormat::Dxt1, w, h));
+        EXPECT_THROW(DecodeBlockLevel(payload, PixelFormat::Dxt1, w, h, *grid), CommandError)
             << w << "x" << h;
     }
 }

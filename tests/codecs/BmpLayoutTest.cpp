@@ -11,7 +11,7 @@
 
 #include "../interchange/BmpFileBuilder.h"
 #include "CodecTestSupport.h"
-#include "codecs/BmpLayout.h"
+#include "codecs/formats/BmpLayout.h"
 #include "util/ByteSink.h"
 
 #ifndef TEXMILL_FUZZ_REGRESSIONS

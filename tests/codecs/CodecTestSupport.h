@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "codecs/DecodeError.h"
-#include "codecs/FadeColour.h"
-#include "codecs/ImageStore.h"
+#include "image/FadeColour.h"
+#include "image/ImageStore.h"
+#include "util/DecodeError.h"
 
 namespace texmill::test {
 

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "CodecTestSupport.h"
-#include "codecs/DdsHeader.h"
 #include "codecs/ReadTexture.h"
-#include "codecs/TextureKind.h"
 #include "codecs/Zentra_PTX_Decode.h"
+#include "codecs/formats/DdsHeader.h"
+#include "codecs/formats/TextureKind.h"
 #include "util/ByteSource.h"
 
 #ifndef TEXMILL_FUZZ_REGRESSIONS

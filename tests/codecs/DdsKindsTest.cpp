@@ -11,8 +11,8 @@
 
 #include "CodecTestSupport.h"
 #include "TextureBuilder.h"
-#include "codecs/DdsPixels.h"
 #include "codecs/ReadTexture.h"
+#include "codecs/formats/DdsPixels.h"
 #include "util/ByteSource.h"
 
 namespace texmill {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "codecs/FadeText.h"
+#include "image/FadeText.h"
 #include "util/CommandError.h"
 
 namespace texmill {

@@ -1,7 +1,7 @@
 // Where the walk finds each level and why it stops: records whose stated
 // size is off, counts that cannot be trusted, files cut inside a record or
 // a level, packed sizes no reader takes, and DDS levels back to back.
-#include "codecs/LevelWalk.h"
+#include "codecs/formats/LevelWalk.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // unpacker has a fast path for the latter), the stop at a full output, the
 // test-side packer's round trip, and random and hostile streams against a
 // ring-buffer unpacker kept here.
-#include "codecs/Lzss.h"
+#include "codecs/formats/Lzss.h"
 
 #include <gtest/gtest.h>
 

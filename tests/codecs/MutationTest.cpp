@@ -13,8 +13,8 @@
 #include "CodecTestSupport.h"
 #include "PtxFixtures.h"
 #include "TextureBuilder.h"
-#include "codecs/DdsHeader.h"
 #include "codecs/Zentra_PTX_Decode.h"
+#include "codecs/formats/DdsHeader.h"
 
 namespace texmill {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "CodecTestSupport.h"
-#include "codecs/DecodeError.h"
-#include "codecs/PngStructure.h"
+#include "codecs/formats/PngStructure.h"
+#include "util/DecodeError.h"
 
 namespace texmill {
 namespace {
@@ -71,8 +71,8 @@ TEST(PngStructureTest, RawSizeFollowsColourTypeAndDepth) {
         int depth, colourType;
         std::uint64_t rowBytes;  // filter byte included
     };
-    const Case cases[] = {{1, 0, 1 + 2}, {8, 0, 1 + 10}, {16, 2, 1 + 60}, {8, 3, 1 + 10},
-                          {8, 4, 1 + 20}, {16, 6, 1 + 80}};
+    const Case cases[] = {{1, 0, 1 + 2},  {8, 0, 1 + 10}, {16, 2, 1 + 60},
+                          {8, 3, 1 + 10}, {8, 4, 1 + 20}, {16, 6, 1 + 80}};
     for (const Case& c : cases) {
         EXPECT_EQ(PngRawBytes(10, 3, c.depth, c.colourType), c.rowBytes * 3 + 7 * 4 * 2)
             << c.depth << "-bit type " << c.colourType;

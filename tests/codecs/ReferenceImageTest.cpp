@@ -86,9 +86,17 @@ TEST(ReferenceImages, DxtFilesMatchTheirPictures) {
 // (5-bit channels, grey, grey with alpha). Every byte must match.
 TEST(ReferenceImages, OtherDdsFormatsMatchTheirPicturesExactly) {
     const std::vector<std::string> names = {
-        "DXGI_FORMAT_BC7_UNORM_SRGB", "bc7-argb-8bpp_MipMaps-1", "ati1", "bc4_unorm",
-        "bc5_unorm", "DXGI_FORMAT_R8G8B8A8_UNORM_SRGB", "argb-32bpp_MipMaps-1", "bgr15",
-        "hopper", "uncompressed_l", "uncompressed_la",
+        "DXGI_FORMAT_BC7_UNORM_SRGB",
+        "bc7-argb-8bpp_MipMaps-1",
+        "ati1",
+        "bc4_unorm",
+        "bc5_unorm",
+        "DXGI_FORMAT_R8G8B8A8_UNORM_SRGB",
+        "argb-32bpp_MipMaps-1",
+        "bgr15",
+        "hopper",
+        "uncompressed_l",
+        "uncompressed_la",
     };
     const fs::path dds = test::CorpusDir() / "dds";
     ASSERT_FALSE(dds.empty());

@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "codecs/Resample.h"
+#include "image/Resample.h"
 
 namespace texmill {
 namespace {
@@ -53,7 +53,8 @@ Bytes referenceResize(const Bytes& in, int w, int h, int outW, int outH) {
         for (int y = 0; y < h; ++y) {
             std::vector<double> row(static_cast<std::size_t>(w));
             for (int x = 0; x < w; ++x) {
-                row[static_cast<std::size_t>(x)] = in[(static_cast<std::size_t>(y) * w + x) * 4 + c];
+                row[static_cast<std::size_t>(x)] =
+                    in[(static_cast<std::size_t>(y) * w + x) * 4 + c];
             }
             across[static_cast<std::size_t>(y)] = referenceAxis(row, outW);
         }
@@ -87,10 +88,12 @@ Bytes picture(int w, int h, unsigned seed) {
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             std::uint8_t* p = &bytes[(static_cast<std::size_t>(y) * w + x) * 4];
-            const int alpha = std::clamp(128 + 100 * std::sin(x * 0.3 + y * 0.2) + noise(random), 0.0, 255.0);
+            const int alpha =
+                std::clamp(128 + 100 * std::sin(x * 0.3 + y * 0.2) + noise(random), 0.0, 255.0);
             for (int c = 0; c < 3; ++c) {
                 const int value = std::clamp(
-                    static_cast<int>(128 + 110 * std::cos(x * 0.17 * (c + 1) - y * 0.11) + noise(random)),
+                    static_cast<int>(128 + 110 * std::cos(x * 0.17 * (c + 1) - y * 0.11) +
+                                     noise(random)),
                     0, 255);
                 p[c] = static_cast<std::uint8_t>(value * alpha / 255);
             }
@@ -113,10 +116,10 @@ TEST(ResampleTest, FollowsTheReferenceFilterDownAndUp) {
         int w, h, outW, outH;
     };
     const Case cases[] = {
-        {"halves", 64, 48, 32, 24},      {"odd shrink", 37, 23, 16, 9},
-        {"grows", 13, 11, 40, 29},       {"across only", 50, 20, 17, 20},
-        {"down only", 20, 50, 20, 77},   {"shrink one way, grow the other", 40, 10, 12, 31},
-        {"to one pixel", 9, 7, 1, 1},    {"from one pixel", 1, 1, 5, 3},
+        {"halves", 64, 48, 32, 24},        {"odd shrink", 37, 23, 16, 9},
+        {"grows", 13, 11, 40, 29},         {"across only", 50, 20, 17, 20},
+        {"down only", 20, 50, 20, 77},     {"shrink one way, grow the other", 40, 10, 12, 31},
+        {"to one pixel", 9, 7, 1, 1},      {"from one pixel", 1, 1, 5, 3},
         {"one-pixel column", 1, 30, 1, 8},
     };
     for (const Case& c : cases) {
@@ -156,8 +159,8 @@ TEST(ResampleTest, AFlatPictureStaysExactlyFlat) {
 }
 
 TEST(ResampleTest, NearestPowerOfTwoGoesUpWhenHalfway) {
-    const std::pair<int, int> cases[] = {{1, 8},      {8, 8},       {11, 8},      {12, 16},
-                                         {400, 512},  {600, 512},   {767, 512},   {768, 1024},
+    const std::pair<int, int> cases[] = {{1, 8},       {8, 8},       {11, 8},       {12, 16},
+                                         {400, 512},   {600, 512},   {767, 512},    {768, 1024},
                                          {2048, 2048}, {3000, 2048}, {100000, 2048}};
     for (const auto& [side, want] : cases) {
         EXPECT_EQ(NearestPowerOfTwoSide(side), want) << side;

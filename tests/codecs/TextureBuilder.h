@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "codecs/FadeColour.h"
+#include "image/FadeColour.h"
 
 namespace texmill::test {
 

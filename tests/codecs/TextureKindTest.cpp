@@ -1,8 +1,8 @@
 // Telling PTX from DDS by the first bytes, with spans of every length the
 // open command may have read.
-#include "codecs/TextureKind.h"
+#include "codecs/formats/TextureKind.h"
 
-#include "codecs/DdsHeader.h"
+#include "codecs/formats/DdsHeader.h"
 
 #include <gtest/gtest.h>
 

@@ -13,8 +13,8 @@
 
 #include "CodecTestSupport.h"
 #include "TextureBuilder.h"
-#include "codecs/DecodeError.h"
 #include "util/ByteSource.h"
+#include "util/DecodeError.h"
 
 namespace texmill {
 namespace {

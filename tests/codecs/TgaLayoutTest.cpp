@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "CodecTestSupport.h"
-#include "codecs/TgaLayout.h"
+#include "codecs/formats/TgaLayout.h"
 #include "util/ByteSink.h"
 #include "util/ByteSource.h"
 #include "util/CommandError.h"
@@ -715,8 +715,8 @@ TEST(TgaPixels, ReadLikeTheImportAndTakeAnySides) {
         auto store = test::StoreWithPreviousImage();
         Bytes rgba;
         MemorySource source(file);
-        const auto refusal = test::RefusalOf(
-            [&] { ReadTgaPixels(source, TgaSides::PowersOfTwo, rgba); });
+        const auto refusal =
+            test::RefusalOf([&] { ReadTgaPixels(source, TgaSides::PowersOfTwo, rgba); });
         if (row.refusal) {
             ASSERT_TRUE(refusal.has_value()) << row.path;
             EXPECT_EQ(refusal->reason(), *row.refusal) << row.path;
@@ -738,8 +738,8 @@ TEST(TgaPixels, ReadLikeTheImportAndTakeAnySides) {
         }
     }
 
-    for (const std::uint8_t descriptor : {std::uint8_t(0), std::uint8_t(tga::kTopToBottom),
-                                          std::uint8_t(tga::kRightToLeft)}) {
+    for (const std::uint8_t descriptor :
+         {std::uint8_t(0), std::uint8_t(tga::kTopToBottom), std::uint8_t(tga::kRightToLeft)}) {
         Header header;
         header.width = 3;
         header.height = 5;
@@ -772,8 +772,8 @@ TEST(TgaPixels, ReadLikeTheImportAndTakeAnySides) {
     MemorySource packed(runFile);
     Bytes rgba;
     ReadTgaPixels(packed, TgaSides::Any, rgba);
-    EXPECT_EQ(rgba, (Bytes{3, 2, 1, 255, 3, 2, 1, 255, 3, 2, 1, 255, 3, 2, 1, 255, 3, 2, 1, 255,
-                           3, 2, 1, 255, 3, 2, 1, 255}));
+    EXPECT_EQ(rgba, (Bytes{3, 2,   1, 255, 3, 2,   1, 255, 3, 2,   1, 255, 3, 2,
+                           1, 255, 3, 2,   1, 255, 3, 2,   1, 255, 3, 2,   1, 255}));
 }
 
 TEST(TgaFuzzRegressions, EveryInputEndsInAnImageOrARefusal) {

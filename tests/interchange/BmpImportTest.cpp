@@ -17,8 +17,8 @@
 
 #include "BmpFileBuilder.h"
 #include "ImportFixture.h"
-#include "codecs/BmpLayout.h"
 #include "codecs/CodecTestSupport.h"
+#include "codecs/formats/BmpLayout.h"
 #include "interchange/BmpImport.h"
 #include "util/ByteSink.h"
 #include "util/CommandError.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "codecs/CodecTestSupport.h"
-#include "codecs/ImageStore.h"
+#include "image/ImageStore.h"
 
 namespace texmill::test {
 

@@ -17,9 +17,9 @@
 
 #include "ImportFixture.h"
 #include "codecs/CodecTestSupport.h"
-#include "codecs/DecodeError.h"
 #include "interchange/PictureEdit.h"
 #include "interchange/PictureRead.h"
+#include "util/DecodeError.h"
 
 namespace texmill {
 namespace {
@@ -57,11 +57,32 @@ std::vector<int> pixelAt(const QImage& rgba, int x, int y) {
 
 // An EXIF block holding only an orientation, put right after JPEG's SOI.
 Bytes withOrientation(const Bytes& jpeg, int orientation) {
-    const Bytes tiff = {'I', 'I', 42, 0, 8, 0, 0, 0,  // little-endian, IFD at 8
-                        1,   0,                        // one entry
-                        0x12, 0x01, 3, 0, 1, 0, 0, 0,  // tag 0x0112, SHORT, count 1
-                        static_cast<std::uint8_t>(orientation), 0, 0, 0,
-                        0,   0,   0, 0};  // no next IFD
+    const Bytes tiff = {'I',
+                        'I',
+                        42,
+                        0,
+                        8,
+                        0,
+                        0,
+                        0,  // little-endian, IFD at 8
+                        1,
+                        0,  // one entry
+                        0x12,
+                        0x01,
+                        3,
+                        0,
+                        1,
+                        0,
+                        0,
+                        0,  // tag 0x0112, SHORT, count 1
+                        static_cast<std::uint8_t>(orientation),
+                        0,
+                        0,
+                        0,
+                        0,
+                        0,
+                        0,
+                        0};  // no next IFD
     Bytes app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
     app1.insert(app1.end(), tiff.begin(), tiff.end());
     const std::size_t length = app1.size() - 2;
@@ -167,13 +188,13 @@ TEST_F(PictureTest, JpegIsTurnedByItsExifOrientation) {
         QSize sides;
     };
     const Case cases[] = {
-        {1, red, {24, 16}},  {2, grey, {24, 16}}, {3, grey, {24, 16}}, {4, blue, {24, 16}},
-        {5, red, {16, 24}},  {6, blue, {16, 24}}, {7, grey, {16, 24}}, {8, grey, {16, 24}},
+        {1, red, {24, 16}}, {2, grey, {24, 16}}, {3, grey, {24, 16}}, {4, blue, {24, 16}},
+        {5, red, {16, 24}}, {6, blue, {16, 24}}, {7, grey, {16, 24}}, {8, grey, {16, 24}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.orientation);
-        const Picture got =
-            read("o" + std::to_string(c.orientation) + ".jpg", withOrientation(jpeg, c.orientation));
+        const Picture got = read("o" + std::to_string(c.orientation) + ".jpg",
+                                 withOrientation(jpeg, c.orientation));
         ASSERT_EQ(got.pixels.size(), c.sides);
         EXPECT_FALSE(got.hasAlpha);
         const auto corner = pixelAt(got.pixels, 2, 2);
@@ -186,7 +207,7 @@ TEST_F(PictureTest, JpegIsTurnedByItsExifOrientation) {
 TEST_F(PictureTest, TgaOfAnySidesComesThroughOurReaderTheRightWayUp) {
     // 3 x 2, 24 bits, bottom-left origin: the file's first row is the bottom.
     Bytes tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 24, 0};
-    const Bytes rows = {1, 2, 3, 4, 5, 6, 7, 8, 9,  // bottom row, B G R
+    const Bytes rows = {1,  2,  3,  4,  5,  6,  7,  8,  9,  // bottom row, B G R
                         10, 11, 12, 13, 14, 15, 16, 17, 18};
     tga.insert(tga.end(), rows.begin(), rows.end());
     const test::StoreSnapshot before = test::Snapshot(*store_);
@@ -244,8 +265,7 @@ TEST_F(PictureTest, RefusalsSayWhatIsWrongAndCarryThePath) {
         const auto refusal = test::RefusalOf([&] { ReadPicture(path, *store_); });
         ASSERT_TRUE(refusal.has_value());
         EXPECT_EQ(refusal->reason(), c.reason) << refusal->what();
-        EXPECT_NE(std::string(refusal->what()).find(c.words), std::string::npos)
-            << refusal->what();
+        EXPECT_NE(std::string(refusal->what()).find(c.words), std::string::npos) << refusal->what();
         EXPECT_EQ(refusal->path(), path);
     }
 }
@@ -301,8 +321,9 @@ TEST_F(PictureTest, FlipThenResizeThenPlaceInTheGrid) {
     EXPECT_EQ(test::CellBytes(*store_, 8, 8), pixelAt(pow2.pixels, 7, 7));
 
     const test::StoreSnapshot before = test::Snapshot(*store_);
-    const auto refusal =
-        test::RefusalOf([&] { PlacePicture({QImage(2049, 8, QImage::Format_RGBA8888), true}, *store_); });
+    const auto refusal = test::RefusalOf([&] {
+        PlacePicture({QImage(2049, 8, QImage::Format_RGBA8888), true}, *store_);
+    });
     ASSERT_TRUE(refusal.has_value());
     EXPECT_EQ(refusal->reason(), Refusal::TooBig);
     EXPECT_EQ(test::Snapshot(*store_), before);

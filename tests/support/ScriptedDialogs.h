@@ -21,7 +21,7 @@ public:
     struct Shown {
         Kind kind;
         QString title;
-        QString text;  // the filter for file dialogs
+        QString text;        // the filter for file dialogs
         QString presetName;  // the accepting button's text for questions
     };
 
@@ -45,8 +45,7 @@ public:
                   const QString& acceptText) override {
         shown.push_back({Kind::Question, title, text, acceptText});
         if (questionAnswers.empty()) {
-            ADD_FAILURE() << "no scripted answer for the question \"" << title.toStdString()
-                          << '"';
+            ADD_FAILURE() << "no scripted answer for the question \"" << title.toStdString() << '"';
             return false;
         }
         const bool answer = questionAnswers.front();

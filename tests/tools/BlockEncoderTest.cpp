@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "ToolsTestSupport.h"
-#include "codecs/BlockDecoding.h"
-#include "codecs/CellWord.h"
+#include "codecs/blocks/BlockDecoding.h"
+#include "image/CellWord.h"
 #include "nvdxt/LevelEncoder.h"
 #include "nvdxt/MipChain.h"
 #include "nvdxt/StbDxt.h"
@@ -190,8 +190,9 @@ TEST(EndpointOrder, EveryBlockOfRealPictures) {
                     equal += c0 == c1;
                 }
             }
-            std::cout << named.name << " (quality " << static_cast<int>(options.quality)
-                      << ", " << step << "-byte blocks): " << blocks << " blocks, " << equal << " with equal endpoints\n";
+            std::cout << named.name << " (quality " << static_cast<int>(options.quality) << ", "
+                      << step << "-byte blocks): " << blocks << " blocks, " << equal
+                      << " with equal endpoints\n";
         }
     }
 }

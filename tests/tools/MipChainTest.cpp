@@ -101,7 +101,8 @@ TEST(MipChain, OddSidesCountEveryPixelAlike) {
     EXPECT_EQ(HalveLevel(three).pixel(0, 0)[1], 40);
 
     for (const auto& [w, h] : std::vector<std::pair<int, int>>{{7, 5}, {13, 3}, {5, 300}}) {
-        for (const auto& [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {w / 2, h / 2}, {w - 1, h - 1}}) {
+        for (const auto& [x, y] :
+             std::vector<std::pair<int, int>>{{0, 0}, {w / 2, h / 2}, {w - 1, h - 1}}) {
             RgbaImage one(w, h);
             one.pixel(x, y)[2] = 255;
             const RgbaImage next = HalveLevel(one);

@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "ToolsTestSupport.h"
-#include "codecs/ImageStore.h"
 #include "codecs/ReadTexture.h"
+#include "image/ImageStore.h"
 #include "nvdxt/Compressor.h"
 #include "nvdxt/DdsWriter.h"
 #include "nvdxt/LevelEncoder.h"
@@ -100,7 +100,8 @@ std::vector<std::uint8_t> encode(Encoder encoder, dxt::BlockFormat format, const
         for (int by = 0; by < down; ++by) {
             for (int bx = 0; bx < across; ++bx) {
                 dxt::LoadBlock(image, bx, by, texels);
-                std::uint8_t* out = &blocks[static_cast<std::size_t>((by * across + bx) * blockBytes)];
+                std::uint8_t* out =
+                    &blocks[static_cast<std::size_t>((by * across + bx) * blockBytes)];
                 dxt::CompressStbBlock(texels.rgba, format == dxt::BlockFormat::Dxt5, out);
                 dxt::OrderColourEndpoints(out + blockBytes - 8);
             }
@@ -158,8 +159,8 @@ std::string figure(double value) {
 }  // namespace
 
 std::vector<QualityPicture> QualityPictures() {
-    const RgbaImage plasma = MagickPicture({"-seed", "2", "-size", "256x256", "plasma:fractal"},
-                                           256, 256);
+    const RgbaImage plasma =
+        MagickPicture({"-seed", "2", "-size", "256x256", "plasma:fractal"}, 256, 256);
     const RgbaImage heights = MagickPicture(
         {"-seed", "4", "-size", "256x256", "plasma:grey50-grey50", "-blur", "0x2"}, 256, 256);
     return {

@@ -15,7 +15,7 @@
 #include <iterator>
 #include <random>
 
-#include "codecs/TgaLayout.h"
+#include "codecs/formats/TgaLayout.h"
 #include "util/AtomicFileSink.h"
 
 extern char** environ;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "codecs/ImageStore.h"
+#include "image/ImageStore.h"
 #include "nvdxt/RgbaImage.h"
 
 namespace texmill::test {

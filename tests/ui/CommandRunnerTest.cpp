@@ -8,9 +8,9 @@
 #include <stdexcept>
 
 #include "FormFixture.h"
-#include "codecs/DecodeError.h"
 #include "ui/CommandRunner.h"
 #include "ui/FileBrowser.h"
+#include "util/DecodeError.h"
 
 namespace texmill::test {
 namespace {

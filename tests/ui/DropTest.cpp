@@ -7,10 +7,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QAction>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -173,7 +173,8 @@ QImage gradient(int width, int height, bool withAlpha) {
     QImage image(width, height, QImage::Format_RGBA8888);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            image.setPixelColor(x, y, QColor(x * 255 / width, 40, 200, withAlpha ? y * 255 / height : 255));
+            image.setPixelColor(
+                x, y, QColor(x * 255 / width, 40, 200, withAlpha ? y * 255 / height : 255));
         }
     }
     return withAlpha ? image : image.convertToFormat(QImage::Format_RGB888);

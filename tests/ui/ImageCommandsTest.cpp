@@ -370,7 +370,7 @@ TEST_F(ImageCommandsTest, CompressedSaveOfAnySizeWithTheRealCompressor) {
     create({"program/"});
     ASSERT_TRUE(QFile::link(QStringLiteral(TEXMILL_NVDXT), path("program/nvdxt.exe")));
     workspace.ProgramFolder = path("program/");
-    const std::vector<std::pair<int, int>> sides = {{1, 1},   {3, 5},    {12, 12},
+    const std::vector<std::pair<int, int>> sides = {{1, 1},    {3, 5},    {12, 12},
                                                     {100, 40}, {2048, 2}, {7, 300}};
     for (const auto& [width, height] : sides) {
         const QString name = QStringLiteral("%1x%2").arg(width).arg(height);

@@ -1,4 +1,4 @@
-#include "workspace/FadeMeasure.h"
+#include "image/FadeMeasure.h"
 
 #include <gtest/gtest.h>
 

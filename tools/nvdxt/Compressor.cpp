@@ -4,7 +4,7 @@
 #include <thread>
 #include <utility>
 
-#include "codecs/TgaLayout.h"
+#include "codecs/formats/TgaLayout.h"
 #include "nvdxt/DdsWriter.h"
 #include "nvdxt/LevelEncoder.h"
 #include "nvdxt/MipChain.h"

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "codecs/ImageStore.h"
+#include "image/ImageStore.h"
 #include "nvdxt/BlockEncoder.h"
 #include "nvdxt/LevelEncoder.h"
 #include "nvdxt/RgbaImage.h"

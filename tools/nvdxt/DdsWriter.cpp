@@ -1,6 +1,6 @@
 #include "nvdxt/DdsWriter.h"
 
-#include "codecs/DdsHeader.h"
+#include "codecs/formats/DdsHeader.h"
 
 namespace texmill::dxt {
 

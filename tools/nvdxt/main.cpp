@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "codecs/DecodeError.h"
 #include "nvdxt/Arguments.h"
 #include "nvdxt/Compressor.h"
 #include "util/CommandError.h"
+#include "util/DecodeError.h"
 #include "util/InterruptCleanup.h"
 #include "util/PlainText.h"
 

@@ -1,8 +1,0 @@
-#include "codecs/ImageStore.h"
-
-namespace texmill {
-
-ImageStore::ImageStore()
-    : ScratchBuffer(ByteBuffer::kWorkspaceSize), PackedBuffer(ByteBuffer::kWorkspaceSize) {}
-
-}  // namespace texmill
