@@ -26,8 +26,9 @@ if [ "$action" = test ]; then
   # install test validates the desktop entry and the MIME type as a desktop
   # would; the package test runs lintian on the .deb and renders the manual
   # pages; bash-completion runs texmill-cli's completion; util-linux runs
-  # batches as an ordinary user (setpriv) and under a memory limit (prlimit).
-  packages+=(xvfb imagemagick xdotool x11-utils python3 python3-pil python3-numpy desktop-file-utils libxml2-utils
+  # batches as an ordinary user (setpriv) and under a memory limit (prlimit);
+  # clang-format checks that every C++ file is formatted.
+  packages+=(clang-format xvfb imagemagick xdotool x11-utils python3 python3-pil python3-numpy desktop-file-utils libxml2-utils
     lintian man-db groff-base bash-completion util-linux)
 fi
 

@@ -1,6 +1,6 @@
 // The image sides both readers accept: 1 to 2048 pixels each way. The grid
-// holds 2049 cells a side, but 2048 is the largest texture the games use and
-// the limit users know from the message.
+// holds 2049 cells a side, but 2048 is the largest texture the games use, so
+// a larger file is no texture of theirs and the message names that limit.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The menu bar and the actions popup of the previews, with their captions,
 // order and enabled state at start. The popup's two dividers are disabled
-// text items, not separators, so they read as the short dashes users know.
+// text items, not separators: a dash of text groups the items as clearly as
+// a line and keeps the popup's height, which its position is fitted to.
 #include <QMenu>
 #include <QMenuBar>
 

@@ -1,8 +1,8 @@
 // The one error type a command ends with. The window catches it around every
 // command and shows its text in a modal box with its title; the command-line
 // tool prints it to stderr. Failures the program checks for itself carry the
-// exact text users know; unchecked ones (I/O, an index out of range) carry a
-// clear description.
+// fixed text of their message (scripts and the tests match it); unchecked ones (I/O, an index out
+// of range) carry a clear description.
 #pragma once
 
 #include <stdexcept>

@@ -2,8 +2,10 @@
 // that callers and tests can tell "not this format" from "outside what we
 // read" and from "damaged". Its text is a sentence about the file; the one
 // who opened the file adds its path as a field, and the text users see puts
-// the file's name in front, except for the few fixed messages users know
-// word for word, which are shown as they are. The title is the usual "Error".
+// the file's name in front, except for the few fixed messages that name no
+// file: they state a rule of every import (the size limit, the import
+// formats, the mask size), so they read the same whichever file broke it,
+// and scripts that match them keep working. The title is "Error".
 #pragma once
 
 #include <cstdint>

@@ -18,7 +18,8 @@ struct PreviewRect {
     bool operator==(const PreviewRect&) const = default;
 };
 
-// Power-of-two ratios keep the historical integer rule: a picture twice or
+// Power-of-two ratios (every texture the games take) divide 256 exactly, so
+// an integer rule gives them whole sides with no rounding: a picture twice or
 // more as wide as high keeps the full width and a height of 256 divided by the
 // ratio, otherwise the full height and a width of 256 divided by height/width;
 // a side that rule would make 0 (ratios over 256, such as 2048 x 1) is 1, so

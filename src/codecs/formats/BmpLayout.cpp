@@ -1,5 +1,6 @@
 // BMP header checks and the 24-bit writer. The checks read fields by named
-// offset, the whole field each time, and refuse in the order users know:
+// offset, the whole field each time, and refuse in a fixed order, so a file
+// with several faults always gets the same message:
 // a short file, then a mask of the wrong size, then sides or a colour format
 // an import does not take; only after those come the checks the loader
 // would otherwise fail on silently or, worse, answer with memory it never

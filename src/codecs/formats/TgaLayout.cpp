@@ -74,7 +74,8 @@ TgaHeader parseTgaHeader(std::span<const std::uint8_t> first18) {
     return header;
 }
 
-// One message for every file outside what the import takes, as users know it.
+// One message for every file outside what the import takes, naming what it
+// does take, so that the user learns the fix rather than the fault.
 // A colour-map type other than 0 or 1 leaves unknown where the pixels start.
 // A picture of any sides says what it does not read.
 void checkImportable(const TgaHeader& header, TgaSides sides) {
