@@ -1,9 +1,5 @@
 #include "ui/FileBrowser.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -13,13 +9,13 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <algorithm>
-#include <cerrno>
-#include <string>
 
 #include "ui/CommandRunner.h"
 #include "util/CommandError.h"
 #include "util/InputFile.h"
 #include "workspace/FileNames.h"
+#include "workspace/FolderListing.h"
+#include "workspace/WorkingFolder.h"
 
 namespace texmill {
 
@@ -32,71 +28,6 @@ constexpr int kFolderIndentRole = Qt::UserRole + 2;
 
 constexpr int kIndentStep = 8;
 constexpr int kNameRoom = 96;
-
-struct FolderEntries {
-    QStringList folders;
-    QStringList files;
-};
-
-void sortIgnoringCase(QStringList& names) {
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const int folded = a.compare(b, Qt::CaseInsensitive);
-        return folded != 0 ? folded < 0 : a < b;
-    });
-}
-
-// What the lists show for `folder`: its sub-folders, and the regular files
-// named *.ptx or *.dds in any letter case (FIFOs and devices never), hidden
-// ones excepted, each sorted ignoring case. Names are read as bytes, so a
-// name that is not UTF-8 is listed and can be opened again.
-FolderEntries listFolder(const QString& folder) {
-    FolderEntries entries;
-    const std::string base = encodePath(folder);
-    DIR* dir = ::opendir(base.c_str());
-    if (dir == nullptr) {
-        return entries;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.empty() || name.front() == '.') {
-            continue;
-        }
-        struct stat info {};
-        if (::stat((base + "/" + name).c_str(), &info) != 0) {
-            continue;
-        }
-        const QString shown = decodePath(name);
-        if (S_ISDIR(info.st_mode)) {
-            entries.folders << shown;
-        } else if (S_ISREG(info.st_mode) && isTextureName(shown)) {
-            entries.files << shown;
-        }
-    }
-    ::closedir(dir);
-    sortIgnoringCase(entries.folders);
-    sortIgnoringCase(entries.files);
-    return entries;
-}
-
-QStringList listedFiles(const QString& folder) {
-    return listFolder(folder).files;
-}
-
-bool isFolder(const QString& path) {
-    struct stat info {};
-    return ::stat(encodePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-QString currentFolder() {
-    std::string buffer(4096, '\0');
-    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE) {
-            return QStringLiteral("/");
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-    return decodePath(buffer.c_str());
-}
 
 [[noreturn]] void refuse(const QString& text) {
     throw CommandError(text.toStdString());
@@ -125,11 +56,6 @@ bool contains(const QString& root, const QString& folder) {
 }
 
 }  // namespace
-
-bool isTextureName(const QString& name) {
-    return name.endsWith(QLatin1String(".ptx"), Qt::CaseInsensitive) ||
-           name.endsWith(QLatin1String(".dds"), Qt::CaseInsensitive);
-}
 
 int folderIndent(int level, int deepest, int width) {
     if (deepest <= 0) {
@@ -192,7 +118,7 @@ void FileBrowser::showFolder(const QString& folder) {
     if (!isFolder(clean)) {
         refuse(QStringLiteral("Folder not found - ") + clean);
     }
-    if (::chdir(encodePath(clean).c_str()) != 0) {
+    if (!enterFolder(clean)) {
         refuse(QStringLiteral("Cannot enter folder ") + clean);
     }
     folder_ = clean;
@@ -252,7 +178,7 @@ void FileBrowser::selectFile(const QString& path) {
     // Refused unless the list of that folder would show it, so a refusal
     // leaves the browser where it was.
     if (!isRegularFile(encodePath(info.absoluteFilePath())) ||
-        !listedFiles(info.absolutePath()).contains(info.fileName())) {
+        !listFolder(info.absolutePath()).files.contains(info.fileName())) {
         refuse(QStringLiteral("Invalid file name - ") + path);
     }
     showFolder(info.absolutePath());
@@ -295,7 +221,7 @@ QString FileBrowser::selectedPath() const {
 void FileBrowser::fillFiles(const QString& keepSelected) {
     const QSignalBlocker blocker(files_);
     files_->clear();
-    files_->addItems(listedFiles(folder_));
+    files_->addItems(listFolder(folder_).files);
     const QList<QListWidgetItem*> kept = keepSelected.isEmpty()
                                              ? QList<QListWidgetItem*>()
                                              : files_->findItems(keepSelected, Qt::MatchExactly);

@@ -5,12 +5,10 @@
 // indented one step further under an open-folder glyph, then the current
 // folder's sub-folders one step further under a closed one; the current
 // folder is the list's current row, and activating any entry (double click,
-// Enter) goes there. The file list shows the files named *.ptx or *.dds in any
-// letter case, sorted ignoring case. Links are followed, so only what they
-// point to counts: FIFOs, devices (a link to /dev/zero named z.dds too) and
-// hidden entries are never listed in either list. Names are kept as the
-// system's bytes (see FileNames.h). Only a selection the user makes (mouse or
-// keys) is reported; lists filled or selected from code stay silent.
+// Enter) goes there. The file list shows the folder's texture files. What
+// either list holds is the folder's listing (see FolderListing.h). Only a
+// selection the user makes (mouse or keys) is reported; lists filled or
+// selected from code stay silent.
 #pragma once
 
 #include <QList>
@@ -97,10 +95,6 @@ public:
 // level, less for a tree so deep that the deepest entry would keep fewer than
 // 96 pixels for its glyph and name.
 int folderIndent(int level, int deepest, int width);
-
-// Whether the file list would show a file of this name's kind: *.ptx or
-// *.dds in any letter case.
-bool isTextureName(const QString& name);
 
 // Root paths of the volumes to offer, sorted; "/" when none is usable.
 QStringList driveRoots(const QList<QStorageInfo>& volumes);

@@ -1,20 +1,15 @@
 #include "ui/LoupeWindow.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QVBoxLayout>
 #include <array>
-
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "ui/LoupeCanvas.h"
 
@@ -27,8 +22,6 @@ constexpr std::array kZoomSteps = {ZoomStep::Fit, ZoomStep::X1, ZoomStep::X2,
 constexpr std::array kChannelViews = {Channels::Rgb,       Channels::Red,
                                       Channels::Green,     Channels::Blue,
                                       Channels::AlphaGrey, Channels::RgbaOverChecker};
-// How much the preview's threads give way to the window's.
-constexpr int kWorkerNice = 10;
 // View pixels an arrow key pans by.
 constexpr int kPanStep = 32;
 const QSize kDefaultSize(900, 700);
@@ -126,6 +119,18 @@ LoupeWindow::LoupeWindow(std::unique_ptr<LevelSource> levels, const QString& nam
     connect(PreviewButton, &QPushButton::toggled, this,
             [this](bool on) { setCompressedPreview(on); });
     connect(CancelButton, &QPushButton::clicked, this, [this] { cancelPreview(); });
+    connect(&previews_, &LoupePreviewWorker::progressed, this, [this](int percent) {
+        PreviewProgress->setRange(0, 100);
+        PreviewProgress->setValue(percent);
+    });
+    connect(&previews_, &LoupePreviewWorker::arrived, this, [this] {
+        refreshImage();
+        previewEnded();
+    });
+    connect(&previews_, &LoupePreviewWorker::failed, this, [this](const QString& reason) {
+        PreviewLabel->setText(QStringLiteral("No compressed preview: ") + reason);
+        previewEnded();
+    });
     connect(canvas_, &LoupeCanvas::hovered, this,
             [this](std::optional<QPoint> pixel) { showPixel(pixel); });
     connect(canvas_, &LoupeCanvas::zoomChanged, this, [this] {
@@ -136,13 +141,6 @@ LoupeWindow::LoupeWindow(std::unique_ptr<LevelSource> levels, const QString& nam
     restoreSettings();
     refreshImage();
     canvas_->setFocus();
-}
-
-LoupeWindow::~LoupeWindow() {
-    // Runs still going finish on their own; their results find no window.
-    for (std::jthread& worker : workers_) {
-        worker.request_stop();
-    }
 }
 
 void LoupeWindow::setZoom(ZoomStep step) {
@@ -197,12 +195,8 @@ void LoupeWindow::setCompressedPreview(bool on) {
 }
 
 void LoupeWindow::cancelPreview() {
-    ++previewTicket_;
     // The compressor stops at its next block row; what it had is dropped.
-    for (std::jthread& worker : workers_) {
-        worker.request_stop();
-    }
-    previewRunning_ = false;
+    previews_.cancel();
     PreviewProgress->hide();
     CancelButton->hide();
     {
@@ -214,96 +208,23 @@ void LoupeWindow::cancelPreview() {
 }
 
 void LoupeWindow::startPreview() {
-    const int ticket = ++previewTicket_;
     if (model_.preview()) {
         model_.clearPreview();
         refreshImage();
     }
-    if (model_.pixels().empty()) {
+    if (!previews_.start()) {
         PreviewLabel->setText(QStringLiteral("No compressed preview: the level cannot be shown"));
         return;
     }
-    previewRunning_ = true;
     // Busy until the compressor reports how far it is.
     PreviewProgress->setRange(0, 0);
     PreviewProgress->show();
     CancelButton->show();
-
-    // The worker gets its own copy of the level: the window may change
-    // level or close while it runs.
-    const LevelSides sides = model_.sides();
-    QPointer<LoupeWindow> window(this);
-    workers_.emplace_back([window, ticket, sides, hasAlpha = model_.hasAlpha(),
-                           channels = model_.channels(),
-                           pixels = model_.pixels()](std::stop_token stop) {
-        // The window comes first: this thread, and the encoding threads it
-        // starts (which inherit it), run at a lower priority.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
-        std::optional<CompressedPreview> preview;
-        QImage rendered;
-        QString failure;
-        try {
-            // Whole percents only, so the window gets a hundred updates at most.
-            int shownPercent = -1;
-            const dxt::CompressControl control{
-                stop, [&](std::int64_t done, std::int64_t total) {
-                    const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
-                    if (percent == shownPercent) {
-                        return;
-                    }
-                    shownPercent = percent;
-                    QMetaObject::invokeMethod(
-                        qApp,
-                        [window, ticket, percent] {
-                            if (window) {
-                                window->previewProgressed(ticket, percent);
-                            }
-                        },
-                        Qt::QueuedConnection);
-                }};
-            preview = MakeCompressedPreview({sides.width, sides.height, pixels}, hasAlpha, control);
-            // Drawn here, off the window's thread, in the view shown now.
-            rendered = ChannelImage(preview->rgba, sides.width, sides.height, channels);
-        } catch (const dxt::CompressCancelled&) {
-            // Cancelled or superseded: nobody waits for this run.
-            return;
-        } catch (const std::exception& error) {
-            failure = QString::fromUtf8(error.what());
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [window, ticket, preview = std::move(preview), rendered, channels, failure]() mutable {
-                if (window) {
-                    window->previewArrived(ticket, std::move(preview), rendered, channels, failure);
-                }
-            },
-            Qt::QueuedConnection);
-    });
 }
 
-void LoupeWindow::previewProgressed(int ticket, int percent) {
-    if (ticket != previewTicket_) {
-        return;
-    }
-    PreviewProgress->setRange(0, 100);
-    PreviewProgress->setValue(percent);
-}
-
-void LoupeWindow::previewArrived(int ticket, std::optional<CompressedPreview> preview,
-                                 const QImage& rendered, Channels renderedAs,
-                                 const QString& failure) {
-    if (ticket != previewTicket_) {
-        return;
-    }
-    previewRunning_ = false;
+void LoupeWindow::previewEnded() {
     PreviewProgress->hide();
     CancelButton->hide();
-    if (preview) {
-        model_.setPreview(std::move(*preview), rendered, renderedAs);
-        refreshImage();
-    } else {
-        PreviewLabel->setText(QStringLiteral("No compressed preview: ") + failure);
-    }
     emit previewFinished();
 }
 
@@ -373,7 +294,7 @@ void LoupeWindow::keyPressEvent(QKeyEvent* event) {
             setCompressedPreview(!PreviewButton->isChecked());
             return;
         case Qt::Key_Escape:
-            if (previewRunning_) {
+            if (previews_.running()) {
                 cancelPreview();
             }
             return;

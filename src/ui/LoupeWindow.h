@@ -2,22 +2,20 @@
 // beside the main window. It shows the picture at any zoom, every level of
 // the file, the channels one by one or the alpha over a checkerboard, the
 // pixel under the cursor with its block, and on request what our compressor
-// would make of the level. The compression runs on a worker thread, so the
-// window stays responsive; a run that is cancelled or superseded (another
-// level, another toggle) has its result dropped. The window keeps its size
-// and zoom for the next time.
+// would make of the level. The compression runs on the preview worker, so
+// the window stays responsive; a run that is cancelled or superseded
+// (another level, another toggle) has its result dropped. The window keeps
+// its size and zoom for the next time.
 #pragma once
 
-#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <memory>
 #include <optional>
-#include <thread>
-#include <vector>
 
 #include "codecs/LevelSource.h"
 #include "workspace/LoupeModel.h"
+#include "workspace/LoupePreviewWorker.h"
 #include "workspace/ZoomView.h"
 
 class QComboBox;
@@ -35,7 +33,6 @@ class LoupeWindow : public QWidget {
 public:
     LoupeWindow(std::unique_ptr<LevelSource> levels, const QString& name,
                 QWidget* parent = nullptr);
-    ~LoupeWindow() override;
 
     LoupeModel& model() { return model_; }
     LoupeCanvas* canvas() const { return canvas_; }
@@ -47,7 +44,7 @@ public:
     void setCompressedPreview(bool on);
     void cancelPreview();
     // True while a compression runs for the level shown.
-    bool previewRunning() const { return previewRunning_; }
+    bool previewRunning() const { return previews_.running(); }
 
     QComboBox* ZoomBox = nullptr;
     QComboBox* ChannelBox = nullptr;
@@ -71,18 +68,13 @@ private:
     void refreshImage();
     void showPixel(std::optional<QPoint> pixel);
     void startPreview();
-    void previewProgressed(int ticket, int percent);
-    void previewArrived(int ticket, std::optional<CompressedPreview> preview,
-                        const QImage& rendered, Channels renderedAs, const QString& failure);
+    void previewEnded();
     void saveSettings() const;
     void restoreSettings();
 
     LoupeModel model_;
+    LoupePreviewWorker previews_{model_};
     LoupeCanvas* canvas_ = nullptr;
-    // Each run carries the ticket it started with; only the latest counts.
-    int previewTicket_ = 0;
-    bool previewRunning_ = false;
-    std::vector<std::jthread> workers_;
 };
 
 }  // namespace texmill

@@ -17,6 +17,7 @@
 #include "util/CommandError.h"
 #include "util/InputFile.h"
 #include "workspace/FileNames.h"
+#include "workspace/FolderListing.h"
 #include "workspace/TextureWorkspace.h"
 
 namespace texmill {

@@ -1,10 +1,12 @@
 // The loupe without a display: zoom steps and the pixel under the
 // cursor at each zoom, the levels of a PTX file with packed levels read
-// whole, the channel views, what the blocks say about a texel, and the
-// compressed preview measured against its picture.
+// whole, the channel views, what the blocks say about a texel, the
+// compressed preview measured against its picture, and which of the
+// preview worker's runs get delivered.
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <array>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "tests/codecs/LzssPacker.h"
 #include "tests/codecs/TextureBuilder.h"
 #include "workspace/LoupeModel.h"
+#include "workspace/LoupePreviewWorker.h"
 #include "workspace/ZoomView.h"
 
 namespace texmill {
@@ -210,6 +213,48 @@ TEST_F(ShownFileTest, ALaterLevelThatCannotBeReadSaysWhy) {
         model.levelText().startsWith(QStringLiteral("Level 2 of 5: 4 x 4 cannot be shown: ")))
         << model.levelText().toStdString();
     EXPECT_FALSE(model.levelError().isEmpty());
+}
+
+TEST_F(ShownFileTest, OnlyThePreviewWorkersLatestRunIsDelivered) {
+    const std::string path = write(packedChainPtx());
+    ReadTextureFile(path, *store);
+    LoupeModel model(OpenShownLevels(path, *store));
+    LoupePreviewWorker worker(model);
+    QSignalSpy arrived(&worker, &LoupePreviewWorker::arrived);
+    QSignalSpy failed(&worker, &LoupePreviewWorker::failed);
+
+    // A run superseded by one for another level is never seen.
+    ASSERT_TRUE(worker.start());
+    model.setLevel(1);
+    ASSERT_TRUE(worker.start());
+    EXPECT_TRUE(worker.running());
+    ASSERT_TRUE(arrived.wait(60000));
+    EXPECT_FALSE(arrived.wait(1000)) << "the superseded run was delivered";
+    EXPECT_FALSE(worker.running());
+    ASSERT_TRUE(model.preview());
+    EXPECT_EQ(model.preview()->width, 8);
+
+    // A cancelled run delivers nothing.
+    model.setLevel(0);
+    ASSERT_TRUE(worker.start());
+    worker.cancel();
+    EXPECT_FALSE(worker.running());
+    EXPECT_FALSE(arrived.wait(1000)) << "the cancelled run was delivered";
+    EXPECT_FALSE(model.preview());
+
+    EXPECT_EQ(arrived.count(), 1);
+    EXPECT_EQ(failed.count(), 0);
+
+    // A level that cannot be read starts nothing.
+    Bytes cut = packedChainPtx();
+    cut.resize(cut.size() - 3);
+    const std::string cutPath = write(cut);
+    ReadTextureFile(cutPath, *store);
+    LoupeModel cutModel(OpenShownLevels(cutPath, *store));
+    cutModel.setLevel(2);
+    LoupePreviewWorker cutWorker(cutModel);
+    EXPECT_FALSE(cutWorker.start());
+    EXPECT_FALSE(cutWorker.running());
 }
 
 TEST_F(ShownFileTest, ThePixelTextNamesTheBlockItsEndpointsModeAndIndex) {
