@@ -76,7 +76,7 @@ void CheckDds(CheckedFile& file, CheckFindings& findings) {
         return;
     }
     checkMipCountFlag(header, findings);
-    TakeLevelCount(header.mipMapCount, false, chain, findings);
+    TakeLevelCount(header.mipMapCount, /*zeroIsMissing=*/false, chain, findings);
 
     const LevelWalk walk = WalkDdsLevels(file.size(), described.layout->dataOffset, chain);
     for (const LevelSpan& span : walk.levels) {

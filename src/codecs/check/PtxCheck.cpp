@@ -51,7 +51,8 @@ public:
             return;
         }
         chain_.format = header.format();
-        TakeLevelCount(header.levelCount, true, chain_, findings_);
+        // A PTX writer that leaves the count out stores 0.
+        TakeLevelCount(header.levelCount, /*zeroIsMissing=*/true, chain_, findings_);
 
         const LevelWalk walk = WalkPtxLevels(file_.source(), chain_, kPackedLimit);
         for (const LevelSpan& span : walk.levels) {
