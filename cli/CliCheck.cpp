@@ -14,7 +14,7 @@
 #include "cli/CliHelp.h"
 #include "cli/CliInputs.h"
 #include "cli/CliText.h"
-#include "codecs/TextureCheck.h"
+#include "codecs/check/TextureCheck.h"
 #include "util/CommandError.h"
 #include "util/InputFile.h"
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "codecs/TextureCheck.h"
+#include "codecs/check/TextureCheck.h"
 #include "util/ByteSource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -16,14 +16,10 @@
 #include "codecs/TextureLevels.h"
 #include "codecs/blocks/BlockTexel.h"
 #include "image/CellGrid.h"
+#include "image/ImageSides.h"
 #include "util/ByteSource.h"
 
 namespace texmill {
-
-struct LevelSides {
-    int width = 0;
-    int height = 0;
-};
 
 class LevelSource {
 public:

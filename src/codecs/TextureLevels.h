@@ -17,7 +17,7 @@
 //   level could not be found; a DDS file needs its magic, and its DX10
 //   extension, when it has one, must name BC1, BC2 or BC3 blocks of one
 //   flat image. Bytes after the last level are ignored.
-// - Strict: the check's reading (TextureCheck.h). Nothing is refused: the
+// - Strict: the check's reading (check/TextureCheck.h). Nothing is refused: the
 //   description holds every header field as stored and the format they
 //   name, or why none can be read, and the check judges them. A DDS file's
 //   format comes from one of the games' codes, magic or not, else from its

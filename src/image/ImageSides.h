@@ -10,6 +10,12 @@ namespace texmill {
 
 constexpr int kLargestSide = 2048;
 
+// The sides of one level of a picture or a mip chain.
+struct LevelSides {
+    int width = 0;
+    int height = 0;
+};
+
 // Throws DecodeError (ZeroSide or TooBig) for sides outside 1..2048.
 void CheckImageSides(int width, int height);
 

@@ -2,9 +2,10 @@
 """Keeps the rooms of the source tree in their order: a file may include
 headers of its own room and of the rooms below it, never of a room above.
 From the bottom: util, image, codecs/formats, codecs/blocks, codecs (the
-whole-texture floor), then the Qt floors workspace, interchange, ui and app.
-The compressor (nvdxt) sits on the codecs; the command-line tool on every
-floor but the window's. An include the table does not know fails too, so a
+whole-texture floor), codecs/check (the strict check, on the whole-texture
+floor), then the Qt floors workspace, interchange, ui and app. The
+compressor (nvdxt) sits on the codecs; the command-line tool on every floor
+but the window's. An include the table does not know fails too, so a
 new room has to be placed here before it is used."""
 
 import re
@@ -13,7 +14,7 @@ from pathlib import Path
 
 ROOT = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2]
 
-CODECS = {"util", "image", "codecs/formats", "codecs/blocks", "codecs"}
+CODECS = {"util", "image", "codecs/formats", "codecs/blocks", "codecs", "codecs/check"}
 # Each room, with the rooms it may include besides itself.
 BELOW = {
     "util": set(),
@@ -21,6 +22,7 @@ BELOW = {
     "codecs/formats": {"util", "image"},
     "codecs/blocks": {"util", "image", "codecs/formats"},
     "codecs": {"util", "image", "codecs/formats", "codecs/blocks"},
+    "codecs/check": {"util", "image", "codecs/formats", "codecs/blocks", "codecs"},
     "nvdxt": CODECS,
     "workspace": CODECS | {"nvdxt"},
     "interchange": CODECS | {"nvdxt", "workspace"},

@@ -19,7 +19,7 @@
 #include "cli/CliCommands.h"
 #include "codecs/PtxRepack.h"
 #include "codecs/TextureBuilder.h"
-#include "codecs/TextureCheck.h"
+#include "codecs/check/TextureCheck.h"
 #include "image/ImageSides.h"
 #include "util/ByteSink.h"
 #include "util/ByteSource.h"

@@ -4,7 +4,7 @@
 // with no finding; the corpus, each file with the findings its README's
 // defect calls for; and hostile input (every byte of a valid file mutated,
 // the fuzz regressions) that must end in findings, never in a crash.
-#include "codecs/TextureCheck.h"
+#include "codecs/check/TextureCheck.h"
 
 #include <gtest/gtest.h>
 

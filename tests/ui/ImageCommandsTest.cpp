@@ -14,7 +14,7 @@
 #include "FormFixture.h"
 #include "codecs/PtxWriter.h"
 #include "codecs/TextureBuilder.h"
-#include "codecs/TextureCheck.h"
+#include "codecs/check/TextureCheck.h"
 #include "interchange/CompressedSave.h"
 #include "interchange/ImageFiles.h"
 #include "ui/FileBrowser.h"

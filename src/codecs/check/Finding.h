@@ -1,26 +1,12 @@
-// The strict check of a PTX or DDS file behind `texmill-cli check`. The
-// readers are lenient on purpose (first level only, 16-bit sides, the
-// level-count byte never used); the check walks the whole file instead and
-// names everything a game or another reader could take differently: header
-// fields, every level's record, size and packed stream, the chain's length,
-// bytes after the last level, and colour blocks that decoders disagree on.
-// It reads the headers through the containers' one parser each, a DDS
-// file's format through the strict description (DescribeDds), and where
-// each level lies from the walk the readers use (LevelWalk.h); what it adds
-// is the judging.
-//
-// Each finding is a stable kind with a kebab-case name, a severity and a
-// sentence with the numbers. An error means some reader refuses or misreads
-// the file (this program's or the games'); a warning means it reads but
-// something is off. Reading goes through ByteSource with every length checked
-// against the file first; nothing is allocated beyond one packed stream and
-// its unpacked level, both capped at the 16 MiB the readers allow.
+// What the strict check reports: a stable kind with a kebab-case name, a
+// severity and a sentence with the numbers. An error means some reader
+// refuses or misreads the file (this program's or the games'); a warning
+// means it reads but something is off. Names never change once published,
+// since scripts read them from `texmill-cli check --json`.
 #pragma once
 
 #include <string>
 #include <vector>
-
-#include "util/ByteSource.h"
 
 namespace texmill {
 
@@ -80,13 +66,6 @@ struct Finding {
     // One sentence with the numbers, ending with a full stop.
     std::string text;
 };
-
-// What the file's name says it is; the content decides when it says nothing.
-enum class NamedAs { Unknown, Ptx, Dds };
-
-// Checks the whole file from offset 0. Never throws for anything the bytes
-// hold; only a failing source (an I/O error) escapes.
-std::vector<Finding> CheckTexture(ByteSource& file, NamedAs named = NamedAs::Unknown);
 
 bool HasError(const std::vector<Finding>& findings);
 
