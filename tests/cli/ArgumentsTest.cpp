@@ -15,6 +15,10 @@
 #include "cli/CliHelp.h"
 #include "cli/ConvertArguments.h"
 #include "codecs/TextureBuilder.h"
+#include "interchange/Compressor.h"
+#include "interchange/OutputKind.h"
+#include "interchange/PictureEdit.h"
+#include "util/NameTable.h"
 #include "workspace/FileNames.h"
 
 namespace texmill {
@@ -136,13 +140,13 @@ TEST(ArgumentsTest, OptionsStandAnywhereAndTakeTheirValueEitherWay) {
 }
 
 TEST(ArgumentsTest, HelpAndVersionGoToStandardOutput) {
-    const std::vector<std::pair<std::vector<std::string>, const char*>> rows = {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
         {{"--help"}, kToolHelp},
         {{"-h"}, kToolHelp},
         {{"info", "--help"}, kInfoHelp},
         {{"check", "-h"}, kCheckHelp},
-        {{"convert", "a.ptx", "--help", "--shiny"}, kConvertHelp},
-        {{"convert", "--to", "png", "-h"}, kConvertHelp},
+        {{"convert", "a.ptx", "--help", "--shiny"}, ConvertHelp()},
+        {{"convert", "--to", "png", "-h"}, ConvertHelp()},
         {{"thumbnail", "--help"}, kThumbnailHelp},
     };
     for (const auto& [arguments, text] : rows) {
@@ -167,9 +171,32 @@ TEST(ArgumentsTest, EveryOptionOfConvertIsInItsHelpItsManualPageAndItsCompletion
     ASSERT_FALSE(completion.empty()) << TEXMILL_CLI_COMPLETION;
     for (const std::string& option : ConvertOptionSpellings()) {
         const std::regex word("(^|[^-a-z])" + option + "($|[^-a-z])");
-        EXPECT_TRUE(std::regex_search(kConvertHelp, word)) << option << " in --help";
+        EXPECT_TRUE(std::regex_search(ConvertHelp(), word)) << option << " in --help";
         EXPECT_TRUE(std::regex_search(manual, word)) << option << " in the manual page";
         EXPECT_TRUE(std::regex_search(completion, word)) << option << " in the completion";
+    }
+}
+
+TEST(ArgumentsTest, TheCompletionOffersEveryNameAnOptionOfConvertTakes) {
+    const std::string completion = contentOf(TEXMILL_CLI_COMPLETION);
+    ASSERT_FALSE(completion.empty()) << TEXMILL_CLI_COMPLETION;
+    std::vector<std::string> batchKinds;
+    for (const OutputKindRow& row : kOutputKinds) {
+        if (row.batch) {
+            batchKinds.emplace_back(row.name);
+        }
+    }
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"--quality", ListedNames(kQualityNames, " ", " ")},
+        {"--format", ListedNames(kCompressedFormatNames, " ", " ")},
+        {"--to", ListedWords(batchKinds, " ", " ")},
+        {"--resize", std::string(kPowersOfTwoResize)},
+    };
+    for (const auto& [option, names] : rows) {
+        const std::regex offer(option + "\\)\\s*COMPREPLY=\\(\\$\\(compgen -W '([^']*)'");
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(completion, found, offer)) << option << " in the completion";
+        EXPECT_EQ(found[1], names) << option;
     }
 }
 
