@@ -28,6 +28,10 @@ struct EncodingOption {
     TextureEncoding encoding;
     // Every one writes a PTX; this one a DDS too.
     bool writesDds;
+
+    bool writes(OutputKind kind) const {
+        return kind == OutputKind::Ptx || (writesDds && kind == OutputKind::Dds);
+    }
 };
 
 constexpr std::array<EncodingOption, 3> kEncodingOptions = {{
@@ -146,9 +150,11 @@ std::vector<Option> optionTable(ConvertArguments& parsed) {
 
 // ".ptx", or ".ptx or .dds".
 std::string extensionsWritten(const EncodingOption& option) {
-    std::vector<std::string> extensions = {ExtensionOf(OutputKind::Ptx)};
-    if (option.writesDds) {
-        extensions.push_back(ExtensionOf(OutputKind::Dds));
+    std::vector<std::string> extensions;
+    for (const OutputKindRow& row : kOutputKinds) {
+        if (option.writes(row.kind)) {
+            extensions.push_back(ExtensionOf(row.kind));
+        }
     }
     return ListedWords(extensions);
 }
@@ -197,23 +203,22 @@ void checkMode(const ConvertArguments& parsed) {
 void checkOutput(const ConvertArguments& parsed, OutputKind kind) {
     const ConvertOptions& options = parsed.options;
     const bool many = parsed.batch.to.has_value();
-    const auto writes = [&](const std::string& option, const std::string& kinds) {
-        return UsageError(option + " writes " + (many ? "" : "a ") + kinds +
-                          (many ? " files" : " file"));
+    // "a .ptx file", or ".ptx files" for a batch.
+    const auto files = [&](const std::string& kinds) {
+        return (many ? "" : "a ") + kinds + (many ? " files" : " file");
     };
     if (options.maskOut && kind != OutputKind::Bmp) {
-        throw writes("--mask-out", ExtensionOf(OutputKind::Bmp));
+        throw UsageError("--mask-out writes " + files(ExtensionOf(OutputKind::Bmp)));
     }
     for (const EncodingOption& option : kEncodingOptions) {
-        const bool fits = kind == OutputKind::Ptx || (option.writesDds && kind == OutputKind::Dds);
-        if (parsed.encodingOptions.contains(option.spelling) && !fits) {
-            throw writes(std::string(option.spelling), extensionsWritten(option));
+        if (parsed.encodingOptions.contains(option.spelling) && !option.writes(kind)) {
+            throw UsageError(std::string(option.spelling) + " writes " +
+                             files(extensionsWritten(option)));
         }
     }
     checkEncodingsAgree(parsed);
     if (options.compressor.format && kind != OutputKind::Dds) {
-        throw UsageError("--format chooses the blocks of " + std::string(many ? "" : "a ") +
-                         ExtensionOf(OutputKind::Dds) + (many ? " files" : " file"));
+        throw UsageError("--format chooses the blocks of " + files(ExtensionOf(OutputKind::Dds)));
     }
 }
 

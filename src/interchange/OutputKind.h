@@ -20,8 +20,8 @@ struct OutputKindRow {
     std::string_view name;
     // A texture holds a chain of levels; the others hold one image.
     bool texture;
-    // Whether a batch (--to) makes it: raw RGBA bytes carry no sides, and
-    // the files of a batch come in many.
+    // Whether a batch (--to) makes it; raw RGBA, bytes without their sides,
+    // is made one file at a time.
     bool batch;
 };
 

@@ -177,8 +177,11 @@ TEST(ArgumentsTest, EveryOptionOfConvertIsInItsHelpItsManualPageAndItsCompletion
     }
 }
 
-TEST(ArgumentsTest, TheCompletionOffersEveryNameAnOptionOfConvertTakes) {
+TEST(ArgumentsTest, TheManualPageAndTheCompletionListEveryNameAnOptionOfConvertTakes) {
+    std::string manual = contentOf(TEXMILL_CLI_MANUAL);
+    manual = std::regex_replace(manual, std::regex("\\\\-"), "-");
     const std::string completion = contentOf(TEXMILL_CLI_COMPLETION);
+    ASSERT_FALSE(manual.empty()) << TEXMILL_CLI_MANUAL;
     ASSERT_FALSE(completion.empty()) << TEXMILL_CLI_COMPLETION;
     std::vector<std::string> batchKinds;
     for (const OutputKindRow& row : kOutputKinds) {
@@ -186,17 +189,31 @@ TEST(ArgumentsTest, TheCompletionOffersEveryNameAnOptionOfConvertTakes) {
             batchKinds.emplace_back(row.name);
         }
     }
-    const std::vector<std::pair<std::string, std::string>> rows = {
-        {"--quality", ListedNames(kQualityNames, " ", " ")},
-        {"--format", ListedNames(kCompressedFormatNames, " ", " ")},
-        {"--to", ListedWords(batchKinds, " ", " ")},
-        {"--resize", std::string(kPowersOfTwoResize)},
+    // The manual sets the names in bold between roman bars or commas.
+    const std::string bar = "\\fR|\\fP";
+    struct Row {
+        std::string option;
+        std::string completionWords;
+        std::string manualText;
     };
-    for (const auto& [option, names] : rows) {
-        const std::regex offer(option + "\\)\\s*COMPREPLY=\\(\\$\\(compgen -W '([^']*)'");
+    const std::vector<Row> rows = {
+        {"--quality", ListedNames(kQualityNames, " ", " "),
+         ".BI --quality \" " + ListedNames(kQualityNames, bar, bar) + "\"\n"},
+        {"--format", ListedNames(kCompressedFormatNames, " ", " "),
+         ".BI --format \" " + ListedNames(kCompressedFormatNames, bar, bar) + "\"\n"},
+        {"--to", ListedWords(batchKinds, " ", " "),
+         ".BR " + ListedWords(batchKinds, " \", \" ", " \" or \" ") + " :\n"},
+        {"--resize", std::string(kPowersOfTwoResize),
+         ".BI --resize \" WxH" + bar + std::string(kPowersOfTwoResize) + "\"\n"},
+    };
+    for (const Row& row : rows) {
+        const std::regex offer(row.option + "\\)\\s*COMPREPLY=\\(\\$\\(compgen -W '([^']*)'");
         std::smatch found;
-        ASSERT_TRUE(std::regex_search(completion, found, offer)) << option << " in the completion";
-        EXPECT_EQ(found[1], names) << option;
+        ASSERT_TRUE(std::regex_search(completion, found, offer))
+            << row.option << " in the completion";
+        EXPECT_EQ(found[1], row.completionWords) << row.option;
+        EXPECT_NE(manual.find(row.manualText), std::string::npos)
+            << row.manualText << " in the manual page";
     }
 }
 
