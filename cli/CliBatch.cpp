@@ -337,7 +337,7 @@ int RunBatch(const ConvertArguments& arguments, std::istream& in, std::ostream& 
         err << "texmill-cli convert: " << plainText(error.what()) << "\n";
         return kExitFailed;
     }
-    const BatchPlan plan{*settings.to, settings.extension, settings.outDir, settings.force,
+    const BatchPlan plan{*settings.to, ExtensionOf(*settings.to), settings.outDir, settings.force,
                          settings.inputs.recursive};
     std::vector<Job> jobs = Planner(plan).plan(inputs);
 

@@ -28,7 +28,7 @@ int runConvertCommand(const std::vector<std::string>& arguments, std::istream& i
         return ReportUsageError("convert", error.what(), err);
     }
     if (parsed.help) {
-        out << kConvertHelp;
+        out << ConvertHelp();
         return kExitDone;
     }
     if (parsed.batch.to) {

@@ -1,6 +1,58 @@
 #include "cli/CliHelp.h"
 
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "interchange/Compressor.h"
+#include "interchange/OutputKind.h"
+#include "interchange/PictureEdit.h"
+#include "util/NameTable.h"
+
 namespace texmill {
+
+namespace {
+
+constexpr std::size_t kLineWidth = 80;
+// Where an option's description starts, after "      --opt VALUE".
+constexpr std::size_t kDescriptionColumn = 26;
+constexpr std::size_t kOptionIndent = 6;
+
+// The paragraph's words in lines of at most kLineWidth characters.
+std::string wrapped(const std::string& paragraph) {
+    std::istringstream words(paragraph);
+    std::string text;
+    std::string line;
+    for (std::string word; words >> word;) {
+        if (!line.empty() && line.size() + 1 + word.size() > kLineWidth) {
+            text += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return text + line + "\n";
+}
+
+// "      --opt VALUE  description": the description in its column, or two
+// spaces after an option too long for it.
+std::string optionLine(const std::string& option, const std::string& description) {
+    const std::string line = std::string(kOptionIndent, ' ') + option;
+    const std::size_t padding =
+        line.size() + 2 <= kDescriptionColumn ? kDescriptionColumn - line.size() : 2;
+    return line + std::string(padding, ' ') + description + "\n";
+}
+
+// The output kinds by their extensions, with what the help says of one.
+std::string outputsListed() {
+    std::vector<std::string> kinds;
+    for (const OutputKindRow& row : kOutputKinds) {
+        kinds.push_back(ExtensionOf(row.kind) +
+                        (row.kind == OutputKind::Rgba ? " (raw R, G, B, A bytes)" : ""));
+    }
+    return ListedWords(kinds);
+}
+
+}  // namespace
 
 const char* const kToolHelp =
     "Usage: texmill-cli COMMAND [OPTION]... FILE...\n"
@@ -49,57 +101,72 @@ const char* const kCheckHelp =
     "Exit status: 0 no errors (warnings allowed), 1 a file has an error or cannot be\n"
     "read, 2 wrong usage.\n";
 
-const char* const kConvertHelp =
-    "Usage: texmill-cli convert [OPTION]... IN OUT\n"
-    "       texmill-cli convert --all-levels IN OUT.ext [--mips N]\n"
-    "       texmill-cli convert --to FORMAT [OPTION]... INPUT...\n"
-    "Reads IN (.ptx or .dds, told apart by content, or a picture: .tga, .bmp, .png,\n"
-    ".jpg, .webp, .tif, .gif) and writes OUT by its extension: .png, .rgba (raw R, G,\n"
-    "B, A bytes), .tga, .bmp, .ptx or .dds.\n"
-    "\n"
-    "Edits, in the viewer's order:\n"
-    "      --mask MASK.bmp     the BMP mask's brightness becomes the alpha\n"
-    "      --invert-alpha      invert the alpha\n"
-    "      --clear-alpha       drop the alpha\n"
-    "      --flip              turn the image upside down (first of all)\n"
-    "      --resize WxH|pow2   resample to W x H, or each side to the nearest power\n"
-    "                          of two from 8 to 2048 (Lanczos, alpha weighed)\n"
-    "Output:\n"
-    "      --mask-out          a .bmp of the alpha as a grey mask\n"
-    "      --mips N            PTX mip levels, 0 for the whole chain (0 to 100)\n"
-    "      --fade R,G,B        the PTX fade colour (default: the measured colour)\n"
-    "      --uncompressed      a .ptx of plain pixels with a mip chain built by\n"
-    "                          averaging, as the viewer's \"Save uncompressed PTX\"\n"
-    "      --compressed        a .ptx of DXT5 blocks made by the compressor, as the\n"
-    "                          viewer's \"Save compressed PTX\"\n"
-    "      --reencode          compress again, never copy DXT blocks\n"
-    "      --compressor PROG   the compressor (default: nvdxt.exe beside texmill-cli)\n"
-    "      --timeout SECONDS   how long the compressor may take (default 300)\n"
-    "      --quality fast|normal|best  how hard the compressor searches (normal)\n"
-    "      --format dxt1|dxt5  the blocks of a .dds made by the compressor (default:\n"
-    "                          dxt1 for an image without alpha, else dxt5)\n"
-    "      --all-levels        every level n of IN (0 the largest) to OUT_n.ext\n"
-    "DXT1 and DXT5 blocks are copied, never decoded and compressed again: a DDS or\n"
-    "a compressed PTX to .ptx (unless --uncompressed), such a PTX or DDS to .dds.\n"
-    "Other .dds output needs the compressor. An existing OUT is replaced only when\n"
-    "the new file is complete.\n"
-    "\n"
-    "Many files (--to):\n"
-    "      --to FORMAT         png, tga, bmp, ptx or dds: each INPUT to the same name\n"
-    "                          with the new extension, beside it\n"
-    "      --out DIR           below DIR instead, the folder tree kept\n"
-    "  -r, --recursive         folders too: every .ptx, .dds and picture below them\n"
-    "      --files-from FILE   also the names listed in FILE, one per line ('-' reads\n"
-    "                          standard input)\n"
-    "  -0, --null              names in the list end with a NUL byte, not a line end\n"
-    "  -j, --jobs N            N files at once (default: one per core; fewer when\n"
-    "                          memory holds fewer)\n"
-    "      --force             convert even when the output is up to date\n"
-    "An output newer than its input is up to date and left alone, as make does.\n"
-    "A symbolic link at an output's name is never written through.\n"
-    "\n"
-    "  -h, --help              this text\n"
-    "Exit status: 0 done, 1 a file failed, 2 wrong usage.\n";
+std::string ConvertHelp() {
+    const std::string qualities = ListedNames(kQualityNames, "|", "|");
+    const std::string formats = ListedNames(kCompressedFormatNames, "|", "|");
+    return "Usage: texmill-cli convert [OPTION]... IN OUT\n"
+           "       texmill-cli convert --all-levels IN OUT.ext [--mips N]\n"
+           "       texmill-cli convert --to FORMAT [OPTION]... INPUT...\n" +
+           wrapped(
+               "Reads IN (.ptx or .dds, told apart by content, or a picture: .tga, .bmp, .png, "
+               ".jpg, .webp, .tif, .gif) and writes OUT by its extension: " +
+               outputsListed() + ".") +
+           "\n"
+           "Edits, in the viewer's order:\n"
+           "      --mask MASK.bmp     the BMP mask's brightness becomes the alpha\n"
+           "      --invert-alpha      invert the alpha\n"
+           "      --clear-alpha       drop the alpha\n"
+           "      --flip              turn the image upside down (first of all)\n" +
+           optionLine("--resize WxH|" + std::string(kPowersOfTwoResize),
+                      "resample to W x H, or each side to the nearest power") +
+           "                          of two from 8 to 2048 (Lanczos, alpha weighed)\n"
+           "Output:\n"
+           "      --mask-out          a .bmp of the alpha as a grey mask\n"
+           "      --mips N            PTX mip levels, 0 for the whole chain (0 to 100)\n"
+           "      --fade R,G,B        the PTX fade colour (default: the measured colour)\n"
+           "      --uncompressed      a .ptx of plain pixels with a mip chain built by\n"
+           "                          averaging, as the viewer's \"Save uncompressed PTX\"\n"
+           "      --compressed        a .ptx of DXT5 blocks made by the compressor, as the\n"
+           "                          viewer's \"Save compressed PTX\"\n"
+           "      --reencode          compress again, never copy DXT blocks\n"
+           "      --compressor PROG   the compressor (default: nvdxt.exe beside texmill-cli)\n" +
+           optionLine("--timeout SECONDS",
+                      "how long the compressor may take (default " +
+                          std::to_string(ProcessCompressor::kDefaultTimeLimitSeconds) + ")") +
+           optionLine("--quality " + qualities,
+                      "how hard the compressor searches (" +
+                          std::string(NameOf(kQualityNames, CompressionQuality::Normal)) + ")") +
+           optionLine("--format " + formats,
+                      "the blocks of a .dds made by the compressor (default:") +
+           "                          " +
+           std::string(NameOf(kCompressedFormatNames, CompressedFormat::Dxt1)) +
+           " for an image without alpha, else " +
+           std::string(NameOf(kCompressedFormatNames, CompressedFormat::Dxt5)) +
+           ")\n"
+           "      --all-levels        every level n of IN (0 the largest) to OUT_n.ext\n"
+           "DXT1 and DXT5 blocks are copied, never decoded and compressed again: a DDS or\n"
+           "a compressed PTX to .ptx (unless --uncompressed), such a PTX or DDS to .dds.\n"
+           "Other .dds output needs the compressor. An existing OUT is replaced only when\n"
+           "the new file is complete.\n"
+           "\n"
+           "Many files (--to):\n" +
+           optionLine("--to FORMAT", ListedKinds(BatchKind, KindSpelling::Name) +
+                                         ": each INPUT to the same name") +
+           "                          with the new extension, beside it\n"
+           "      --out DIR           below DIR instead, the folder tree kept\n"
+           "  -r, --recursive         folders too: every .ptx, .dds and picture below them\n"
+           "      --files-from FILE   also the names listed in FILE, one per line ('-' reads\n"
+           "                          standard input)\n"
+           "  -0, --null              names in the list end with a NUL byte, not a line end\n"
+           "  -j, --jobs N            N files at once (default: one per core; fewer when\n"
+           "                          memory holds fewer)\n"
+           "      --force             convert even when the output is up to date\n"
+           "An output newer than its input is up to date and left alone, as make does.\n"
+           "A symbolic link at an output's name is never written through.\n"
+           "\n"
+           "  -h, --help              this text\n"
+           "Exit status: 0 done, 1 a file failed, 2 wrong usage.\n";
+}
 
 const char* const kThumbnailHelp =
     "Usage: texmill-cli thumbnail IN OUT.png SIZE\n"

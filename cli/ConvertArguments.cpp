@@ -1,12 +1,16 @@
 #include "cli/ConvertArguments.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstddef>
 
 #include "cli/CliText.h"
 #include "image/FadeText.h"
 #include "image/ImageSides.h"
 #include "interchange/PictureEdit.h"
 #include "util/CommandError.h"
+#include "util/NameTable.h"
 
 namespace texmill {
 
@@ -17,6 +21,38 @@ constexpr int kLargestMipSetting = 100;
 constexpr int kMostWorkers = 256;
 constexpr int kLongestTimeLimit = 86400;
 
+// The options that choose how a .ptx or .dds output is encoded: what each
+// asks of the conversion, and the outputs it fits.
+struct EncodingOption {
+    std::string_view spelling;
+    TextureEncoding encoding;
+    // Every one writes a PTX; this one a DDS too.
+    bool writesDds;
+
+    bool writes(OutputKind kind) const {
+        return kind == OutputKind::Ptx || (writesDds && kind == OutputKind::Dds);
+    }
+};
+
+constexpr std::array<EncodingOption, 3> kEncodingOptions = {{
+    {"--uncompressed", TextureEncoding::Uncompressed, false},
+    {"--compressed", TextureEncoding::Compressor, false},
+    {"--reencode", TextureEncoding::Compressor, true},
+}};
+
+// The value `name` has in `table`, or UsageError listing the names `option`
+// takes.
+template <typename Value, std::size_t Count>
+Value parseName(std::string_view option, const NameTable<Value, Count>& table,
+                const std::string& name) {
+    const std::optional<Value> value = ValueNamed(table, name);
+    if (!value) {
+        throw UsageError(std::string(option) + " takes " + ListedNames(table) + ", not \"" +
+                         plainText(name) + "\"");
+    }
+    return *value;
+}
+
 // A side of at most 2048 pixels, as --resize takes it.
 int parseSide(const std::string& text, const std::string& whole) {
     int value = 0;
@@ -24,14 +60,15 @@ int parseSide(const std::string& text, const std::string& whole) {
     if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
         value > kLargestSide) {
         throw UsageError("--resize takes WxH with sides from 1 to " + std::to_string(kLargestSide) +
-                         ", or pow2, not \"" + plainText(whole) + "\"");
+                         ", or " + std::string(kPowersOfTwoResize) + ", not \"" + plainText(whole) +
+                         "\"");
     }
     return value;
 }
 
 // Sets the resize of `edits` from --resize's value.
 void parseResize(const std::string& text, PictureEdits& edits) {
-    if (text == "pow2") {
+    if (text == kPowersOfTwoResize) {
         edits.resize = ResizeKind::PowersOfTwo;
         return;
     }
@@ -45,6 +82,7 @@ void parseResize(const std::string& text, PictureEdits& edits) {
 
 std::vector<Option> optionTable(ConvertArguments& parsed) {
     ConvertOptions& options = parsed.options;
+    CompressorSettings& compressor = options.compressor;
     BatchSettings& batch = parsed.batch;
     const auto flag = [](bool& target) { return [&target](const std::string&) { target = true; }; };
     std::vector<Option> table = {
@@ -67,43 +105,30 @@ std::vector<Option> optionTable(ConvertArguments& parsed) {
         {"--resize", 0, Takes::Value,
          [&](const std::string& text) { parseResize(text, options.edits); }},
         {"--flip", 0, Takes::Nothing, flag(options.edits.flip)},
-        {"--uncompressed", 0, Takes::Nothing, flag(options.uncompressed)},
-        {"--compressed", 0, Takes::Nothing, flag(options.compressed)},
-        {"--reencode", 0, Takes::Nothing, flag(options.reencode)},
         {"--compressor", 0, Takes::Value,
-         [&](const std::string& program) { options.compressor = program; }},
+         [&](const std::string& program) { compressor.program = program; }},
         {"--timeout", 0, Takes::Value,
          [&](const std::string& text) {
-             options.timeLimitSeconds = ParseWholeNumber("--timeout", text, 1, kLongestTimeLimit);
+             compressor.timeLimitSeconds =
+                 ParseWholeNumber("--timeout", text, 1, kLongestTimeLimit);
          }},
         {"--quality", 0, Takes::Value,
          [&](const std::string& name) {
-             if (name != "fast" && name != "normal" && name != "best") {
-                 throw UsageError("--quality takes fast, normal or best, not \"" + plainText(name) +
-                                  "\"");
-             }
-             options.quality = name == "fast"     ? CompressionQuality::Fast
-                               : name == "normal" ? CompressionQuality::Normal
-                                                  : CompressionQuality::Best;
-             options.qualityGiven = true;
+             compressor.quality = parseName("--quality", kQualityNames, name);
          }},
         {"--format", 0, Takes::Value,
          [&](const std::string& name) {
-             if (name != "dxt1" && name != "dxt5") {
-                 throw UsageError("--format takes dxt1 or dxt5, not \"" + plainText(name) + "\"");
-             }
-             options.format = name == "dxt1" ? CompressedFormat::Dxt1 : CompressedFormat::Dxt5;
+             compressor.format = parseName("--format", kCompressedFormatNames, name);
          }},
         {"--all-levels", 0, Takes::Nothing, flag(parsed.allLevels)},
         {"--to", 0, Takes::Value,
          [&](const std::string& format) {
              const std::optional<OutputKind> kind = OutputKindOfExtension("." + format);
-             if (!kind || *kind == OutputKind::Rgba) {
-                 throw UsageError("--to takes png, tga, bmp, ptx or dds, not \"" +
-                                  plainText(format) + "\"");
+             if (!kind || !OutputKindInfo(*kind).batch) {
+                 throw UsageError("--to takes " + ListedKinds(BatchKind, KindSpelling::Name) +
+                                  ", not \"" + plainText(format) + "\"");
              }
              batch.to = kind;
-             batch.extension = LowerExtension("." + format);
          }},
         {"--out", 0, Takes::Value, [&](const std::string& folder) { batch.outDir = folder; }},
         {"--jobs", 'j', Takes::Value,
@@ -112,8 +137,50 @@ std::vector<Option> optionTable(ConvertArguments& parsed) {
          }},
         {"--force", 0, Takes::Nothing, flag(batch.force)},
     };
+    for (const EncodingOption& row : kEncodingOptions) {
+        table.push_back(
+            {row.spelling, 0, Takes::Nothing, [&options, &parsed, &row](const std::string&) {
+                 options.encoding = row.encoding;
+                 parsed.encodingOptions.insert(row.spelling);
+             }});
+    }
     AddInputOptions(table, batch.inputs);
     return table;
+}
+
+// ".ptx", or ".ptx or .dds".
+std::string extensionsWritten(const EncodingOption& option) {
+    std::vector<std::string> extensions;
+    for (const OutputKindRow& row : kOutputKinds) {
+        if (option.writes(row.kind)) {
+            extensions.push_back(ExtensionOf(row.kind));
+        }
+    }
+    return ListedWords(extensions);
+}
+
+// The encoding options given ask for one encoding: plain pixels are never
+// the compressor's.
+void checkEncodingsAgree(const ConvertArguments& parsed) {
+    const auto given = [&](TextureEncoding encoding) {
+        return std::ranges::any_of(kEncodingOptions, [&](const EncodingOption& option) {
+            return option.encoding == encoding && parsed.encodingOptions.contains(option.spelling);
+        });
+    };
+    if (!given(TextureEncoding::Uncompressed) || !given(TextureEncoding::Compressor)) {
+        return;
+    }
+    std::string plain;
+    std::vector<std::string> compressing;
+    for (const EncodingOption& option : kEncodingOptions) {
+        if (option.encoding == TextureEncoding::Uncompressed) {
+            plain = option.spelling;
+        } else {
+            compressing.emplace_back(option.spelling);
+        }
+    }
+    throw UsageError(plain + " writes no compressor's blocks: not with " +
+                     ListedWords(compressing));
 }
 
 // What fits a batch only, and what fits a single file only.
@@ -136,29 +203,22 @@ void checkMode(const ConvertArguments& parsed) {
 void checkOutput(const ConvertArguments& parsed, OutputKind kind) {
     const ConvertOptions& options = parsed.options;
     const bool many = parsed.batch.to.has_value();
-    const auto writes = [&](const std::string& option, const std::string& kinds) {
-        return UsageError(option + " writes " + (many ? "" : "a ") + kinds +
-                          (many ? " files" : " file"));
+    // "a .ptx file", or ".ptx files" for a batch.
+    const auto files = [&](const std::string& kinds) {
+        return (many ? "" : "a ") + kinds + (many ? " files" : " file");
     };
     if (options.maskOut && kind != OutputKind::Bmp) {
-        throw writes("--mask-out", ".bmp");
+        throw UsageError("--mask-out writes " + files(ExtensionOf(OutputKind::Bmp)));
     }
-    if (options.uncompressed && kind != OutputKind::Ptx) {
-        throw writes("--uncompressed", ".ptx");
+    for (const EncodingOption& option : kEncodingOptions) {
+        if (parsed.encodingOptions.contains(option.spelling) && !option.writes(kind)) {
+            throw UsageError(std::string(option.spelling) + " writes " +
+                             files(extensionsWritten(option)));
+        }
     }
-    if (options.uncompressed && (options.compressed || options.reencode)) {
-        throw UsageError(
-            "--uncompressed writes no compressor's blocks: not with --compressed or --reencode");
-    }
-    if (options.compressed && kind != OutputKind::Ptx) {
-        throw writes("--compressed", ".ptx");
-    }
-    if (options.reencode && kind != OutputKind::Ptx && kind != OutputKind::Dds) {
-        throw writes("--reencode", ".ptx or .dds");
-    }
-    if (options.format && kind != OutputKind::Dds) {
-        throw UsageError(std::string("--format chooses the blocks of ") +
-                         (many ? ".dds files" : "a .dds file"));
+    checkEncodingsAgree(parsed);
+    if (options.compressor.format && kind != OutputKind::Dds) {
+        throw UsageError("--format chooses the blocks of " + files(ExtensionOf(OutputKind::Dds)));
     }
 }
 
@@ -189,16 +249,17 @@ ConvertArguments ParseConvertArguments(const std::vector<std::string>& arguments
     const std::string& output = parsed.operands[1];
     const std::optional<OutputKind> kind = OutputKindOfExtension(LowerExtension(output));
     if (!kind) {
-        throw UsageError(plainText(output) +
-                         ": unknown output type (use .png, .rgba, .tga, .bmp, .ptx or .dds)");
+        throw UsageError(plainText(output) + ": " + UnknownOutputTypeText());
     }
     checkOutput(parsed, *kind);
     if (parsed.allLevels) {
-        if (kind == OutputKind::Ptx || kind == OutputKind::Dds) {
-            throw UsageError("--all-levels writes images: .png, .rgba, .tga or .bmp");
+        if (OutputKindInfo(*kind).texture) {
+            throw UsageError("--all-levels writes images: " +
+                             ListedKinds(ImageKind, KindSpelling::Extension));
         }
-        if (parsed.options.editsPixels() || parsed.options.compressed || parsed.options.reencode ||
-            parsed.options.format || parsed.options.qualityGiven) {
+        const ConvertOptions& options = parsed.options;
+        if (options.editsPixels() || options.encoding == TextureEncoding::Compressor ||
+            options.compressor.asked()) {
             throw UsageError("--all-levels takes no edit options");
         }
     }

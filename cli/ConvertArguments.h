@@ -4,7 +4,9 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/CliConvert.h"
@@ -15,8 +17,6 @@ namespace texmill {
 struct BatchSettings {
     // The format every input becomes; set by --to, which makes the run a batch.
     std::optional<OutputKind> to;
-    // ".png", ".ptx", ...
-    std::string extension;
     std::optional<std::string> outDir;
     // -j N; one per core when not given.
     std::optional<int> workers;
@@ -27,6 +27,8 @@ struct BatchSettings {
 struct ConvertArguments {
     bool help = false;
     ConvertOptions options;
+    // The options that chose `options.encoding`, as spelled ("--reencode").
+    std::set<std::string_view> encodingOptions;
     bool allLevels = false;
     BatchSettings batch;
     // IN and OUT, or the batch's inputs.

@@ -15,10 +15,23 @@
 #include <QString>
 #include <functional>
 
+#include "util/NameTable.h"
+
 namespace texmill {
 
 enum class CompressedFormat { Dxt5, Dxt1 };
 enum class CompressionQuality { Normal, Fast, Best };
+
+// What the command line calls them, in the order its messages list them.
+inline constexpr NameTable<CompressedFormat, 2> kCompressedFormatNames = {{
+    {CompressedFormat::Dxt1, "dxt1"},
+    {CompressedFormat::Dxt5, "dxt5"},
+}};
+inline constexpr NameTable<CompressionQuality, 3> kQualityNames = {{
+    {CompressionQuality::Fast, "fast"},
+    {CompressionQuality::Normal, "normal"},
+    {CompressionQuality::Best, "best"},
+}};
 
 // What the compressor is asked to make.
 struct CompressorRequest {

@@ -68,8 +68,8 @@ void requireAlpha(const ImageStore& store, const char* what) {
 // The compressor program, or a refusal that says what needed it.
 QString requireCompressor(const ConvertOptions& options, const ConvertContext& context,
                           const std::string& purpose) {
-    const QString program =
-        options.compressor ? decodePath(*options.compressor) : context.defaultCompressor;
+    const QString program = options.compressor.program ? decodePath(*options.compressor.program)
+                                                       : context.defaultCompressor;
     if (!isRegularFile(encodePath(program))) {
         throw CommandError(purpose + " you need \"" + kCompressorName + "\" (" +
                            encodePath(program) + " is missing)");
@@ -132,8 +132,8 @@ void copyToDds(const std::string& input, const std::string& output, int mipSetti
 // refusal, with what pow2 would make of these sides.
 std::string resizeAdvice(const QSize& sides) {
     const QSize proposed = NearestPowerOfTwoSides(sides);
-    return "add --resize pow2 (to " + SidesText(proposed.width(), proposed.height()) +
-           ") or --resize WxH";
+    return "add --resize " + std::string(kPowersOfTwoResize) + " (to " +
+           SidesText(proposed.width(), proposed.height()) + ") or --resize WxH";
 }
 
 // The sides a picture must have to be written: at most 2048, and for a PTX
@@ -201,11 +201,9 @@ void clearCells(ImageStore& store, int width, int height) {
 enum class Route { Decode, CopyToPtx, CopyToDds };
 
 Route routeOf(const std::string& input, OutputKind kind, const ConvertOptions& options) {
-    const bool compressorAskedFor =
-        kind == OutputKind::Dds && (options.format || options.qualityGiven);
-    if ((kind != OutputKind::Ptx && kind != OutputKind::Dds) || options.reencode ||
-        options.compressed || options.uncompressed || options.editsPixels() || compressorAskedFor ||
-        inputKindOf(input) != InputKind::Texture) {
+    const bool compressorAskedFor = kind == OutputKind::Dds && options.compressor.asked();
+    if (!OutputKindInfo(kind).texture || options.encoding != TextureEncoding::CopyWhenPossible ||
+        options.editsPixels() || compressorAskedFor || inputKindOf(input) != InputKind::Texture) {
         return Route::Decode;
     }
     const std::optional<TextureKind> texture = probeTexture(input);
@@ -237,13 +235,11 @@ void convert(const std::string& input, const std::string& output, const ConvertO
              ImageStore& store, ConvertContext& context) {
     const std::optional<OutputKind> kind = OutputKindOfExtension(LowerExtension(output));
     if (!kind) {
-        onFile(input, [] {
-            throw CommandError("unknown output type (use .png, .rgba, .tga, .bmp, .ptx or .dds)");
-        });
+        onFile(input, [] { throw CommandError(UnknownOutputTypeText()); });
     }
     // Found before anything is read, so a missing compressor costs nothing.
     QString program;
-    if (*kind == OutputKind::Ptx && (options.compressed || options.reencode)) {
+    if (*kind == OutputKind::Ptx && options.encoding == TextureEncoding::Compressor) {
         program = onFile(output, [&] {
             return requireCompressor(options, context, "In order to save compressed PTX images");
         });
@@ -292,13 +288,15 @@ void convert(const std::string& input, const std::string& output, const ConvertO
         // without alpha unless another format is asked for.
         const CompressedFormat format =
             *kind == OutputKind::Dds
-                ? options.format.value_or(store.HasAlpha ? CompressedFormat::Dxt5
-                                                         : CompressedFormat::Dxt1)
+                ? options.compressor.format.value_or(store.HasAlpha ? CompressedFormat::Dxt5
+                                                                    : CompressedFormat::Dxt1)
                 : CompressedFormat::Dxt5;
         std::optional<ProcessCompressor> compressor;
         if (!program.isEmpty()) {
-            compressor.emplace(program, options.timeLimitSeconds, nullptr,
-                               CompressorRequest{format, options.quality});
+            const CompressorSettings& settings = options.compressor;
+            compressor.emplace(
+                program, settings.timeLimitSeconds, nullptr,
+                CompressorRequest{format, settings.quality.value_or(CompressionQuality::Normal)});
         }
         const ImageWrite write{*kind, PtxWriteSettings{options.mipLevels, fade},
                                options.maskOut ? BmpLayer::Mask : BmpLayer::Image, format};
@@ -369,38 +367,6 @@ ConversionFailure FailureOf(const std::string& file, const std::exception& error
         return {ConversionFailure::Kind::FileAccess, file, error.what()};
     }
     return {ConversionFailure::Kind::Command, file, error.what()};
-}
-
-std::string LowerExtension(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-        return "";
-    }
-    std::string extension = path.substr(dot);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
-
-std::optional<OutputKind> OutputKindOfExtension(const std::string& extension) {
-    std::string lower = extension;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    static const std::array<std::pair<const char*, OutputKind>, 6> kKinds = {{
-        {".png", OutputKind::Png},
-        {".rgba", OutputKind::Rgba},
-        {".tga", OutputKind::Tga},
-        {".bmp", OutputKind::Bmp},
-        {".ptx", OutputKind::Ptx},
-        {".dds", OutputKind::Dds},
-    }};
-    for (const auto& [name, kind] : kKinds) {
-        if (lower == name) {
-            return kind;
-        }
-    }
-    return std::nullopt;
 }
 
 void WriteImageFile(ImageStore& store, const ImageWrite& write, Compressor* compressor,

@@ -33,17 +33,10 @@
 #include "image/FadeColour.h"
 #include "image/ImageStore.h"
 #include "interchange/Compressor.h"
+#include "interchange/OutputKind.h"
 #include "interchange/PictureEdit.h"
 
 namespace texmill {
-
-enum class OutputKind { Png, Rgba, Tga, Bmp, Ptx, Dds };
-
-// The extension's kind (".png", ".DDS", ...), or nullopt.
-std::optional<OutputKind> OutputKindOfExtension(const std::string& extension);
-// The extension of a path's last component in lower case, with its dot;
-// "" when it has none.
-std::string LowerExtension(const std::string& path);
 
 // How the store's image is written as one output kind.
 struct ImageWrite {
@@ -62,6 +55,33 @@ struct ImageWrite {
 void WriteImageFile(ImageStore& store, const ImageWrite& write, Compressor* compressor,
                     const std::string& path);
 
+// Where a PTX or DDS output's pixels come from.
+enum class TextureEncoding {
+    // The input's DXT1 or DXT5 blocks, copied when no edit asks for pixels
+    // and the output can hold them; else plain pixels for a PTX and the
+    // compressor's blocks for a DDS.
+    CopyWhenPossible,
+    // Plain pixels with a chain built by averaging, as the window's "Save
+    // uncompressed PTX", from any input; only a PTX holds them.
+    Uncompressed,
+    // The compressor's blocks, never copied ones.
+    Compressor,
+};
+
+// What only the compressor takes.
+struct CompressorSettings {
+    // The program; the context's default when not given.
+    std::optional<std::string> program;
+    int timeLimitSeconds = ProcessCompressor::kDefaultTimeLimitSeconds;
+    // Normal when not given; asking for one makes a DDS through the
+    // compressor, as a format does.
+    std::optional<CompressionQuality> quality;
+    // The blocks of a DDS; by the image's alpha when not given.
+    std::optional<CompressedFormat> format;
+
+    bool asked() const { return quality || format; }
+};
+
 struct ConvertOptions {
     std::optional<std::string> mask;
     bool maskOut = false;
@@ -69,19 +89,10 @@ struct ConvertOptions {
     bool clearAlpha = false;
     int mipLevels = 0;
     std::optional<FadeColour> fade;
-    // The window's "Save uncompressed PTX", also where blocks could be copied.
-    bool uncompressed = false;
-    bool compressed = false;
-    bool reencode = false;
-    std::optional<std::string> compressor;
-    int timeLimitSeconds = 300;
+    TextureEncoding encoding = TextureEncoding::CopyWhenPossible;
+    CompressorSettings compressor;
     // Turned upside down and resized on the way in.
     PictureEdits edits;
-    CompressionQuality quality = CompressionQuality::Normal;
-    bool qualityGiven = false;
-    // The blocks of a DDS made by the compressor; by the image's alpha when
-    // not given.
-    std::optional<CompressedFormat> format;
 
     bool resizesOrFlips() const { return edits.flip || edits.resize != ResizeKind::None; }
     // An edit that changes pixels or alpha, so that blocks cannot be copied.

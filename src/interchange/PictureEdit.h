@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QSize>
+#include <string_view>
 
 #include "image/ImageStore.h"
 #include "interchange/PictureRead.h"
@@ -13,6 +14,10 @@
 namespace texmill {
 
 enum class ResizeKind { None, Sides, PowersOfTwo };
+
+// What the command line calls ResizeKind::PowersOfTwo; Sides are given as
+// their numbers, WxH.
+inline constexpr std::string_view kPowersOfTwoResize = "pow2";
 
 struct PictureEdits {
     // Rows top to bottom: some writers store TGA rows the wrong way up.

@@ -15,6 +15,10 @@
 #include "cli/CliHelp.h"
 #include "cli/ConvertArguments.h"
 #include "codecs/TextureBuilder.h"
+#include "interchange/Compressor.h"
+#include "interchange/OutputKind.h"
+#include "interchange/PictureEdit.h"
+#include "util/NameTable.h"
 #include "workspace/FileNames.h"
 
 namespace texmill {
@@ -136,13 +140,13 @@ TEST(ArgumentsTest, OptionsStandAnywhereAndTakeTheirValueEitherWay) {
 }
 
 TEST(ArgumentsTest, HelpAndVersionGoToStandardOutput) {
-    const std::vector<std::pair<std::vector<std::string>, const char*>> rows = {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
         {{"--help"}, kToolHelp},
         {{"-h"}, kToolHelp},
         {{"info", "--help"}, kInfoHelp},
         {{"check", "-h"}, kCheckHelp},
-        {{"convert", "a.ptx", "--help", "--shiny"}, kConvertHelp},
-        {{"convert", "--to", "png", "-h"}, kConvertHelp},
+        {{"convert", "a.ptx", "--help", "--shiny"}, ConvertHelp()},
+        {{"convert", "--to", "png", "-h"}, ConvertHelp()},
         {{"thumbnail", "--help"}, kThumbnailHelp},
     };
     for (const auto& [arguments, text] : rows) {
@@ -167,9 +171,49 @@ TEST(ArgumentsTest, EveryOptionOfConvertIsInItsHelpItsManualPageAndItsCompletion
     ASSERT_FALSE(completion.empty()) << TEXMILL_CLI_COMPLETION;
     for (const std::string& option : ConvertOptionSpellings()) {
         const std::regex word("(^|[^-a-z])" + option + "($|[^-a-z])");
-        EXPECT_TRUE(std::regex_search(kConvertHelp, word)) << option << " in --help";
+        EXPECT_TRUE(std::regex_search(ConvertHelp(), word)) << option << " in --help";
         EXPECT_TRUE(std::regex_search(manual, word)) << option << " in the manual page";
         EXPECT_TRUE(std::regex_search(completion, word)) << option << " in the completion";
+    }
+}
+
+TEST(ArgumentsTest, TheManualPageAndTheCompletionListEveryNameAnOptionOfConvertTakes) {
+    std::string manual = contentOf(TEXMILL_CLI_MANUAL);
+    manual = std::regex_replace(manual, std::regex("\\\\-"), "-");
+    const std::string completion = contentOf(TEXMILL_CLI_COMPLETION);
+    ASSERT_FALSE(manual.empty()) << TEXMILL_CLI_MANUAL;
+    ASSERT_FALSE(completion.empty()) << TEXMILL_CLI_COMPLETION;
+    std::vector<std::string> batchKinds;
+    for (const OutputKindRow& row : kOutputKinds) {
+        if (row.batch) {
+            batchKinds.emplace_back(row.name);
+        }
+    }
+    // The manual sets the names in bold between roman bars or commas.
+    const std::string bar = "\\fR|\\fP";
+    struct Row {
+        std::string option;
+        std::string completionWords;
+        std::string manualText;
+    };
+    const std::vector<Row> rows = {
+        {"--quality", ListedNames(kQualityNames, " ", " "),
+         ".BI --quality \" " + ListedNames(kQualityNames, bar, bar) + "\"\n"},
+        {"--format", ListedNames(kCompressedFormatNames, " ", " "),
+         ".BI --format \" " + ListedNames(kCompressedFormatNames, bar, bar) + "\"\n"},
+        {"--to", ListedWords(batchKinds, " ", " "),
+         ".BR " + ListedWords(batchKinds, " \", \" ", " \" or \" ") + " :\n"},
+        {"--resize", std::string(kPowersOfTwoResize),
+         ".BI --resize \" WxH" + bar + std::string(kPowersOfTwoResize) + "\"\n"},
+    };
+    for (const Row& row : rows) {
+        const std::regex offer(row.option + "\\)\\s*COMPREPLY=\\(\\$\\(compgen -W '([^']*)'");
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(completion, found, offer))
+            << row.option << " in the completion";
+        EXPECT_EQ(found[1], row.completionWords) << row.option;
+        EXPECT_NE(manual.find(row.manualText), std::string::npos)
+            << row.manualText << " in the manual page";
     }
 }
 
