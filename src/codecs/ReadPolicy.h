@@ -48,7 +48,8 @@ enum class LevelsRead {
     None,
 };
 
-// Where a DDS file's pixel format comes from.
+// Where a DDS file's pixel format comes from. A DXT code is one of the
+// four-character codes DXT1, DXT3 and DXT5.
 enum class DdsFormatRule {
     // The DXT code the caller classified the file by, whatever else the
     // header says; without one, the header's description (DescribeDdsPixels).
@@ -61,12 +62,15 @@ enum class DdsFormatRule {
 };
 
 struct ReadRules {
+    // How refusals speak of the data read.
     Wording wording;
     // The sides of a PTX file, and of a DDS file read by a DXT code.
     SideRule sides;
     // The sides of a DDS file whose header describes its format.
     SideRule describedSides;
+    // What the header's level or mip-map count means.
     CountRule count;
+    // Which levels are read.
     LevelsRead levels;
     // PTX: the first level's record is read with the header, so a file
     // shorter than both is a short header, and its packed size is reported.
@@ -75,6 +79,7 @@ struct ReadRules {
     bool recordSizeChecked;
     // DDS: the file must start with "DDS ".
     bool magicRequired;
+    // DDS: where the pixel format comes from.
     DdsFormatRule ddsFormats;
 };
 
