@@ -1,6 +1,6 @@
 // The loupe's compressed preview of a 2048 x 2048 picture beside the
 // compressor alone on the same picture in the same run, so that the
-// preview's overhead (decoding the blocks as the game does, PSNR and SSIM)
+// preview's overhead (decoding the blocks as Texmill reads them, PSNR and SSIM)
 // reads as a ratio on a loaded machine. The last benchmark runs the preview
 // from the loupe window itself and reports the longest the window's
 // event loop went without turning while the compressor worked.

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the DDS readers as a whole file. The input's last
-// byte chooses the reader: the games' one with the file's own code at offset
-// 84 or with DXT1, DXT3 or DXT5 forced, so every block layout meets every
-// header; or the open command's, which describes a file with the magic and
+// byte chooses the reader: the DDS reader with the file's own code at
+// offset 84 or with DXT1, DXT3 or DXT5 forced, so every block layout meets
+// every header; or the open command's, which describes a file with the magic and
 // none of those codes (DX10 extension, BC4/BC5/BC7, masked pixels) by its
 // header. Only
 // a refusal is an expected outcome; any other exception (an index out of

@@ -1,5 +1,5 @@
-// The DDS reader: the first level read under the games' policy (see
-// TextureLevels.h), decoded into the grid. Mip levels after it are not read.
+// The DDS reader: the first level read under the viewer's policy (see
+// ReadPolicy.h), decoded into the grid. Mip levels after it are not read.
 #include <string>
 
 #include "codecs/TextureLevels.h"
@@ -23,7 +23,7 @@ PixelFormat ReadableDdsFormat(const std::string& code) {
 
 void DecodeDDS(ByteSource& file, PixelFormat format, ImageStore& store) {
     const TextureLevels read = ReadDdsLevels(
-        file, ReadPolicy::Game, format, store.ScratchBuffer.span(0, store.ScratchBuffer.size()));
+        file, ReadPolicy::Viewer, format, store.ScratchBuffer.span(0, store.ScratchBuffer.size()));
     DecodeFirstLevel(read, store);
 }
 

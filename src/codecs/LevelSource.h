@@ -1,6 +1,6 @@
 // The levels of a picture, as the loupe and the comparison see them:
-// how many, the sides of each, each decoded to R, G, B, A rows as the game
-// decodes it, and for block-compressed levels what the blocks say about a
+// how many, the sides of each, each decoded to R, G, B, A rows as Texmill
+// reads it, and for block-compressed levels what the blocks say about a
 // texel. Two kinds: a single picture (an import, or an image edited since
 // it was read), and every level of a PTX or DDS file, read whole, packed or
 // not, by the containers' reader under the copying policy.

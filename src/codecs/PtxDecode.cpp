@@ -1,5 +1,5 @@
-// The PTX reader: the first level read under the games' policy (see
-// TextureLevels.h), decoded into the grid. Later levels are never read. An
+// The PTX reader: the first level read under the viewer's policy (see
+// ReadPolicy.h), decoded into the grid. Later levels are never read. An
 // uncompressed level that is also packed takes its rows from the unpacked
 // data, which has the same layout.
 #include "codecs/TextureLevels.h"
@@ -27,7 +27,7 @@ void DecodeFirstLevel(const TextureLevels& read, ImageStore& store) {
 
 FadeColour DecodePTX(ByteSource& file, ImageStore& store) {
     const TextureLevels read =
-        ReadPtxLevels(file, ReadPolicy::Game,
+        ReadPtxLevels(file, ReadPolicy::Viewer,
                       {store.ScratchBuffer.span(0, store.ScratchBuffer.size()),
                        store.PackedBuffer.span(0, store.PackedBuffer.size())});
     DecodeFirstLevel(read, store);

@@ -9,7 +9,7 @@ namespace texmill {
 
 TextureRead ReadTexture(ByteSource& file, ImageStore& store) {
     const TextureLevels read =
-        ReadTextureLevels(file, ReadPolicy::Game,
+        ReadTextureLevels(file, ReadPolicy::Viewer,
                           {store.ScratchBuffer.span(0, store.ScratchBuffer.size()),
                            store.PackedBuffer.span(0, store.PackedBuffer.size())});
     DecodeFirstLevel(read, store);

@@ -1,6 +1,6 @@
 // Reading a texture file of either kind into the image store: classify it
 // from its first bytes (up to 128), then read its first level under the
-// games' policy (TextureLevels.h; a DDS file with the "DDS " magic and none
+// viewer's policy (ReadPolicy.h; a DDS file with the "DDS " magic and none
 // of the games' DXT codes is described by its header) and decode it. This is
 // the reading core of every command that takes a texture: the window's
 // open, the command-line tool and the writers' tests. Nothing here draws;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <string>
 
 #include "codecs/blocks/LevelDecode.h"
@@ -19,10 +20,9 @@ namespace texmill {
 
 namespace {
 
-// How refusals name the data they are about. The games' reading knows one
-// image; copying names the level.
+// How refusals name the data they are about, as the policy words them.
 struct Naming {
-    ReadPolicy policy;
+    Wording wording;
     const TextureLevels& read;
 
     // "its 4 × 4 DXT1 image" or "level 2 (1 × 1 DXT1)".
@@ -30,21 +30,16 @@ struct Naming {
         const int width = LevelSide(read.width, index);
         const int height = LevelSide(read.height, index);
         const std::string sides = SidesText(width, height) + " " + FormatName(read.format);
-        if (policy == ReadPolicy::Game) {
+        if (wording == Wording::OneImage) {
             return "its " + sides + " image";
         }
         return "level " + std::to_string(index) + " (" + sides + ")";
     }
     std::string packedData(int index) const {
-        return policy == ReadPolicy::Game ? "its packed image data"
-                                          : "the packed data of " + level(index);
+        return wording == Wording::OneImage ? "its packed image data"
+                                            : "the packed data of " + level(index);
     }
 };
-
-// The games take the low 16 bits of a side.
-int gameSide(std::uint32_t field) {
-    return static_cast<int>(field & 0xFFFF);
-}
 
 // The whole 32-bit side, refused unless 1 to 2048.
 int checkedSide(std::uint32_t side) {
@@ -54,17 +49,62 @@ int checkedSide(std::uint32_t side) {
     return static_cast<int>(side);
 }
 
-// Copying walks the chain the header announces; 0 means one level.
-void takeLevelCount(TextureLevels& read, std::int64_t announced) {
-    const int full = FullChainLength(read.width, read.height);
-    if (announced < 0 || announced > full) {
-        throw DecodeError(Refusal::Damaged, "The file announces " + std::to_string(announced) +
-                                                " levels, where a " +
-                                                SidesText(read.width, read.height) +
-                                                " image has at most " + std::to_string(full) + ".");
+// A side field, capped just above the limit so that CheckImageSides can
+// name the refusal without the value wrapping.
+int cappedSide(std::uint32_t field) {
+    return static_cast<int>(std::min<std::uint32_t>(field, kLargestSide + 1));
+}
+
+void takeSides(TextureLevels& read, SideRule rule, std::uint32_t width, std::uint32_t height) {
+    switch (rule) {
+        case SideRule::Low16Bits:
+            read.width = static_cast<int>(width & 0xFFFF);
+            read.height = static_cast<int>(height & 0xFFFF);
+            break;
+        case SideRule::WholeField:
+            read.width = cappedSide(width);
+            read.height = cappedSide(height);
+            break;
+        case SideRule::WholeFieldBigFirst:
+            read.width = checkedSide(width);
+            read.height = checkedSide(height);
+            break;
     }
-    read.statedLevels = static_cast<int>(announced);
-    read.levels = std::max<int>(1, static_cast<int>(announced));
+    CheckImageSides(read.width, read.height);
+}
+
+// The count as the policy takes it, then how many levels it reads.
+void takeLevelCount(TextureLevels& read, const ReadRules& rules, std::uint32_t announced) {
+    switch (rules.count) {
+        case CountRule::LowByteShown:
+            read.statedLevels = static_cast<int>(announced & 0xFF);
+            break;
+        case CountRule::ChainChecked: {
+            const int full = FullChainLength(read.width, read.height);
+            if (announced > static_cast<std::uint32_t>(full)) {
+                throw DecodeError(Refusal::Damaged,
+                                  "The file announces " + std::to_string(announced) +
+                                      " levels, where a " + SidesText(read.width, read.height) +
+                                      " image has at most " + std::to_string(full) + ".");
+            }
+            read.statedLevels = static_cast<int>(announced);
+            break;
+        }
+        case CountRule::AsStored:
+            read.statedLevels = static_cast<int>(std::min<std::uint32_t>(announced, INT_MAX));
+            break;
+    }
+    switch (rules.levels) {
+        case LevelsRead::First:
+            read.levels = 1;
+            break;
+        case LevelsRead::Counted:
+            read.levels = std::max(1, read.statedLevels);
+            break;
+        case LevelsRead::None:
+            read.levels = 0;
+            break;
+    }
 }
 
 std::span<std::uint8_t> reserve(const TextureLevels& read, std::span<std::uint8_t> out) {
@@ -94,16 +134,17 @@ void readPlain(ByteSource& file, const std::string& what, std::span<std::uint8_t
 }
 
 // A packed stream of `packedSize` bytes unpacked into exactly `level`.
-void readPacked(ByteSource& file, const Naming& naming, int index, std::int32_t packedSize,
-                std::span<std::uint8_t> level, std::span<std::uint8_t> packedWork) {
-    const bool game = naming.policy == ReadPolicy::Game;
+void readPacked(ByteSource& file, const ReadRules& rules, const Naming& naming, int index,
+                std::int32_t packedSize, std::span<std::uint8_t> level,
+                std::span<std::uint8_t> packedWork) {
     const std::uint64_t rest = file.remaining();
     if (packedSize < 0 || static_cast<std::uint64_t>(packedSize) > packedWork.size() ||
         static_cast<std::uint64_t>(packedSize) > rest) {
         throw DecodeError(Refusal::BadPackedSize,
                           "The file gives an impossible size of " + std::to_string(packedSize) +
                               " bytes for " + naming.packedData(index) + ": the file has " +
-                              ByteCount(rest) + " after its " + (game ? "header." : "record."));
+                              ByteCount(rest) + " after its " +
+                              (rules.recordWithHeader && index == 0 ? "header." : "record."));
     }
     const std::uint64_t start = file.position();
     const auto packed = packedWork.first(static_cast<std::size_t>(packedSize));
@@ -115,12 +156,13 @@ void readPacked(ByteSource& file, const Naming& naming, int index, std::int32_t 
     const std::size_t produced = UnpackLzss(packed, level);
     if (produced < level.size()) {
         throw DecodeError(Refusal::UnpacksShort,
-                          game ? "The packed image data unpacks to only " + ByteCount(produced) +
-                                     ", but " + naming.level(index) + " needs " +
-                                     ByteCount(level.size()) + "."
-                               : "The packed data of " + naming.level(index) + " unpacks to only " +
-                                     ByteCount(produced) + ", but the level needs " +
-                                     ByteCount(level.size()) + ".");
+                          naming.wording == Wording::OneImage
+                              ? "The packed image data unpacks to only " + ByteCount(produced) +
+                                    ", but " + naming.level(index) + " needs " +
+                                    ByteCount(level.size()) + "."
+                              : "The packed data of " + naming.level(index) + " unpacks to only " +
+                                    ByteCount(produced) + ", but the level needs " +
+                                    ByteCount(level.size()) + ".");
     }
 }
 
@@ -132,16 +174,18 @@ LevelChain chainOf(const TextureLevels& read) {
     return {read.format, read.masks, read.width, read.height, read.levels, true};
 }
 
-// A level's record as the policy takes it: copying needs the whole record
-// and its payload size to be the level's, or the next level could not be
-// found; the games go by the header and read the packed size alone.
-void checkRecord(ByteSource& file, const Naming& naming, const LevelSpan& span) {
+// A level's record as the policy takes it: the whole record, and where the
+// policy checks it its payload size the level's, or the next level could
+// not be found; otherwise the header decides and the packed size alone is
+// read.
+void checkRecord(ByteSource& file, const ReadRules& rules, const Naming& naming,
+                 const LevelSpan& span) {
     if (span.end == LevelEnd::RecordCut) {
         throw TruncatedFile(Refusal::PayloadTruncated, "the record of " + naming.level(span.index),
                             span.recordAt + ptx::kLevelRecordBytes, file.size());
     }
     const std::uint32_t payloadSize = span.record.payloadSize;
-    if (naming.policy == ReadPolicy::Copy && payloadSize != span.size) {
+    if (rules.recordSizeChecked && payloadSize != span.size) {
         throw DecodeError(Refusal::Damaged, "The record of " + naming.level(span.index) +
                                                 " gives " + ByteCount(payloadSize) +
                                                 ", where the level holds " + ByteCount(span.size) +
@@ -149,13 +193,13 @@ void checkRecord(ByteSource& file, const Naming& naming, const LevelSpan& span) 
     }
 }
 
-TextureLevels ptxHeader(ByteSource& file, ReadPolicy policy, std::array<std::uint8_t, 24>& head) {
-    const bool game = policy == ReadPolicy::Game;
-    // The games read the first level's record with the header.
-    const std::size_t wanted = game ? ptx::kHeaderBytes : ptx::kTextureHeaderBytes;
+TextureLevels ptxHeader(ByteSource& file, const ReadRules& rules,
+                        std::array<std::uint8_t, ptx::kHeaderBytes>& head) {
+    const std::size_t wanted =
+        rules.recordWithHeader ? ptx::kHeaderBytes : ptx::kTextureHeaderBytes;
     const std::size_t got = ReadAvailable(file, std::span(head).first(wanted));
     const bool ptxMarks = IsPtxTypeAndDepth(head[ptx::kType], head[ptx::kDepth]);
-    if (game && got >= 2 && !ptxMarks) {
+    if (rules.wording == Wording::OneImage && got >= 2 && !ptxMarks) {
         throw DecodeError(Refusal::NotPtx,
                           "This is not a PTX texture: it starts with type " +
                               std::to_string(head[ptx::kType]) + " and depth " +
@@ -175,19 +219,11 @@ TextureLevels ptxHeader(ByteSource& file, ReadPolicy policy, std::array<std::uin
     read.format = header.format();
     read.hasAlpha = header.hasAlpha();
     read.fade = header.fade;
-    if (game) {
-        read.width = gameSide(header.width);
-        read.height = gameSide(header.height);
-        CheckImageSides(read.width, read.height);
-        read.statedLevels = header.levelCount;
-        read.levels = 1;
+    takeSides(read, rules.sides, header.width, header.height);
+    takeLevelCount(read, rules, header.levelCount);
+    if (rules.recordWithHeader) {
         read.packedSize =
             ParsePtxRecord(std::span(head).subspan(ptx::kTextureHeaderBytes)).packedSize;
-    } else {
-        read.width = checkedSide(header.width);
-        read.height = checkedSide(header.height);
-        CheckImageSides(read.width, read.height);
-        takeLevelCount(read, header.levelCount);
     }
     return read;
 }
@@ -195,22 +231,17 @@ TextureLevels ptxHeader(ByteSource& file, ReadPolicy policy, std::array<std::uin
 // ---- DDS: the 128-byte preamble (with the DX10 extension, 148 bytes),
 // then the levels back to back.
 
-// A side field, capped just above the limit so that CheckImageSides can
-// name the refusal without the value wrapping.
-int cappedSide(std::uint32_t field) {
-    return static_cast<int>(std::min<std::uint32_t>(field, kLargestSide + 1));
-}
-
-DdsPixelLayout gamesLayout(PixelFormat format) {
+// A file read by a DXT code: that format, the level at 128.
+DdsPixelLayout codeLayout(PixelFormat format) {
     return {format, {}, dds::kHeaderBytes, FormatInfo(format).hasAlpha};
 }
 
-// Copying takes what our DDS writer can write again: the games' codes, also
+// Copying takes what our DDS writer can write again: the DXT codes, also
 // when the DX10 extension names them (a cube map, volume or array is
 // refused by name there); nullopt for every other format.
 std::optional<DdsPixelLayout> copiedLayout(std::span<const std::uint8_t> firstBytes) {
     if (const std::optional<PixelFormat> format = DdsFormat(firstBytes)) {
-        return gamesLayout(*format);
+        return codeLayout(*format);
     }
     if (DdsCode(firstBytes) != "DX10") {
         return std::nullopt;
@@ -222,27 +253,36 @@ std::optional<DdsPixelLayout> copiedLayout(std::span<const std::uint8_t> firstBy
     return layout;
 }
 
-// The one place that tells a DDS file's pixel format and where its first
-// level starts, from its first bytes (up to 148), under each policy:
-// - the games' reading of a file classified by one of their codes: that
-//   format (whatever the header says besides), the level at 128;
-// - the check: one of the games' codes the same way, magic or not;
-// - copying: copiedLayout, nullopt for a format it does not copy;
-// - otherwise DescribeDdsPixels, which refuses what it does not read.
-std::optional<DdsPixelLayout> ddsLayout(std::span<const std::uint8_t> firstBytes, ReadPolicy policy,
-                                        std::optional<PixelFormat> classified) {
-    if (policy == ReadPolicy::Game && classified) {
-        return gamesLayout(*classified);
+// A DDS file's format and where its first level starts, and whether a DXT
+// code decided them rather than the header's description.
+struct FoundLayout {
+    DdsPixelLayout layout;
+    bool byCode = false;
+};
+
+// The one place that tells a DDS file's pixel format, from its first bytes
+// (up to 148), by the policy's rule; nullopt for a format copying does not
+// take. DescribeDdsPixels refuses what it does not read.
+std::optional<FoundLayout> ddsLayout(std::span<const std::uint8_t> firstBytes, DdsFormatRule rule,
+                                     std::optional<PixelFormat> classified) {
+    std::optional<PixelFormat> code;
+    switch (rule) {
+        case DdsFormatRule::Classified:
+            code = classified;
+            break;
+        case DdsFormatRule::Copyable:
+            if (const std::optional<DdsPixelLayout> layout = copiedLayout(firstBytes)) {
+                return FoundLayout{*layout, DdsFormat(firstBytes).has_value()};
+            }
+            return std::nullopt;
+        case DdsFormatRule::CodeElseHeader:
+            code = DdsFormat(firstBytes);
+            break;
     }
-    if (policy == ReadPolicy::Copy) {
-        return copiedLayout(firstBytes);
+    if (code) {
+        return FoundLayout{codeLayout(*code), true};
     }
-    if (policy == ReadPolicy::Strict) {
-        if (const std::optional<PixelFormat> format = DdsFormat(firstBytes)) {
-            return gamesLayout(*format);
-        }
-    }
-    return DescribeDdsPixels(firstBytes);
+    return FoundLayout{DescribeDdsPixels(firstBytes), false};
 }
 
 // Up to 148 first bytes: the extension is read only after a whole header.
@@ -263,61 +303,35 @@ void takeLayout(TextureLevels& read, const DdsPixelLayout& layout) {
 
 // Reads the header, and the extension after the code "DX10", from offset
 // 0, and leaves the file where the first level starts.
-TextureLevels ddsHeader(ByteSource& file, ReadPolicy policy,
+TextureLevels ddsHeader(ByteSource& file, const ReadRules& rules,
                         std::optional<PixelFormat> classified) {
     std::array<std::uint8_t, dds::kExtendedHeaderBytes> extended{};
-    const bool games = policy == ReadPolicy::Game && classified;
-    // The games read the 128 bytes of the header and no more.
-    const std::size_t got = games
+    // A format the caller classified needs no extension: only the 128 bytes
+    // of the header are read.
+    const bool formatGiven = rules.ddsFormats == DdsFormatRule::Classified && classified;
+    const std::size_t got = formatGiven
                                 ? ReadAvailable(file, std::span(extended).first(dds::kHeaderBytes))
                                 : readDdsPreamble(file, extended);
-    const auto firstBytes = std::span(extended).first(got);
-    const bool wholeHeader = got >= dds::kHeaderBytes;
-    TextureLevels read;
-    read.container = Container::Dds;
-    if (policy == ReadPolicy::Game && !games) {
-        // Every other kind: the format from the header and the extension,
-        // the whole 32-bit sides.
-        const DdsPixelLayout layout = *ddsLayout(firstBytes, policy, classified);
-        const DdsHeader header = ParseDdsHeader(firstBytes);
-        takeLayout(read, layout);
-        read.width = cappedSide(header.width);
-        read.height = cappedSide(header.height);
-        CheckImageSides(read.width, read.height);
-        read.statedLevels = static_cast<int>(header.mipMapCount & 0xFF);
-        read.levels = 1;
-        file.seek(layout.dataOffset);
-        return read;
-    }
-    if (!wholeHeader) {
+    if (got < dds::kHeaderBytes) {
         throw TruncatedFile(Refusal::HeaderTruncated, "a DDS header", dds::kHeaderBytes, got);
     }
+    const auto firstBytes = std::span(extended).first(got);
     const DdsHeader header = ParseDdsHeader(firstBytes);
-    if (games) {
-        // As the games read them: no magic needed, the format the caller
-        // classified, the low 16 bits of the sides.
-        takeLayout(read, *ddsLayout(firstBytes, policy, classified));
-        read.width = gameSide(header.width);
-        read.height = gameSide(header.height);
-        CheckImageSides(read.width, read.height);
-        read.statedLevels = static_cast<int>(header.mipMapCount & 0xFF);
-        read.levels = 1;
-        return read;
-    }
-    if (!header.magic) {
+    if (rules.magicRequired && !header.magic) {
         throw DecodeError(Refusal::UnsupportedKind, "This DDS file does not start with \"DDS \".");
     }
-    const std::optional<DdsPixelLayout> layout = ddsLayout(firstBytes, policy, classified);
-    if (!layout) {
+    const std::optional<FoundLayout> found = ddsLayout(firstBytes, rules.ddsFormats, classified);
+    if (!found) {
         throw DecodeError(Refusal::UnsupportedKind,
                           "Only DDS files with " + DdsFormatNames("or") + " blocks can be copied.");
     }
-    takeLayout(read, *layout);
-    read.width = checkedSide(header.width);
-    read.height = checkedSide(header.height);
-    CheckImageSides(read.width, read.height);
-    takeLevelCount(read, header.mipMapCount);
-    file.seek(layout->dataOffset);
+    TextureLevels read;
+    read.container = Container::Dds;
+    takeLayout(read, found->layout);
+    takeSides(read, found->byCode ? rules.sides : rules.describedSides, header.width,
+              header.height);
+    takeLevelCount(read, rules, header.mipMapCount);
+    file.seek(found->layout.dataOffset);
     return read;
 }
 
@@ -336,21 +350,23 @@ std::span<const std::uint8_t> TextureLevels::level(int index) const {
 }
 
 TextureLevels ReadPtxLevels(ByteSource& file, ReadPolicy policy, LevelBuffers buffers) {
+    const ReadRules& rules = RulesOf(policy);
     std::array<std::uint8_t, ptx::kHeaderBytes> head{};
-    TextureLevels read = ptxHeader(file, policy, head);
-    const Naming naming{policy, read};
+    TextureLevels read = ptxHeader(file, rules, head);
+    const Naming naming{rules.wording, read};
     const auto bytes = reserve(read, buffers.out);
     const LevelWalk walk = WalkPtxLevels(file, chainOf(read), buffers.packedWork.size());
     std::size_t offset = 0;
     for (int index = 0; index < read.levels; ++index) {
         // The walk stops at a level only for a fault that refuses it below.
         const LevelSpan& span = walk.levels.at(static_cast<std::size_t>(index));
-        checkRecord(file, naming, span);
+        checkRecord(file, rules, naming, span);
         const auto size = static_cast<std::size_t>(span.size);
         const auto level = bytes.subspan(offset, size);
         file.seek(span.dataAt);
         if (span.record.packedSize != 0) {
-            readPacked(file, naming, index, span.record.packedSize, level, buffers.packedWork);
+            readPacked(file, rules, naming, index, span.record.packedSize, level,
+                       buffers.packedWork);
         } else {
             readPlain(file, naming.level(index), level);
         }
@@ -362,12 +378,12 @@ TextureLevels ReadPtxLevels(ByteSource& file, ReadPolicy policy, LevelBuffers bu
 
 TextureLevels ReadDdsLevels(ByteSource& file, ReadPolicy policy,
                             std::optional<PixelFormat> classified, std::span<std::uint8_t> out) {
-    TextureLevels read = ddsHeader(file, policy, classified);
+    const ReadRules& rules = RulesOf(policy);
+    TextureLevels read = ddsHeader(file, rules, classified);
     const auto bytes = reserve(read, out);
-    // The games name the one image; copying counts the levels.
     const std::string what =
-        policy == ReadPolicy::Game
-            ? Naming{policy, read}.level(0)
+        rules.wording == Wording::OneImage
+            ? Naming{rules.wording, read}.level(0)
             : "its " + std::to_string(read.levels) + " " + FormatName(read.format) + " levels";
     readPlain(file, what, bytes);
     read.bytes = bytes;
@@ -387,7 +403,10 @@ DdsDescription DescribeDds(ByteSource& file) {
     described.header = ParseDdsHeader(firstBytes);
     described.gamesCode = DdsFormat(firstBytes).has_value();
     try {
-        described.layout = ddsLayout(firstBytes, ReadPolicy::Strict, std::nullopt);
+        if (const std::optional<FoundLayout> found =
+                ddsLayout(firstBytes, RulesOf(ReadPolicy::Strict).ddsFormats, std::nullopt)) {
+            described.layout = found->layout;
+        }
     } catch (const DecodeError& refusal) {
         described.refusal = refusal.what();
     }
@@ -421,8 +440,8 @@ TextureLevels ReadTextureLevels(ByteSource& file, ReadPolicy policy, LevelBuffer
     file.seek(0);
     const std::size_t got = ReadAvailable(file, head);
     const std::optional<TextureKind> kind = ClassifyTexture(std::span(head).first(got));
-    // A DDS file with none of the games' codes is described by its header
-    // and DX10 extension.
+    // A DDS file with none of the DXT codes is described by its header and
+    // DX10 extension.
     if (!kind && HasDdsMagic(std::span(head).first(got))) {
         file.seek(0);
         return ReadDdsLevels(file, policy, std::nullopt, buffers.out);

@@ -1,7 +1,7 @@
 // The two texture readers: PTX files of the games (uncompressed, DXT1 or
 // DXT5 blocks, LZSS-packed or not) and DDS files with DXT1, DXT3 or DXT5
-// blocks. Each reads only the first, largest level, under the games' policy
-// (see TextureLevels.h).
+// blocks. Each reads only the first, largest level, under the viewer's policy
+// (see ReadPolicy.h).
 //
 // Both are all-or-nothing: every size is checked against the file's length
 // and the level is read (and unpacked) into the store's work buffers before

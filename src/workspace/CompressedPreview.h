@@ -1,5 +1,5 @@
 // What compression will do to a picture, without any file: our compressor
-// encodes it in memory, its first level is decoded as the game decodes it,
+// encodes it in memory, its first level is decoded as Texmill reads it,
 // and the result is measured against the picture. The compressor writes its
 // whole chain, as a save would, so the time is the save's.
 #pragma once

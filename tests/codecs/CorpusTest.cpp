@@ -183,7 +183,7 @@ std::string classify(const Bytes& file) {
 // Opens as the open command would; a file it cannot classify goes to the
 // reader of its extension: a DDS file with the "DDS " magic and another
 // pixel format to the open command's reading, which describes it by its
-// header, else the games' one.
+// header, else the DDS reader with the file's own code.
 Outcome open(const Bytes& file, bool ddsExtension, ImageStore& store, test::RecordingSink& sink) {
     const std::string kind = classify(file);
     const bool asDds = kind == "DXT" || (kind.empty() && ddsExtension);

@@ -1,8 +1,8 @@
-// One walk, three policies: the same bytes read as the games read them
+// One walk, three policies: the same bytes read as the viewer reads them
 // (first level, low 16 bits of the sides, the count kept for display), as a
 // block copy reads them (every level, whole fields, counts and records
 // checked, only formats it can write again), and as the check describes
-// them (nothing refused).
+// them (the header alone, nothing judged).
 #include "codecs/TextureLevels.h"
 
 #include <gtest/gtest.h>
@@ -55,47 +55,93 @@ TEST(TextureLevels, EachPolicyReadsTheSameBytesItsOwnWay) {
     struct Case {
         const char* name;
         Bytes file;
-        Expected game;
+        Expected viewer;
         Expected copy;
+        Expected strict;
     };
     // 8 x 8 DXT5: 64 + 16 bytes for its first two levels.
     const Bytes twoLevels(80, 0x11);
+    Bytes noMagic = test::BuildDds({8, 8, 1, "DXT1"}, twoLevels);
+    noMagic[0] = 'X';
+    test::DdsDescription wideDx10 = dx10(77);
+    wideDx10.width = 65536 + 8;
+    test::DdsDescription wideAndEmptyDx10 = dx10(77);
+    wideAndEmptyDx10.width = 5000;
+    wideAndEmptyDx10.height = 0;
+    Bytes cutRecord = test::BuildPtx({1, 32, 8, 8, 1, {}, 0, std::nullopt}, Bytes(64, 0));
+    cutRecord.resize(20);
     const std::vector<Case> cases = {
-        {"a DDS chain", test::BuildDds({8, 8, 2, "DXT5"}, twoLevels), {8, 2, 1}, {8, 2, 2}},
-        {"mip count 0", test::BuildDds({8, 8, 0, "DXT5"}, twoLevels), {8, 0, 1}, {8, 0, 1}},
-        {"mip count 258: the games see its low byte",
+        {"a DDS chain",
+         test::BuildDds({8, 8, 2, "DXT5"}, twoLevels),
+         {8, 2, 1},
+         {8, 2, 2},
+         {8, 2, 0}},
+        {"mip count 0",
+         test::BuildDds({8, 8, 0, "DXT5"}, twoLevels),
+         {8, 0, 1},
+         {8, 0, 1},
+         {8, 0, 0}},
+        {"mip count 258: the viewer sees its low byte",
          test::BuildDds({8, 8, 258, "DXT5"}, twoLevels),
          {8, 2, 1},
-         {0, 0, 0, Refusal::Damaged}},
-        {"width 65544: the games see 8",
+         {0, 0, 0, Refusal::Damaged},
+         {8, 258, 0}},
+        {"width 65544: the viewer sees 8",
          test::BuildDds({65536 + 8, 8, 1, "DXT5"}, twoLevels),
          {8, 1, 1},
-         {0, 0, 0, Refusal::TooBig}},
+         {0, 0, 0, Refusal::TooBig},
+         {8, 1, 0}},
+        {"DX10 width 65544: a described file's whole field counts for the viewer",
+         test::BuildDds(wideDx10, twoLevels),
+         {0, 0, 0, Refusal::TooBig},
+         {0, 0, 0, Refusal::TooBig},
+         {8, 2, 0}},
+        {"DX10 5000 x 0: a copy names the big side first",
+         test::BuildDds(wideAndEmptyDx10, twoLevels),
+         {0, 0, 0, Refusal::ZeroSide},
+         {0, 0, 0, Refusal::TooBig},
+         {0, 0, 0, Refusal::ZeroSide}},
+        {"no magic: only a copy needs it",
+         noMagic,
+         {8, 1, 1, std::nullopt, PixelFormat::Dxt1},
+         {0, 0, 0, Refusal::UnsupportedKind},
+         {8, 1, 0, std::nullopt, PixelFormat::Dxt1}},
         {"a PTX record that disagrees with its level",
          test::BuildPtx({1, 32, 8, 8, 1, {}, 0, 99}, Bytes(64, 0)),
          {8, 1, 1},
-         {0, 0, 0, Refusal::Damaged}},
-        {"DX10 BC3: both read it, from after the extension",
+         {0, 0, 0, Refusal::Damaged},
+         {8, 1, 0}},
+        {"a PTX cut inside its first record: the viewer reads it with the header",
+         cutRecord,
+         {0, 0, 0, Refusal::HeaderTruncated},
+         {0, 0, 0, Refusal::PayloadTruncated},
+         {8, 1, 0}},
+        {"DX10 BC3: all read it, from after the extension",
          test::BuildDds(dx10(77), twoLevels),
          {8, 2, 1},
-         {8, 2, 2}},
-        {"DX10 BC7: the games' reading describes it, a copy refuses it",
+         {8, 2, 2},
+         {8, 2, 0}},
+        {"DX10 BC7: the viewer describes it, a copy refuses it",
          test::BuildDds(dx10(98), twoLevels),
          {8, 2, 1, std::nullopt, PixelFormat::Bc7},
-         {0, 0, 0, Refusal::UnsupportedKind}},
+         {0, 0, 0, Refusal::UnsupportedKind},
+         {8, 2, 0, std::nullopt, PixelFormat::Bc7}},
         {"masked pixels: read, not copied",
          test::BuildDds({8, 8, 1, std::string(4, '\0'), 0x40, 16, {0xF800, 0x7E0, 0x1F, 0}},
                         Bytes(128, 0)),
          {8, 1, 1, std::nullopt, PixelFormat::Masked},
-         {0, 0, 0, Refusal::UnsupportedKind}},
-        {"a DX10 cube map: refused by name either way",
+         {0, 0, 0, Refusal::UnsupportedKind},
+         {8, 1, 0, std::nullopt, PixelFormat::Masked}},
+        {"a DX10 cube map: refused by name every way",
          test::BuildDds(dx10(77, {77, 3, 4, 1}), twoLevels),
+         {0, 0, 0, Refusal::UnsupportedKind},
          {0, 0, 0, Refusal::UnsupportedKind},
          {0, 0, 0, Refusal::UnsupportedKind}},
         {"a PTX with more levels than it holds",
          test::BuildPtx({1, 32, 8, 8, 2, {}, 0, std::nullopt}, Bytes(64, 0)),
          {8, 2, 1},
-         {0, 0, 0, Refusal::PayloadTruncated}},
+         {0, 0, 0, Refusal::PayloadTruncated},
+         {8, 2, 0}},
     };
     for (const auto& c : cases) {
         const auto check = [&](ReadPolicy policy, const Expected& want, const char* label) {
@@ -108,8 +154,9 @@ TEST(TextureLevels, EachPolicyReadsTheSameBytesItsOwnWay) {
                 EXPECT_EQ(got.format, want.format) << c.name << " (" << label << ")";
             }
         };
-        check(ReadPolicy::Game, c.game, "game");
+        check(ReadPolicy::Viewer, c.viewer, "viewer");
         check(ReadPolicy::Copy, c.copy, "copy");
+        check(ReadPolicy::Strict, c.strict, "strict");
     }
 }
 
@@ -122,8 +169,8 @@ TEST(TextureLevels, CopyingClassifiesTheFormatsItCanWriteAgain) {
     Bytes noMagic = test::BuildDds({8, 8, 1, "DXT1"}, {});
     noMagic[0] = 'X';
     const std::vector<Case> cases = {
-        {"the games' code", test::BuildDds({8, 8, 1, "DXT3"}, {}), PixelFormat::Dxt3},
-        {"the games' code without the magic", noMagic, PixelFormat::Dxt1},
+        {"a DXT code", test::BuildDds({8, 8, 1, "DXT3"}, {}), PixelFormat::Dxt3},
+        {"a DXT code without the magic", noMagic, PixelFormat::Dxt1},
         {"DX10 BC1", test::BuildDds(dx10(71), {}), PixelFormat::Dxt1},
         {"DX10 BC7", test::BuildDds(dx10(98), {}), std::nullopt},
         {"DX10 BC3 array", test::BuildDds(dx10(77, {77, 3, 0, 6}), {}), std::nullopt},
@@ -143,11 +190,11 @@ TEST(TextureLevels, TheStrictDescriptionRefusesNothing) {
     Bytes noMagic = test::BuildDds({8, 8, 1, "DXT1"}, {});
     noMagic[0] = 'X';
     MemorySource noMagicSource(noMagic);
-    const DdsDescription games = DescribeDds(noMagicSource);
-    EXPECT_FALSE(games.header.magic);
-    EXPECT_TRUE(games.gamesCode);
-    ASSERT_TRUE(games.layout);
-    EXPECT_EQ(games.layout->format, PixelFormat::Dxt1);
+    const DdsDescription coded = DescribeDds(noMagicSource);
+    EXPECT_FALSE(coded.header.magic);
+    EXPECT_TRUE(coded.gamesCode);
+    ASSERT_TRUE(coded.layout);
+    EXPECT_EQ(coded.layout->format, PixelFormat::Dxt1);
 
     const Bytes cube = test::BuildDds(dx10(98, {98, 3, 4, 1}), {});
     MemorySource cubeSource(cube);

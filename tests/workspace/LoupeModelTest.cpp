@@ -119,7 +119,7 @@ Bytes solidLevel(int width, int height, std::uint16_t colour, std::uint8_t alpha
     return level;
 }
 
-// Red of each level as the game decodes 5-bit red r: r << 3.
+// Red of each level as Texmill reads 5-bit red r: r << 3.
 constexpr std::array<std::uint16_t, 5> kLevelColours = {0xF800, 0x8000, 0x4000, 0x2000, 0x0800};
 
 // A 16 x 16 DXT5 PTX of five levels, levels 0, 2 and 3 packed; one colour

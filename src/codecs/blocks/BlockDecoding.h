@@ -2,11 +2,11 @@
 // interpolated alpha block (DXT5 and 32-bit PTX) and the 8-byte explicit
 // alpha block (DXT3). Texel k lies in block row k / 4 and column k % 4.
 //
-// The arithmetic is the one the games' textures were authored against, and
-// it differs from most DXT decoders: endpoints are widened by shifting only
-// (full intensity reads 248/252/248, not 255), thirds are rounded to the
-// nearest integer, and the three-colour mode is taken whenever c0 <= c1 in
-// every colour block, also the colour half of DXT3/DXT5 blocks, with entry 3
+// The arithmetic is Texmill's own reading of the blocks, and it differs
+// from most DXT decoders: endpoints are widened by shifting only (full
+// intensity reads 248/252/248, not 255), thirds are rounded to the nearest
+// integer, and the three-colour mode is taken whenever c0 <= c1 in every
+// colour block, also the colour half of DXT3/DXT5 blocks, with entry 3
 // equal to entry 2 rather than black or transparent.
 //
 // Each block kind is a small palette object built once per block, whose

@@ -1,5 +1,5 @@
-// What the blocks of a block-compressed level say about one texel, as the
-// game decodes them: the colour block's two 5:6:5 endpoints (as stored and
+// What the blocks of a block-compressed level say about one texel, as
+// Texmill reads them: the colour block's two 5:6:5 endpoints (as stored and
 // as widened), its mode (four colours when c0 > c1, else three) and the
 // texel's 2-bit index; for DXT5 also the alpha block's two endpoints, its
 // mode (eight values when a0 > a1, else six plus 0 and 255) and the texel's

@@ -70,11 +70,11 @@ std::string PrintableCode(std::span<const std::uint8_t> code);
 // The format the four-character code names when it is one of the games'
 // codes (the `fourCC` of the format table), whatever the pixel-format flags
 // and the magic say; nullopt for any other code or bytes too short to say.
-// This is how the games and the open command tell a DDS file.
+// This is how the open command tells a DDS file.
 std::optional<PixelFormat> DdsFormat(std::span<const std::uint8_t> firstBytes);
 
 // The fields of the 128-byte preamble the readers and the check look at,
-// as stored; the reading policy decides which bits count (the games take
+// as stored; the reading policy decides which bits count (the viewer takes
 // the low 16 bits of the sides and the low byte of the mip-map count).
 struct DdsHeader {
     bool magic = false;

@@ -45,8 +45,8 @@ struct PixelFormatInfo {
     // Whether the stored texels carry alpha of their own (masked pixels:
     // when their masks have an alpha channel).
     bool hasAlpha;
-    // Whether a PTX file can hold the levels as they are (the games take
-    // DXT1 and DXT5 blocks, and the uncompressed pixels).
+    // Whether a PTX file can hold the levels as they are (its type and
+    // depth name DXT1 or DXT5 blocks, or uncompressed pixels).
     bool ptxHoldsIt;
     // The DDS four-character code the games know the format by, which also
     // marks the files our DDS writer makes; nullptr for the others.

@@ -44,7 +44,7 @@ bool IsPtxTypeAndDepth(std::uint8_t type, std::uint8_t depth);
 PixelFormat PtxFormat(std::uint8_t type, std::uint8_t depth);
 
 // The 16-byte texture header, every field as stored; the reading policy
-// decides which bits count (the games take the low 16 bits of the sides).
+// decides which bits count (the viewer takes the low 16 bits of the sides).
 struct PtxHeader {
     std::uint8_t type = 0;
     std::uint8_t depth = 0;
