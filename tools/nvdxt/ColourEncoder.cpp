@@ -18,23 +18,34 @@ namespace {
 using colour_fit::Fit;
 using colour_fit::Points;
 
-// What a quality runs, in this order, after the range fit; a zero or a
-// false leaves a step out.
+// What a quality runs, in this order, after the range fit; a step left at
+// zero or false is not run.
 struct ColourPlan {
     Quality quality;
-    int leastSquaresRounds;  // from the range fit's extremes
-    bool evenStart;          // a second start, spread evenly along the axis
-    int refineRounds;        // of the better start, and of the other when close
-    bool flatPair;           // the flat table's pair for nearly flat blocks
-    bool clusterFit;         // along the axis, then along the best endpoints
-    bool polish;
-    bool viewerLeaning;  // the whole search again under the viewer-leaning weighing
+    int leastSquaresRounds = 0;  // from the range fit's extremes
+    bool evenStart = false;      // a second start, spread evenly along the axis
+    int refineRounds = 0;        // of the better start, and of the other when close
+    bool flatPair = false;       // the flat table's pair for nearly flat blocks
+    bool clusterFit = false;     // along the axis, then along the best endpoints
+    bool polish = false;
+    bool viewerLeaning = false;  // all of it again, weighed to lean to the viewer
 };
 
 constexpr ColourPlan kPlans[] = {
-    {Quality::Fast, 0, false, 0, false, false, false, false},
-    {Quality::Normal, 2, true, 2, true, false, false, false},
-    {Quality::Best, 4, true, 8, true, true, true, true},
+    {.quality = Quality::Fast},
+    {.quality = Quality::Normal,
+     .leastSquaresRounds = 2,
+     .evenStart = true,
+     .refineRounds = 2,
+     .flatPair = true},
+    {.quality = Quality::Best,
+     .leastSquaresRounds = 4,
+     .evenStart = true,
+     .refineRounds = 8,
+     .flatPair = true,
+     .clusterFit = true,
+     .polish = true,
+     .viewerLeaning = true},
 };
 
 constexpr const ColourPlan& planFor(Quality quality) {
