@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "nvdxt/FlatColour.h"
 #include "nvdxt/colour/ChannelRefit.h"
 #include "nvdxt/colour/ClusterFit.h"
 #include "nvdxt/colour/ColourMaths.h"
+#include "nvdxt/colour/FlatColour.h"
 #include "nvdxt/colour/LeastSquaresFit.h"
 #include "nvdxt/colour/NearFlatFit.h"
 #include "nvdxt/colour/Polish.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "nvdxt/FlatColour.h"
+#include "nvdxt/colour/FlatColour.h"
 
 namespace texmill::dxt::colour_fit {
 
