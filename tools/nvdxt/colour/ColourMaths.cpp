@@ -10,23 +10,6 @@ constexpr int kFieldShift[3] = {11, 5, 0};
 
 }  // namespace
 
-void Points::seal() {
-    squares = 0;
-    if (count == 0) {
-        return;
-    }
-    for (int k = 0; k < 16; ++k) {
-        const int* p = v[k < count ? k : 0];
-        for (int c = 0; c < 3; ++c) {
-            channel[c][k] = static_cast<float>(p[c]);
-        }
-        if (k < count) {
-            squares += (weighing.shifting + weighing.repeating) *
-                       (p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-        }
-    }
-}
-
 // A squared miss w (p - v)^2 summed over both readings is
 // w v^2 - 2 v (w p) + w p^2: its first term is the same for every entry,
 // so entries are compared on the other two alone, and the first is added

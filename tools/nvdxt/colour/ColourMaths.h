@@ -84,7 +84,22 @@ struct Points {
 
     void add(const int* texel) { std::copy(texel, texel + 3, v[count++]); }
 
-    void seal();
+    void seal() {
+        squares = 0;
+        if (count == 0) {
+            return;
+        }
+        for (int k = 0; k < 16; ++k) {
+            const int* p = v[k < count ? k : 0];
+            for (int c = 0; c < 3; ++c) {
+                channel[c][k] = static_cast<float>(p[c]);
+            }
+            if (k < count) {
+                squares += (weighing.shifting + weighing.repeating) *
+                           (p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            }
+        }
+    }
 };
 
 struct Endpoints {
