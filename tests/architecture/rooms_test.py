@@ -4,8 +4,9 @@ headers of its own room and of the rooms below it, never of a room above.
 From the bottom: util, image, codecs/formats, codecs/blocks, codecs (the
 whole-texture floor), codecs/check (the strict check, on the whole-texture
 floor), then the Qt floors workspace, interchange, ui and app. The
-compressor (nvdxt) sits on the codecs; the command-line tool on every floor
-but the window's. An include the table does not know fails too, so a
+compressor (nvdxt) sits on the codecs, with its colour fits (nvdxt/colour)
+between the two, seen by no other room; the command-line tool on every
+floor but the window's. An include the table does not know fails too, so a
 new room has to be placed here before it is used."""
 
 import re
@@ -23,7 +24,8 @@ BELOW = {
     "codecs/blocks": {"util", "image", "codecs/formats"},
     "codecs": {"util", "image", "codecs/formats", "codecs/blocks"},
     "codecs/check": {"util", "image", "codecs/formats", "codecs/blocks", "codecs"},
-    "nvdxt": CODECS,
+    "nvdxt/colour": CODECS,
+    "nvdxt": CODECS | {"nvdxt/colour"},
     "workspace": CODECS | {"nvdxt"},
     "interchange": CODECS | {"nvdxt", "workspace"},
     "ui": CODECS | {"nvdxt", "workspace", "interchange"},
@@ -31,7 +33,7 @@ BELOW = {
     "cli": CODECS | {"nvdxt", "workspace", "interchange", "app"},
 }
 # Rooms whose code must build without Qt.
-QT_FREE = CODECS | {"nvdxt"}
+QT_FREE = CODECS | {"nvdxt/colour", "nvdxt"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 

@@ -1,4 +1,4 @@
-#include "nvdxt/FlatColour.h"
+#include "nvdxt/colour/FlatColour.h"
 
 #include <array>
 #include <cstdlib>
