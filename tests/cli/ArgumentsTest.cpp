@@ -9,11 +9,11 @@
 #include <sstream>
 
 #include "cli/CliArguments.h"
-#include "cli/CliCommands.h"
 #include "cli/CliHelp.h"
 #include "cli/ConvertArguments.h"
 #include "codecs/TextureBuilder.h"
 #include "support/CliRun.h"
+#include "support/Files.h"
 #include "support/TempFolder.h"
 #include "workspace/FileNames.h"
 

@@ -10,17 +10,15 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QProcess>
 #include <QStandardPaths>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <sstream>
 
-#include "cli/CliCommands.h"
 #include "cli/WorkerBudget.h"
 #include "codecs/TextureBuilder.h"
 #include "support/CliRun.h"
+#include "support/Files.h"
 #include "support/TempFolder.h"
 #include "workspace/FileNames.h"
 

@@ -6,15 +6,13 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <vector>
 
-#include "cli/CliCommands.h"
 #include "codecs/PtxFixtures.h"
 #include "codecs/TextureBuilder.h"
 #include "support/CliRun.h"
+#include "support/Files.h"
 #include "support/TempFolder.h"
 #include "workspace/FileNames.h"
 

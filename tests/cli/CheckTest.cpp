@@ -3,12 +3,9 @@
 // read, 2 for wrong usage). What each finding says is the codec tests' part.
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli/CliCommands.h"
 #include "codecs/TextureBuilder.h"
 #include "support/CliRun.h"
 #include "support/TempFolder.h"

@@ -5,11 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <sstream>
 #include <vector>
 
 #include "codecs/TextureBuilder.h"

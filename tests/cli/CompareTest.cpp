@@ -5,10 +5,6 @@
 // compare_metrics.py.
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <sstream>
-
-#include "cli/CliCommands.h"
 #include "codecs/TextureBuilder.h"
 #include "support/CliRun.h"
 #include "support/TempFolder.h"

@@ -11,11 +11,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <sstream>
 #include <thread>
 #include <vector>
 
-#include "cli/CliCommands.h"
 #include "codecs/PtxRepack.h"
 #include "codecs/TextureBuilder.h"
 #include "codecs/TextureCheck.h"

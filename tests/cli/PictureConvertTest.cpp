@@ -6,10 +6,8 @@
 
 #include <QFile>
 #include <QImage>
-#include <sstream>
 #include <vector>
 
-#include "cli/CliCommands.h"
 #include "codecs/TextureBuilder.h"
 #include "support/CliRun.h"
 #include "support/TempFolder.h"

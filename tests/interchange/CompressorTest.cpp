@@ -13,10 +13,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include "support/ProcessState.h"
+#include "support/TempFolder.h"
 #include "util/CommandError.h"
 
 namespace texmill {
@@ -24,11 +24,8 @@ namespace {
 
 class CompressorTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("work")));
-    }
-    QString path(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+    void SetUp() override { ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("work"))); }
+    QString path(const QString& name) const { return dir_.filePath(name); }
     QString standIn(const QString& body) const {
         QFile file(path(QStringLiteral("compressor.sh")));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -51,7 +48,7 @@ protected:
         return found;
     }
 
-    QTemporaryDir dir_;
+    test::TempFolder dir_;
 };
 
 TEST_F(CompressorTest, WhatASuccessfulCompressorLeftInTheBackgroundEndsWithIt) {

@@ -35,7 +35,7 @@ std::string ReadFileText(const std::filesystem::path& path) {
     return contentOf(path);
 }
 
-void WriteFileBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     put(path, reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 

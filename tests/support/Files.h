@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,7 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
 std::string ReadFileText(const std::filesystem::path& path);
 
 // Writes `bytes` to `path`, making its folders first.
-void WriteFileBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 void WriteFileText(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace texmill::test
