@@ -8,16 +8,16 @@
 #include <regex>
 #include <sstream>
 
-#include <QTemporaryDir>
-
 #include "cli/CliArguments.h"
-#include "cli/CliCommands.h"
 #include "cli/CliHelp.h"
 #include "cli/ConvertArguments.h"
 #include "codecs/TextureBuilder.h"
 #include "interchange/Compressor.h"
 #include "interchange/OutputKind.h"
 #include "interchange/PictureEdit.h"
+#include "support/CliRun.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
 #include "util/NameTable.h"
 #include "workspace/FileNames.h"
 
@@ -26,33 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun cli(const std::vector<std::string>& arguments, const std::string& input = "") {
-    std::istringstream in(input);
-    std::ostringstream out;
-    std::ostringstream err;
-    CliRun run;
-    run.status = runCli(arguments, in, out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
-
-std::string contentOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void put(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using test::CliRun;
 
 std::vector<std::uint8_t> smallPtx() {
     test::PtxDescription d;
@@ -151,12 +125,12 @@ TEST(ArgumentsTest, HelpAndVersionGoToStandardOutput) {
     };
     for (const auto& [arguments, text] : rows) {
         SCOPED_TRACE(arguments.front() + " " + arguments.back());
-        const CliRun run = cli(arguments);
+        const CliRun run = test::RunCli(arguments);
         EXPECT_EQ(run.status, kExitDone);
         EXPECT_EQ(run.out, text);
         EXPECT_EQ(run.err, "");
     }
-    const CliRun version = cli({"--version"});
+    const CliRun version = test::RunCli({"--version"});
     EXPECT_EQ(version.status, kExitDone);
     EXPECT_TRUE(std::regex_match(version.out, std::regex("texmill-cli [0-9][0-9a-z.]*\n")))
         << version.out;
@@ -164,9 +138,9 @@ TEST(ArgumentsTest, HelpAndVersionGoToStandardOutput) {
 
 TEST(ArgumentsTest, EveryOptionOfConvertIsInItsHelpItsManualPageAndItsCompletion) {
     // The manual page escapes its dashes.
-    std::string manual = contentOf(TEXMILL_CLI_MANUAL);
+    std::string manual = test::ReadFileText(TEXMILL_CLI_MANUAL);
     manual = std::regex_replace(manual, std::regex("\\\\-"), "-");
-    const std::string completion = contentOf(TEXMILL_CLI_COMPLETION);
+    const std::string completion = test::ReadFileText(TEXMILL_CLI_COMPLETION);
     ASSERT_FALSE(manual.empty()) << TEXMILL_CLI_MANUAL;
     ASSERT_FALSE(completion.empty()) << TEXMILL_CLI_COMPLETION;
     for (const std::string& option : ConvertOptionSpellings()) {
@@ -178,9 +152,9 @@ TEST(ArgumentsTest, EveryOptionOfConvertIsInItsHelpItsManualPageAndItsCompletion
 }
 
 TEST(ArgumentsTest, TheManualPageAndTheCompletionListEveryNameAnOptionOfConvertTakes) {
-    std::string manual = contentOf(TEXMILL_CLI_MANUAL);
+    std::string manual = test::ReadFileText(TEXMILL_CLI_MANUAL);
     manual = std::regex_replace(manual, std::regex("\\\\-"), "-");
-    const std::string completion = contentOf(TEXMILL_CLI_COMPLETION);
+    const std::string completion = test::ReadFileText(TEXMILL_CLI_COMPLETION);
     ASSERT_FALSE(manual.empty()) << TEXMILL_CLI_MANUAL;
     ASSERT_FALSE(completion.empty()) << TEXMILL_CLI_COMPLETION;
     std::vector<std::string> batchKinds;
@@ -248,7 +222,7 @@ TEST(ArgumentsTest, AUsageErrorIsOneMessageAndWhereTheHelpIs) {
          "Try 'texmill-cli thumbnail --help'.\n"},
     };
     for (const auto& [arguments, message] : rows) {
-        const CliRun run = cli(arguments);
+        const CliRun run = test::RunCli(arguments);
         EXPECT_EQ(run.status, kExitUsage) << message;
         EXPECT_EQ(run.err, message);
         EXPECT_EQ(run.out, "");
@@ -257,28 +231,25 @@ TEST(ArgumentsTest, AUsageErrorIsOneMessageAndWhereTheHelpIs) {
 
 class InputListTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-    fs::path path(const std::string& name) const {
-        return fs::path(encodePath(dir_.path())) / name;
-    }
-    QTemporaryDir dir_;
+    fs::path path(const std::string& name) const { return dir_.at(name); }
+    test::TempFolder dir_;
 };
 
 TEST_F(InputListTest, ConvertTakesItsOptionsAnywhereInEitherSpelling) {
-    put(path("in.ptx"), smallPtx());
+    test::WriteFileBytes(path("in.ptx"), smallPtx());
     const fs::path out = path("out.ptx");
     const CliRun run =
-        cli({"convert", "--fade=10,20,30", path("in.ptx"), "--mips", "1", "--", out});
+        test::RunCli({"convert", "--fade=10,20,30", path("in.ptx"), "--mips", "1", "--", out});
     ASSERT_EQ(run.status, kExitDone) << run.err;
-    const std::string header = contentOf(out).substr(0, 16);
+    const std::string header = test::ReadFileText(out).substr(0, 16);
     EXPECT_EQ(header[12], 1) << "--mips 1";
     EXPECT_EQ(header.substr(13, 3), "\x1e\x14\x0a") << "--fade=10,20,30, stored blue first";
 }
 
 TEST_F(InputListTest, FilesFromReadsLinesOrNulSeparatedNamesFromAFileOrStandardInput) {
-    put(path("a.ptx"), smallPtx());
-    put(path("with space.ptx"), smallPtx());
-    put(path("new\nline.ptx"), smallPtx());
+    test::WriteFileBytes(path("a.ptx"), smallPtx());
+    test::WriteFileBytes(path("with space.ptx"), smallPtx());
+    test::WriteFileBytes(path("new\nline.ptx"), smallPtx());
     const std::string a = path("a.ptx");
     const std::string spaced = path("with space.ptx");
     const std::string newline = path("new\nline.ptx");
@@ -307,7 +278,7 @@ TEST_F(InputListTest, FilesFromReadsLinesOrNulSeparatedNamesFromAFileOrStandardI
         for (const char* command : {"info", "check"}) {
             std::vector<std::string> arguments = {command, "--json"};
             arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
-            const CliRun run = cli(arguments, row.standardInput);
+            const CliRun run = test::RunCli(arguments, row.standardInput);
             EXPECT_EQ(run.status, kExitDone) << command << ": " << run.err;
             std::istringstream lines(run.out);
             std::string line;
@@ -321,22 +292,23 @@ TEST_F(InputListTest, FilesFromReadsLinesOrNulSeparatedNamesFromAFileOrStandardI
             EXPECT_EQ(at, row.files.size()) << command;
         }
     }
-    const CliRun batch = cli({"convert", "--to", "tga", "-j", "1", "--files-from", "-"}, a + "\n");
+    const CliRun batch =
+        test::RunCli({"convert", "--to", "tga", "-j", "1", "--files-from", "-"}, a + "\n");
     EXPECT_EQ(batch.out, "1 converted, 0 up to date, 0 failed\n") << batch.err;
-    const CliRun missing = cli({"info", "--files-from", path("none.txt")});
+    const CliRun missing = test::RunCli({"info", "--files-from", path("none.txt")});
     EXPECT_EQ(missing.status, kExitFailed);
     EXPECT_NE(missing.err.find("none.txt"), std::string::npos) << missing.err;
 }
 
 TEST_F(InputListTest, InfoAndCheckTakeFoldersWithRecursive) {
-    put(path("tree/b.ptx"), smallPtx());
-    put(path("tree/sub/A.PTX"), smallPtx());
-    put(path("tree/sub/c.tga"), {1, 2, 3});
-    put(path("tree/notes.txt"), {1, 2, 3});
+    test::WriteFileBytes(path("tree/b.ptx"), smallPtx());
+    test::WriteFileBytes(path("tree/sub/A.PTX"), smallPtx());
+    test::WriteFileBytes(path("tree/sub/c.tga"), {1, 2, 3});
+    test::WriteFileBytes(path("tree/notes.txt"), {1, 2, 3});
     const std::string tree = path("tree");
     for (const char* command : {"info", "check"}) {
         SCOPED_TRACE(command);
-        const CliRun run = cli({command, tree, "--recursive"});
+        const CliRun run = test::RunCli({command, tree, "--recursive"});
         EXPECT_EQ(run.status, kExitDone) << run.err;
         std::istringstream lines(run.out);
         std::string first, second, more;
@@ -346,7 +318,7 @@ TEST_F(InputListTest, InfoAndCheckTakeFoldersWithRecursive) {
         EXPECT_TRUE(second.starts_with(tree + "/sub/A.PTX: ")) << run.out;
         EXPECT_FALSE(std::getline(lines, more)) << run.out;
 
-        const CliRun flat = cli({command, tree});
+        const CliRun flat = test::RunCli({command, tree});
         EXPECT_EQ(flat.status, kExitFailed);
         EXPECT_EQ(flat.err, tree + ": is a folder; add --recursive to take the files below it\n");
     }

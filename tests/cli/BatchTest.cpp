@@ -5,16 +5,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QTemporaryDir>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <vector>
 
-#include "cli/CliCommands.h"
 #include "codecs/PtxFixtures.h"
 #include "codecs/TextureBuilder.h"
+#include "support/CliRun.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
 #include "workspace/FileNames.h"
 
 namespace texmill {
@@ -23,34 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-CliRun cli(const std::vector<std::string>& arguments) {
-    std::ostringstream out;
-    std::ostringstream err;
-    CliRun run;
-    run.status = runCli(arguments, out, err);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
-
-Bytes readBytes(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    EXPECT_TRUE(file.good()) << path;
-    return Bytes(std::istreambuf_iterator<char>(file), {});
-}
-
-void writeBytes(const fs::path& path, const Bytes& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    ASSERT_TRUE(file.good()) << path;
-}
+using test::CliRun;
 
 // 16 x 16 B, G, R, A pixels that differ everywhere.
 Bytes patternBgra(int seed) {
@@ -113,39 +85,38 @@ Bytes flatChainDds(const std::string& code, int width, int height) {
 
 class BatchTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
-    fs::path path(const std::string& name) const {
-        return fs::path(encodePath(dir_.path())) / name;
-    }
+    fs::path path(const std::string& name) const { return dir_.at(name); }
 
     // The tree: every input kind, alpha and opaque images of one size in
     // turn (a reused store must not carry one file's alpha into the next),
     // a damaged file and a file that is not an input.
     fs::path makeTree() {
         const fs::path root = path("tree");
-        writeBytes(root / "a.ptx", rawPtx(32, 0));
+        test::WriteFileBytes(root / "a.ptx", rawPtx(32, 0));
         test::PtxDescription truncated;
         truncated.width = 16;
         truncated.height = 16;
-        writeBytes(root / "bad.ptx", test::BuildPtx(truncated, Bytes(10)));
-        writeBytes(root / "sub/b.dds", flatChainDds("DXT5", 16, 16));
-        writeBytes(root / "sub/c.DDS", flatChainDds("DXT1", 16, 16));
+        test::WriteFileBytes(root / "bad.ptx", test::BuildPtx(truncated, Bytes(10)));
+        test::WriteFileBytes(root / "sub/b.dds", flatChainDds("DXT5", 16, 16));
+        test::WriteFileBytes(root / "sub/c.DDS", flatChainDds("DXT1", 16, 16));
         test::PtxDescription block;
         block.depth = 24;
         block.width = 16;
         block.height = 16;
-        writeBytes(root / "sub/f.ptx", test::BuildPtx(block, flatBlocks(false, 16)));
-        writeBytes(root / "notes.txt", {1, 2, 3});
+        test::WriteFileBytes(root / "sub/f.ptx", test::BuildPtx(block, flatBlocks(false, 16)));
+        test::WriteFileBytes(root / "notes.txt", {1, 2, 3});
         // TGA with alpha and a BMP right after it in the walk.
-        writeBytes(path("src32.ptx"), rawPtx(32, 5));
-        writeBytes(path("src24.ptx"), rawPtx(24, 9));
+        test::WriteFileBytes(path("src32.ptx"), rawPtx(32, 5));
+        test::WriteFileBytes(path("src24.ptx"), rawPtx(24, 9));
         fs::create_directories(root / "sub/deeper");
-        EXPECT_EQ(cli({"convert", path("src32.ptx"), root / "sub/deeper/d.tga"}).status, 0);
-        EXPECT_EQ(cli({"convert", path("src24.ptx"), root / "sub/deeper/e.bmp"}).status, 0);
+        EXPECT_EQ(test::RunCli({"convert", path("src32.ptx"), root / "sub/deeper/d.tga"}).status,
+                  0);
+        EXPECT_EQ(test::RunCli({"convert", path("src24.ptx"), root / "sub/deeper/e.bmp"}).status,
+                  0);
         return root;
     }
 
-    QTemporaryDir dir_;
+    test::TempFolder dir_;
 };
 
 const std::vector<std::string> kTreeInputs = {"a.ptx",     "sub/b.dds",        "sub/c.DDS",
@@ -160,8 +131,8 @@ TEST_F(BatchTest, ATreeConvertsLikeSingleFilesAndASecondRunReplacesNothing) {
     for (const char* workers : {"1", "2"}) {
         SCOPED_TRACE(std::string("-j ") + workers);
         const fs::path pngs = path(std::string("png-") + workers);
-        const CliRun run = cli({"convert", "--to", "png", "--recursive", "-j", workers, "--out",
-                                pngs.string(), root.string()});
+        const CliRun run = test::RunCli({"convert", "--to", "png", "--recursive", "-j", workers,
+                                         "--out", pngs.string(), root.string()});
         EXPECT_EQ(run.status, 1) << "the damaged file fails";
         EXPECT_EQ(run.out, "6 converted, 0 up to date, 1 failed\n");
         const std::string failure =
@@ -172,8 +143,10 @@ TEST_F(BatchTest, ATreeConvertsLikeSingleFilesAndASecondRunReplacesNothing) {
 
         for (const std::string& input : kTreeInputs) {
             const fs::path single = path("single-" + fs::path(input).filename().string() + ".png");
-            ASSERT_EQ(cli({"convert", root / input, single}).status, 0) << input;
-            EXPECT_EQ(readBytes(pngs / withExtension(input, ".png")), readBytes(single)) << input;
+            ASSERT_EQ(test::RunCli({"convert", root / input, single}).status, 0) << input;
+            EXPECT_EQ(test::ReadFileBytes(pngs / withExtension(input, ".png")),
+                      test::ReadFileBytes(single))
+                << input;
             EXPECT_NE(run.err.find("converted " + (root / input).string() + " -> " +
                                    (pngs / withExtension(input, ".png")).string() + "\n"),
                       std::string::npos)
@@ -181,14 +154,17 @@ TEST_F(BatchTest, ATreeConvertsLikeSingleFilesAndASecondRunReplacesNothing) {
         }
 
         // Back to PTX beside the PNG files, again as single files would.
-        const CliRun back = cli({"convert", "--to", "ptx", "-r", "-j", workers, pngs.string()});
+        const CliRun back =
+            test::RunCli({"convert", "--to", "ptx", "-r", "-j", workers, pngs.string()});
         EXPECT_EQ(back.status, 0) << back.err;
         EXPECT_EQ(back.out, "6 converted, 0 up to date, 0 failed\n");
         for (const std::string& input : kTreeInputs) {
             const fs::path png = pngs / withExtension(input, ".png");
             const fs::path single = path("single.ptx");
-            ASSERT_EQ(cli({"convert", png, single}).status, 0) << input;
-            EXPECT_EQ(readBytes(pngs / withExtension(input, ".ptx")), readBytes(single)) << input;
+            ASSERT_EQ(test::RunCli({"convert", png, single}).status, 0) << input;
+            EXPECT_EQ(test::ReadFileBytes(pngs / withExtension(input, ".ptx")),
+                      test::ReadFileBytes(single))
+                << input;
         }
 
         // A second run: every output is left as it was, file and content.
@@ -197,11 +173,11 @@ TEST_F(BatchTest, ATreeConvertsLikeSingleFilesAndASecondRunReplacesNothing) {
             struct stat info {};
             ASSERT_EQ(::stat(entry.path().c_str(), &info), 0);
             if (entry.is_regular_file()) {
-                before[entry.path()] = {info.st_ino, readBytes(entry.path())};
+                before[entry.path()] = {info.st_ino, test::ReadFileBytes(entry.path())};
             }
         }
-        const CliRun again = cli({"convert", "--to", "png", "--recursive", "-j", workers, "--out",
-                                  pngs.string(), root.string()});
+        const CliRun again = test::RunCli({"convert", "--to", "png", "--recursive", "-j", workers,
+                                           "--out", pngs.string(), root.string()});
         EXPECT_EQ(again.out, "0 converted, 6 up to date, 1 failed\n");
         EXPECT_NE(again.err.find("up to date " + (pngs / "sub/b.png").string() + "\n"),
                   std::string::npos)
@@ -210,20 +186,20 @@ TEST_F(BatchTest, ATreeConvertsLikeSingleFilesAndASecondRunReplacesNothing) {
             struct stat info {};
             ASSERT_EQ(::stat(file.c_str(), &info), 0);
             EXPECT_EQ(info.st_ino, kept.first) << file << " was replaced";
-            EXPECT_EQ(readBytes(file), kept.second) << file;
+            EXPECT_EQ(test::ReadFileBytes(file), kept.second) << file;
         }
         // With --force they are written anew.
-        const CliRun forced = cli({"convert", "--to", "png", "-r", "--force", "-j", workers,
-                                   "--out", pngs.string(), root.string()});
+        const CliRun forced = test::RunCli({"convert", "--to", "png", "-r", "--force", "-j",
+                                            workers, "--out", pngs.string(), root.string()});
         EXPECT_EQ(forced.out, "6 converted, 0 up to date, 1 failed\n");
     }
 }
 
 TEST_F(BatchTest, TheRunDecidesCollisionsFoldersAndTheCompressorBeforeAnyWork) {
-    writeBytes(path("x/a.ptx"), rawPtx(32, 1));
-    writeBytes(path("x/a.PTX"), rawPtx(24, 2));
-    writeBytes(path("x/p.png"), {});
-    writeBytes(path("x/m.dds"), flatChainDds("DXT3", 8, 8));
+    test::WriteFileBytes(path("x/a.ptx"), rawPtx(32, 1));
+    test::WriteFileBytes(path("x/a.PTX"), rawPtx(24, 2));
+    test::WriteFileBytes(path("x/p.png"), {});
+    test::WriteFileBytes(path("x/m.dds"), flatChainDds("DXT3", 8, 8));
     fs::create_directories(path("folder"));
     struct Case {
         const char* name;
@@ -263,11 +239,12 @@ TEST_F(BatchTest, TheRunDecidesCollisionsFoldersAndTheCompressorBeforeAnyWork) {
          "failed " + x + "/none.ptx: Cannot open"},
     };
     for (const Case& c : cases) {
-        const CliRun run = cli(c.arguments);
+        const CliRun run = test::RunCli(c.arguments);
         EXPECT_EQ(run.status, c.status) << c.name << "\n" << run.err;
         EXPECT_NE(run.err.find(c.expectedLine), std::string::npos) << c.name << "\n" << run.err;
     }
-    EXPECT_EQ(readBytes(path("x/a.tga")).size(), 18u + 16 * 16 * 4) << "the first input's output";
+    EXPECT_EQ(test::ReadFileBytes(path("x/a.tga")).size(), 18u + 16 * 16 * 4)
+        << "the first input's output";
     EXPECT_FALSE(fs::exists(path("dds/a.dds"))) << "nothing written without the compressor";
 
     const std::vector<std::vector<std::string>> usages = {
@@ -279,7 +256,7 @@ TEST_F(BatchTest, TheRunDecidesCollisionsFoldersAndTheCompressorBeforeAnyWork) {
         {"convert", "--to", "png", "--compressed", x},
     };
     for (const auto& arguments : usages) {
-        const CliRun run = cli(arguments);
+        const CliRun run = test::RunCli(arguments);
         EXPECT_EQ(run.status, 2) << arguments.size() << " arguments, " << arguments.back();
         EXPECT_FALSE(run.err.empty());
     }
@@ -290,9 +267,9 @@ TEST_F(BatchTest, BlocksGoFromDdsToPtxAndBackUnchanged) {
         SCOPED_TRACE(code);
         const Bytes dds = flatChainDds(code, 16, 8);
         const fs::path source = path(std::string(code) + "/t.dds");
-        writeBytes(source, dds);
-        ASSERT_EQ(cli({"convert", "--to", "ptx", source}).status, 0);
-        const Bytes ptx = readBytes(source.parent_path() / "t.ptx");
+        test::WriteFileBytes(source, dds);
+        ASSERT_EQ(test::RunCli({"convert", "--to", "ptx", source}).status, 0);
+        const Bytes ptx = test::ReadFileBytes(source.parent_path() / "t.ptx");
         ASSERT_GE(ptx.size(), 16u);
         EXPECT_EQ(ptx[0], 1) << "block-compressed";
         EXPECT_EQ(ptx[1], std::string(code) == "DXT5" ? 32 : 24);
@@ -303,14 +280,14 @@ TEST_F(BatchTest, BlocksGoFromDdsToPtxAndBackUnchanged) {
 
         // The single-file convert makes the same file.
         const fs::path single = path(std::string(code) + "/single.ptx");
-        ASSERT_EQ(cli({"convert", source, single}).status, 0);
-        EXPECT_EQ(readBytes(single), ptx);
+        ASSERT_EQ(test::RunCli({"convert", source, single}).status, 0);
+        EXPECT_EQ(test::ReadFileBytes(single), ptx);
 
         const fs::path back = path(std::string(code) + "/back");
         const CliRun run =
-            cli({"convert", "--to", "dds", "--out", back, source.parent_path() / "t.ptx"});
+            test::RunCli({"convert", "--to", "dds", "--out", back, source.parent_path() / "t.ptx"});
         ASSERT_EQ(run.status, 0) << run.err;
-        const Bytes copied = readBytes(back / "t.dds");
+        const Bytes copied = test::ReadFileBytes(back / "t.dds");
         ASSERT_EQ(copied.size(), dds.size());
         EXPECT_EQ(Bytes(copied.begin() + 128, copied.end()), Bytes(dds.begin() + 128, dds.end()))
             << "the blocks of every level";
@@ -320,12 +297,13 @@ TEST_F(BatchTest, BlocksGoFromDdsToPtxAndBackUnchanged) {
 
 TEST_F(BatchTest, PtxOutputIsABlockCopyOrTheWindowsUncompressedSave) {
     // A block-compressed PTX with every level and a fade colour of its own.
-    writeBytes(path("t.dds"), flatChainDds("DXT5", 16, 8));
-    ASSERT_EQ(cli({"convert", path("t.dds"), path("block.ptx"), "--fade", "7,8,9"}).status, 0);
-    const Bytes block = readBytes(path("block.ptx"));
+    test::WriteFileBytes(path("t.dds"), flatChainDds("DXT5", 16, 8));
+    ASSERT_EQ(test::RunCli({"convert", path("t.dds"), path("block.ptx"), "--fade", "7,8,9"}).status,
+              0);
+    const Bytes block = test::ReadFileBytes(path("block.ptx"));
     ASSERT_EQ(block.at(0), 1);
-    ASSERT_EQ(cli({"convert", path("t.dds"), path("truth.rgba")}).status, 0);
-    const Bytes truth = readBytes(path("truth.rgba"));
+    ASSERT_EQ(test::RunCli({"convert", path("t.dds"), path("truth.rgba")}).status, 0);
+    const Bytes truth = test::ReadFileBytes(path("truth.rgba"));
 
     struct Row {
         const char* name;
@@ -355,9 +333,9 @@ TEST_F(BatchTest, PtxOutputIsABlockCopyOrTheWindowsUncompressedSave) {
         SCOPED_TRACE(row.name);
         std::vector<std::string> arguments = {"convert", row.input, path("out.ptx")};
         arguments.insert(arguments.end(), row.options.begin(), row.options.end());
-        const CliRun run = cli(arguments);
+        const CliRun run = test::RunCli(arguments);
         ASSERT_EQ(run.status, 0) << run.err;
-        const Bytes out = readBytes(path("out.ptx"));
+        const Bytes out = test::ReadFileBytes(path("out.ptx"));
         ASSERT_GE(out.size(), 16u);
         EXPECT_EQ(out[0], row.type) << "1 block-compressed, 0 uncompressed";
         EXPECT_EQ(out[12], row.levels);
@@ -367,20 +345,22 @@ TEST_F(BatchTest, PtxOutputIsABlockCopyOrTheWindowsUncompressedSave) {
         if (row.options.empty()) {
             EXPECT_EQ(out, block) << "a copy keeps every byte";
         }
-        ASSERT_EQ(cli({"convert", path("out.ptx"), path("out.rgba")}).status, 0);
-        EXPECT_EQ(readBytes(path("out.rgba")), truth) << "the pixels of the largest level";
+        ASSERT_EQ(test::RunCli({"convert", path("out.ptx"), path("out.rgba")}).status, 0);
+        EXPECT_EQ(test::ReadFileBytes(path("out.rgba")), truth)
+            << "the pixels of the largest level";
     }
     const CliRun batch =
-        cli({"convert", "--to", "ptx", "--uncompressed", "--out", path("flat"), dds});
+        test::RunCli({"convert", "--to", "ptx", "--uncompressed", "--out", path("flat"), dds});
     ASSERT_EQ(batch.status, 0) << batch.err;
-    EXPECT_EQ(readBytes(path("flat/t.ptx")).at(0), 0) << "the batch saves uncompressed too";
+    EXPECT_EQ(test::ReadFileBytes(path("flat/t.ptx")).at(0), 0)
+        << "the batch saves uncompressed too";
 }
 
 TEST_F(BatchTest, AllLevelsWritesEachLevelAsItsOwnImage) {
     const fs::path dds = path("chain.dds");
-    writeBytes(dds, flatChainDds("DXT5", 8, 4));
+    test::WriteFileBytes(dds, flatChainDds("DXT5", 8, 4));
     fs::create_directories(path("out"));
-    ASSERT_EQ(cli({"convert", "--all-levels", dds, path("out/level.rgba")}).status, 0);
+    ASSERT_EQ(test::RunCli({"convert", "--all-levels", dds, path("out/level.rgba")}).status, 0);
     // Level n is made of flat block n: 8 x 4, 4 x 2, 2 x 1, 1 x 1.
     const int sides[4][2] = {{8, 4}, {4, 2}, {2, 1}, {1, 1}};
     for (int level = 0; level < 4; ++level) {
@@ -390,7 +370,8 @@ TEST_F(BatchTest, AllLevelsWritesEachLevelAsItsOwnImage) {
             expected.insert(expected.end(), {std::uint8_t(flat.rgb[0]), std::uint8_t(flat.rgb[1]),
                                              std::uint8_t(flat.rgb[2]), flat.alpha});
         }
-        EXPECT_EQ(readBytes(path("out/level_" + std::to_string(level) + ".rgba")), expected)
+        EXPECT_EQ(test::ReadFileBytes(path("out/level_" + std::to_string(level) + ".rgba")),
+                  expected)
             << "level " << level;
     }
     EXPECT_FALSE(fs::exists(path("out/level_4.rgba")));
@@ -403,10 +384,12 @@ TEST_F(BatchTest, AllLevelsWritesEachLevelAsItsOwnImage) {
     d.levelCount = 2;
     Bytes file = test::BuildPtx(d, Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
     file.insert(file.end(), {4, 0, 0, 0, 0, 0, 0, 0, 30, 20, 10, 40});
-    writeBytes(path("raw.ptx"), file);
-    ASSERT_EQ(cli({"convert", "--all-levels", path("raw.ptx"), path("out/raw.rgba")}).status, 0);
-    EXPECT_EQ(readBytes(path("out/raw_1.rgba")), (Bytes{10, 20, 30, 40}));
-    ASSERT_EQ(cli({"convert", "--all-levels", "--mips", "1", path("raw.ptx"), path("out/one.rgba")})
+    test::WriteFileBytes(path("raw.ptx"), file);
+    ASSERT_EQ(
+        test::RunCli({"convert", "--all-levels", path("raw.ptx"), path("out/raw.rgba")}).status, 0);
+    EXPECT_EQ(test::ReadFileBytes(path("out/raw_1.rgba")), (Bytes{10, 20, 30, 40}));
+    ASSERT_EQ(test::RunCli(
+                  {"convert", "--all-levels", "--mips", "1", path("raw.ptx"), path("out/one.rgba")})
                   .status,
               0);
     EXPECT_TRUE(fs::exists(path("out/one_0.rgba")));
@@ -424,15 +407,16 @@ TEST_F(BatchTest, AllLevelsWritesEveryLevelOrNone) {
     d.levelCount = 2;
     Bytes file = test::BuildPtx(d, Bytes(16, 7));
     file.insert(file.end(), {4, 0, 0, 0, 0, 0, 0, 0, 30, 20, 10, 40});
-    writeBytes(path("two.ptx"), file);
+    test::WriteFileBytes(path("two.ptx"), file);
     fs::create_directories(path("set"));
-    writeBytes(path("set/new_0.rgba"), Bytes{1, 2, 3});
+    test::WriteFileBytes(path("set/new_0.rgba"), Bytes{1, 2, 3});
     fs::create_directories(path("set/new_1.rgba"));
 
-    const auto run = cli({"convert", "--all-levels", path("two.ptx"), path("set/new.rgba")});
+    const auto run =
+        test::RunCli({"convert", "--all-levels", path("two.ptx"), path("set/new.rgba")});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("new_1.rgba"), std::string::npos) << run.err;
-    EXPECT_EQ(readBytes(path("set/new_0.rgba")), (Bytes{1, 2, 3}));
+    EXPECT_EQ(test::ReadFileBytes(path("set/new_0.rgba")), (Bytes{1, 2, 3}));
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(path("set"))) {
         left.push_back(entry.path().filename().string());

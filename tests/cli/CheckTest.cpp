@@ -3,37 +3,27 @@
 // read, 2 for wrong usage). What each finding says is the codec tests' part.
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli/CliCommands.h"
 #include "codecs/TextureBuilder.h"
+#include "support/CliRun.h"
+#include "support/TempFolder.h"
 
 namespace texmill {
 namespace {
 
-struct CheckRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using test::CliRun;
 
-CheckRun check(const std::vector<std::string>& arguments) {
+CliRun check(const std::vector<std::string>& arguments) {
     std::vector<std::string> all = {"check"};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = runCli(all, out, err);
-    return {status, out.str(), err.str()};
+    return test::RunCli(all);
 }
 
 class CheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
         // A 4 x 4 DXT1 file of one four-colour block: nothing to report.
         const std::vector<std::uint8_t> block = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4};
         good_ = write("good.dds", test::BuildDds({4, 4, 1, "DXT1"}, block));
@@ -51,21 +41,17 @@ protected:
     }
 
     std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
-        const std::string path = dir_.filePath(QString::fromUtf8(name)).toStdString();
-        QFile file(QString::fromStdString(path));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path;
-        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-        return path;
+        return dir_.write(QString::fromUtf8(name), bytes).toStdString();
     }
 
-    QTemporaryDir dir_;
+    test::TempFolder dir_;
     std::string good_;
     std::string warned_;
     std::string bad_;
 };
 
 TEST_F(CheckTest, PlainTextGivesOneLinePerFindingOrOk) {
-    const CheckRun run = check({good_, warned_, bad_});
+    const CliRun run = check({good_, warned_, bad_});
     std::string badShown = bad_;
     badShown[badShown.find('\x01')] = '?';
     EXPECT_EQ(run.out, good_ + ": ok\n" + warned_ +
@@ -79,7 +65,7 @@ TEST_F(CheckTest, PlainTextGivesOneLinePerFindingOrOk) {
 }
 
 TEST_F(CheckTest, JsonGivesOneObjectPerFile) {
-    const CheckRun run = check({"--json", good_, bad_});
+    const CliRun run = check({"--json", good_, bad_});
     EXPECT_EQ(run.out, "{\"file\": \"" + good_ +
                            "\", \"findings\": []}\n"
                            "{\"file\": \"" +
@@ -89,7 +75,7 @@ TEST_F(CheckTest, JsonGivesOneObjectPerFile) {
                            "\u00d7 4) states 60 bytes; its pixels need 64.\"}]}\n");
     EXPECT_EQ(run.status, 1);
 
-    const CheckRun fileWide = check({warned_, "--json"});
+    const CliRun fileWide = check({warned_, "--json"});
     EXPECT_NE(fileWide.out.find("\"id\": \"trailing-bytes\", \"level\": null"), std::string::npos)
         << fileWide.out;
 }
@@ -111,7 +97,7 @@ TEST_F(CheckTest, ExitStatusesSayWhatHappened) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const CheckRun run = check(row.arguments);
+        const CliRun run = check(row.arguments);
         EXPECT_EQ(run.status, row.status) << run.out << run.err;
         if (row.status == 2) {
             EXPECT_NE(run.err.find("\nTry 'texmill-cli check --help'.\n"), std::string::npos)
@@ -120,7 +106,7 @@ TEST_F(CheckTest, ExitStatusesSayWhatHappened) {
         }
     }
     // A file that cannot be read is named on stderr, and the others still run.
-    const CheckRun run = check({missing, good_});
+    const CliRun run = check({missing, good_});
     EXPECT_NE(run.err.find("missing.ptx"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, good_ + ": ok\n");
 }

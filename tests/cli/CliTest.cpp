@@ -5,15 +5,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QTemporaryDir>
-#include <sstream>
 #include <vector>
 
 #include "codecs/TextureBuilder.h"
+#include "support/CliRun.h"
+#include "support/TempFolder.h"
 #include "workspace/FileNames.h"
 
 namespace texmill {
@@ -22,25 +21,7 @@ namespace {
 using test::BuildDds;
 using test::BuildPtx;
 
-struct CliRun {
-    int status;
-    QString out;
-    QString err;
-};
-
-CliRun runCliWith(const QStringList& arguments) {
-    std::vector<std::string> bytes;
-    for (const QString& argument : arguments) {
-        bytes.push_back(encodePath(argument));
-    }
-    std::ostringstream out;
-    std::ostringstream err;
-    CliRun run;
-    run.status = runCli(bytes, out, err);
-    run.out = decodePath(out.str());
-    run.err = decodePath(err.str());
-    return run;
-}
+using CliRun = test::CliTextRun;
 
 // Four pixels B, G, R, A per pixel as a PTX stores them.
 std::vector<std::uint8_t> uniformBgra(int pixels, std::uint8_t r, std::uint8_t g, std::uint8_t b,
@@ -55,11 +36,7 @@ std::vector<std::uint8_t> uniformBgra(int pixels, std::uint8_t r, std::uint8_t g
 class CliTest : public ::testing::Test {
 protected:
     QString write(const QString& name, const std::vector<std::uint8_t>& bytes) {
-        const QString path = dir_.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-        return path;
+        return dir_.write(name, bytes);
     }
     QString uncompressedPtx() {
         test::PtxDescription d;
@@ -77,11 +54,7 @@ protected:
         return write("d.dds", BuildDds({4, 4, 3, "DXT1"}, block));
     }
 
-    QByteArray read(const QString& path) {
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        return file.readAll();
-    }
+    QByteArray read(const QString& path) { return dir_.read(path); }
     // A 16 x 8 uncompressed PTX with alpha whose pixels differ everywhere.
     QString patternedPtx(const QString& name = QStringLiteral("p.ptx")) {
         test::PtxDescription d;
@@ -98,13 +71,13 @@ protected:
         return write(name, BuildPtx(d, bgra));
     }
 
-    QTemporaryDir dir_;
+    test::TempFolder dir_;
 };
 
 TEST_F(CliTest, InfoAsJsonGivesOneObjectPerFileWithExactlyTheKeysAndNoFadeForDds) {
     const QString ptx = uncompressedPtx();
     const QString dds = dxt1Dds();
-    const CliRun run = runCliWith({"info", "--json", ptx, dds});
+    const CliRun run = test::RunCliText({"info", "--json", ptx, dds});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.out,
               "{\"file\": \"" + ptx +
@@ -125,7 +98,7 @@ TEST_F(CliTest, ARefusedFileGivesAnErrorObjectAndAFailingStatusWhileOthersAreSti
     d.height = 16;
     const QString truncated = write("short \"q\".ptx", BuildPtx(d, std::vector<std::uint8_t>(10)));
     const QString ptx = uncompressedPtx();
-    const CliRun run = runCliWith({"info", "--json", truncated, ptx});
+    const CliRun run = test::RunCliText({"info", "--json", truncated, ptx});
     EXPECT_EQ(run.status, 1);
     const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
@@ -140,7 +113,7 @@ TEST_F(CliTest, ARefusedFileGivesAnErrorObjectAndAFailingStatusWhileOthersAreSti
 }
 
 TEST_F(CliTest, InfoInPlainTextNamesWhatTheWindowShows) {
-    const CliRun run = runCliWith({"info", uncompressedPtx(), dxt1Dds()});
+    const CliRun run = test::RunCliText({"info", uncompressedPtx(), dxt1Dds()});
     EXPECT_EQ(run.status, 0);
     const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
@@ -156,7 +129,7 @@ TEST_F(CliTest, InfoInPlainTextNamesWhatTheWindowShows) {
 
 TEST_F(CliTest, ConvertWritesRawRgbaAndPngWithAlphaOnlyWhenTheImageHasIt) {
     const QString raw = dir_.filePath("u.rgba");
-    ASSERT_EQ(runCliWith({"convert", uncompressedPtx(), raw}).status, 0);
+    ASSERT_EQ(test::RunCliText({"convert", uncompressedPtx(), raw}).status, 0);
     QFile rawFile(raw);
     ASSERT_TRUE(rawFile.open(QIODevice::ReadOnly));
     QByteArray expected;
@@ -166,14 +139,14 @@ TEST_F(CliTest, ConvertWritesRawRgbaAndPngWithAlphaOnlyWhenTheImageHasIt) {
     EXPECT_EQ(rawFile.readAll(), expected);
 
     const QString withAlpha = dir_.filePath("u.png");
-    ASSERT_EQ(runCliWith({"convert", uncompressedPtx(), withAlpha}).status, 0);
+    ASSERT_EQ(test::RunCliText({"convert", uncompressedPtx(), withAlpha}).status, 0);
     const QImage rgba(withAlpha);
     EXPECT_TRUE(rgba.hasAlphaChannel());
     EXPECT_EQ(rgba.size(), QSize(4, 2));
     EXPECT_EQ(rgba.pixel(3, 1), qRgba(50, 60, 70, 128));
 
     const QString noAlpha = dir_.filePath("d.png");
-    ASSERT_EQ(runCliWith({"convert", dxt1Dds(), noAlpha}).status, 0);
+    ASSERT_EQ(test::RunCliText({"convert", dxt1Dds(), noAlpha}).status, 0);
     const QImage rgb(noAlpha);
     EXPECT_FALSE(rgb.hasAlphaChannel());
     EXPECT_EQ(rgb.pixel(0, 0), qRgb(248, 0, 0));
@@ -183,7 +156,7 @@ TEST_F(CliTest, AFailedConvertLeavesTheOutputFileAsItWas) {
     const QString out = write("keep.png", {1, 2, 3});
     test::PtxDescription d;
     d.width = 3000;
-    const CliRun run = runCliWith({"convert", write("big.ptx", BuildPtx(d, {})), out});
+    const CliRun run = test::RunCliText({"convert", write("big.ptx", BuildPtx(d, {})), out});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.err.contains("Big images (2048+) are not supported")) << run.err.toStdString();
     QFile kept(out);
@@ -202,7 +175,7 @@ TEST_F(CliTest, WrongUsageIsRefusedWithStatus2) {
         {"convert", ptx, dir_.filePath("x.jpg")},
     };
     for (const QStringList& arguments : usages) {
-        const CliRun run = runCliWith(arguments);
+        const CliRun run = test::RunCliText(arguments);
         EXPECT_EQ(run.status, 2) << arguments.join(' ').toStdString();
         EXPECT_FALSE(run.err.isEmpty());
     }
@@ -211,7 +184,7 @@ TEST_F(CliTest, WrongUsageIsRefusedWithStatus2) {
 TEST_F(CliTest, ConvertRunsTheWindowsStepsThroughEveryFormat) {
     const QString source = patternedPtx();
     const QString truth = dir_.filePath("truth.rgba");
-    ASSERT_EQ(runCliWith({"convert", source, truth}).status, 0);
+    ASSERT_EQ(test::RunCliText({"convert", source, truth}).status, 0);
     const QByteArray pixels = read(truth);
     ASSERT_EQ(pixels.size(), 16 * 8 * 4);
 
@@ -219,8 +192,8 @@ TEST_F(CliTest, ConvertRunsTheWindowsStepsThroughEveryFormat) {
     for (const char* format : {"tga", "ptx"}) {
         const QString middle = dir_.filePath(QStringLiteral("middle.") + format);
         const QString back = dir_.filePath(QStringLiteral("back-") + format + ".rgba");
-        ASSERT_EQ(runCliWith({"convert", source, middle}).status, 0) << format;
-        const CliRun run = runCliWith({"convert", middle, back});
+        ASSERT_EQ(test::RunCliText({"convert", source, middle}).status, 0) << format;
+        const CliRun run = test::RunCliText({"convert", middle, back});
         ASSERT_EQ(run.status, 0) << format << ": " << run.err.toStdString();
         EXPECT_EQ(read(back), pixels) << format;
     }
@@ -228,42 +201,43 @@ TEST_F(CliTest, ConvertRunsTheWindowsStepsThroughEveryFormat) {
     const QString image = dir_.filePath("image.bmp");
     const QString mask = dir_.filePath("mask.bmp");
     const QString joined = dir_.filePath("joined.rgba");
-    ASSERT_EQ(runCliWith({"convert", source, image}).status, 0);
-    ASSERT_EQ(runCliWith({"convert", source, mask, "--mask-out"}).status, 0);
-    const CliRun join = runCliWith({"convert", image, joined, "--mask", mask});
+    ASSERT_EQ(test::RunCliText({"convert", source, image}).status, 0);
+    ASSERT_EQ(test::RunCliText({"convert", source, mask, "--mask-out"}).status, 0);
+    const CliRun join = test::RunCliText({"convert", image, joined, "--mask", mask});
     ASSERT_EQ(join.status, 0) << join.err.toStdString();
     EXPECT_EQ(read(joined), pixels);
 
     // Invert twice restores alpha; clear drops it (alpha 255 in raw output).
     const QString twice = dir_.filePath("twice.ptx");
-    ASSERT_EQ(runCliWith({"convert", source, twice, "--invert-alpha"}).status, 0);
+    ASSERT_EQ(test::RunCliText({"convert", source, twice, "--invert-alpha"}).status, 0);
     const QString restored = dir_.filePath("restored.rgba");
-    ASSERT_EQ(runCliWith({"convert", twice, restored, "--invert-alpha"}).status, 0);
+    ASSERT_EQ(test::RunCliText({"convert", twice, restored, "--invert-alpha"}).status, 0);
     EXPECT_EQ(read(restored), pixels);
     const QString cleared = dir_.filePath("cleared.rgba");
-    ASSERT_EQ(runCliWith({"convert", source, cleared, "--clear-alpha"}).status, 0);
+    ASSERT_EQ(test::RunCliText({"convert", source, cleared, "--clear-alpha"}).status, 0);
     QByteArray opaque = pixels;
     for (qsizetype a = 3; a < opaque.size(); a += 4) {
         opaque[a] = char(255);
     }
     EXPECT_EQ(read(cleared), opaque);
     const QString cleared24 = dir_.filePath("cleared.tga");
-    ASSERT_EQ(runCliWith({"convert", source, cleared24, "--clear-alpha"}).status, 0);
+    ASSERT_EQ(test::RunCliText({"convert", source, cleared24, "--clear-alpha"}).status, 0);
     EXPECT_EQ(read(cleared24).size(), 18 + 16 * 8 * 3);
 }
 
 TEST_F(CliTest, ThePtxOutputTakesTheMipSettingAndTheFadeOrTheMeasuredColour) {
     const QString source = patternedPtx();
     const QString given = dir_.filePath("given.ptx");
-    ASSERT_EQ(runCliWith({"convert", source, given, "--mips", "1", "--fade", "10,20,30"}).status,
-              0);
+    ASSERT_EQ(
+        test::RunCliText({"convert", source, given, "--mips", "1", "--fade", "10,20,30"}).status,
+        0);
     const QByteArray header = read(given).left(16);
     EXPECT_EQ(header.at(12), 1) << "--mips 1 gives one level";
     EXPECT_EQ(header.mid(13, 3), QByteArray("\x1e\x14\x0a", 3)) << "stored blue, green, red";
 
     const QString measured = dir_.filePath("measured.ptx");
-    ASSERT_EQ(runCliWith({"convert", source, measured}).status, 0);
-    const CliRun info = runCliWith({"info", "--json", measured});
+    ASSERT_EQ(test::RunCliText({"convert", source, measured}).status, 0);
+    const CliRun info = test::RunCliText({"info", "--json", measured});
     ASSERT_EQ(info.status, 0);
     const qsizetype written = info.out.indexOf("\"writtenFade\": ");
     const qsizetype measuredAt = info.out.indexOf("\"measuredFade\": ");
@@ -275,7 +249,7 @@ TEST_F(CliTest, ThePtxOutputTakesTheMipSettingAndTheFadeOrTheMeasuredColour) {
 
 TEST_F(CliTest, AnImageWithoutAlphaGivesOpaqueRawOutput) {
     const QString raw = dir_.filePath("d.rgba");
-    ASSERT_EQ(runCliWith({"convert", dxt1Dds(), raw}).status, 0);
+    ASSERT_EQ(test::RunCliText({"convert", dxt1Dds(), raw}).status, 0);
     const QByteArray bytes = read(raw);
     ASSERT_EQ(bytes.size(), 4 * 4 * 4);
     for (qsizetype i = 0; i < bytes.size(); i += 4) {
@@ -298,7 +272,7 @@ TEST_F(CliTest, RefusalsNameTheFileWhateverItsName) {
     };
     for (const Case& c : cases) {
         const QString path = write(c.name, c.bytes);
-        const CliRun run = runCliWith({"info", path});
+        const CliRun run = test::RunCliText({"info", path});
         EXPECT_EQ(run.status, 1) << c.name.toStdString();
         EXPECT_EQ(run.err, path + ": " + c.reason + "\n") << c.name.toStdString();
     }
@@ -313,47 +287,40 @@ TEST_F(CliTest, NamesThatAreNotUtf8OrHoldControlCharactersStayTheirBytes) {
     ASSERT_EQ(::write(fd, ptx.constData(), size_t(ptx.size())), ptx.size());
     ::close(fd);
 
-    std::ostringstream out;
-    std::ostringstream err;
-    ASSERT_EQ(runCli({"info", "--json", latin1}, out, err), 0) << err.str();
-    EXPECT_NE(out.str().find("lat1_\\udce9t\\udce9.ptx"), std::string::npos) << out.str();
+    const test::CliRun info = test::RunCli({"info", "--json", latin1});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("lat1_\\udce9t\\udce9.ptx"), std::string::npos) << info.out;
     const std::string copy = folder + "/copy_\xE9.tga";
-    ASSERT_EQ(runCli({"convert", latin1, copy}, out, err), 0) << err.str();
+    const test::CliRun converted = test::RunCli({"convert", latin1, copy});
+    ASSERT_EQ(converted.status, 0) << converted.err;
     EXPECT_EQ(::access(copy.c_str(), F_OK), 0);
 
     const std::string escape = folder + "/bad\x1b[31m.ptx";
     const int bad = ::open(escape.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(bad, 0);
     ::close(bad);
-    std::ostringstream plainOut;
-    std::ostringstream plainErr;
-    EXPECT_EQ(runCli({"info", escape}, plainOut, plainErr), 1);
-    EXPECT_EQ(plainErr.str().find('\x1b'), std::string::npos)
-        << "escape sequence reached the terminal";
-    EXPECT_NE(plainErr.str().find("bad?[31m.ptx: The file is empty."), std::string::npos)
-        << plainErr.str();
+    const test::CliRun plain = test::RunCli({"info", escape});
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.err.find('\x1b'), std::string::npos) << "escape sequence reached the terminal";
+    EXPECT_NE(plain.err.find("bad?[31m.ptx: The file is empty."), std::string::npos) << plain.err;
     // Qt's own clean-up cannot name these files.
     for (const std::string& name : {latin1, copy, escape}) {
         ::unlink(name.c_str());
     }
 }
 
-#ifndef TEXMILL_CLI
-#error "TEXMILL_CLI must name the texmill-cli program"
-#endif
-
 TEST_F(CliTest, TheProgramPassesEveryArgumentOnAndFailsWhenItCannotWriteItsOutput) {
     ASSERT_TRUE(QFile::copy(uncompressedPtx(), dir_.filePath("-qmljsdebugger=port:1.ptx")));
     QProcess program;
     program.setWorkingDirectory(dir_.path());
-    program.start(QStringLiteral(TEXMILL_CLI), {"info", "--", "-qmljsdebugger=port:1.ptx"});
+    program.start(test::CliProgram(), {"info", "--", "-qmljsdebugger=port:1.ptx"});
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     EXPECT_TRUE(program.readAllStandardOutput().startsWith("-qmljsdebugger=port:1.ptx: PTX"));
 
     QProcess full;
     full.setStandardOutputFile(QStringLiteral("/dev/full"));
-    full.start(QStringLiteral(TEXMILL_CLI), {"info", uncompressedPtx()});
+    full.start(test::CliProgram(), {"info", uncompressedPtx()});
     ASSERT_TRUE(full.waitForFinished(30000));
     EXPECT_EQ(full.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(full.exitCode(), 0) << "output lost on a full device, yet success reported";
@@ -372,7 +339,7 @@ TEST_F(CliTest, BadOptionsAreWrongUsageAndWriteNothing) {
         {"convert", source, out, "--mask-out"},
     };
     for (const QStringList& arguments : usages) {
-        const CliRun run = runCliWith(arguments);
+        const CliRun run = test::RunCliText(arguments);
         EXPECT_EQ(run.status, 2) << arguments.join(' ').toStdString();
         EXPECT_FALSE(run.err.isEmpty());
     }

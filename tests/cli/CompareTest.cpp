@@ -5,30 +5,20 @@
 // compare_metrics.py.
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
-#include <sstream>
-
-#include "cli/CliCommands.h"
 #include "codecs/TextureBuilder.h"
+#include "support/CliRun.h"
+#include "support/TempFolder.h"
 #include "workspace/FileNames.h"
 
 namespace texmill {
 namespace {
 
-struct CompareRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using test::CliRun;
 
-CompareRun compare(const std::vector<std::string>& arguments) {
+CliRun compare(const std::vector<std::string>& arguments) {
     std::vector<std::string> all = {"compare"};
     all.insert(all.end(), arguments.begin(), arguments.end());
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = runCli(all, out, err);
-    return {status, out.str(), err.str()};
+    return test::RunCli(all);
 }
 
 // A 16 x 16 DXT5 chain of five levels; level n is one colour, the red of
@@ -49,15 +39,11 @@ std::vector<std::uint8_t> chainBlocks(std::uint16_t red2) {
 class CompareTest : public ::testing::Test {
 protected:
     std::string write(const QString& name, const std::vector<std::uint8_t>& bytes) {
-        const QString path = dir_.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-        return encodePath(path);
+        return encodePath(dir_.write(name, bytes));
     }
     std::string path(const QString& name) const { return encodePath(dir_.filePath(name)); }
 
-    QTemporaryDir dir_;
+    test::TempFolder dir_;
 };
 
 TEST_F(CompareTest, LevelsOfTexturesAreComparedAsTheGameDecodesThem) {
@@ -67,14 +53,14 @@ TEST_F(CompareTest, LevelsOfTexturesAreComparedAsTheGameDecodesThem) {
     // Level 0 is the same; level 2 differs by 8 in red (248 and 240) in all
     // 16 pixels: PSNR of R alone 10 log10(255² / 64) = 30.07, of R, G, B
     // together 10 log10(255² / (64 / 3)) = 34.84.
-    const CompareRun same = compare({a, b, "--json"});
+    const CliRun same = compare({a, b, "--json"});
     ASSERT_EQ(same.status, 0) << same.err;
     EXPECT_NE(same.out.find("\"identical\": true, \"psnr\": {\"rgb\": null, \"r\": null, "
                             "\"g\": null, \"b\": null, \"a\": null}, \"ssim\": 1.000000, "
                             "\"maxError\": 0, \"differingPixels\": 0}"),
               std::string::npos)
         << same.out;
-    const CompareRun level2 = compare({a, b, "--level", "2", "--json"});
+    const CliRun level2 = compare({a, b, "--level", "2", "--json"});
     ASSERT_EQ(level2.status, 0) << level2.err;
     EXPECT_NE(level2.out.find("\"width\": 4, \"height\": 4, \"identical\": false, \"psnr\": "
                               "{\"rgb\": 34.840"),
@@ -84,7 +70,7 @@ TEST_F(CompareTest, LevelsOfTexturesAreComparedAsTheGameDecodesThem) {
     EXPECT_NE(level2.out.find("\"maxError\": 8, \"differingPixels\": 16}"), std::string::npos)
         << level2.out;
 
-    const CompareRun text = compare({a, b, "--level", "2"});
+    const CliRun text = compare({a, b, "--level", "2"});
     EXPECT_EQ(text.out,
               "size: 4 x 4\nPSNR: 34.84 dB (R 30.07 dB, G infinite, B infinite, A infinite)\n"
               "SSIM: " +
@@ -114,7 +100,7 @@ TEST_F(CompareTest, RefusalsSayWhatIsWrong) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const CompareRun run = compare(row.arguments);
+        const CliRun run = compare(row.arguments);
         EXPECT_EQ(run.status, row.status);
         EXPECT_NE(run.err.find(row.err), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");

@@ -11,16 +11,16 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
-#include <sstream>
 #include <thread>
 #include <vector>
 
-#include "cli/CliCommands.h"
 #include "codecs/PtxRepack.h"
 #include "codecs/TextureBuilder.h"
 #include "codecs/check/TextureCheck.h"
 #include "image/ImageSides.h"
+#include "support/CliRun.h"
+#include "support/ProcessState.h"
+#include "support/TempFolder.h"
 #include "util/ByteSink.h"
 #include "util/ByteSource.h"
 #include "util/InputFile.h"
@@ -61,23 +61,9 @@ Bytes chainDds(int side) {
                           blocks);
 }
 
-// Running, not merely a zombie waiting for a parent that may be slow to
-// reap it (inside containers the first process often is).
-bool isRunning(pid_t pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray fields = stat.readAll();
-    const qsizetype close = fields.lastIndexOf(')');
-    return close >= 0 && close + 2 < fields.size() && fields.at(close + 2) != 'Z' &&
-           fields.at(close + 2) != 'X';
-}
-
 class CompressedSaveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
         ASSERT_TRUE(QDir(dir_.path()).mkpath("tmp"));
         previousTmp_ = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(path("tmp")));
@@ -88,16 +74,9 @@ protected:
     }
     void TearDown() override { qputenv("TMPDIR", previousTmp_); }
 
-    QString path(const QString& name) const { return QDir(dir_.path()).filePath(name); }
-    void write(const QString& name, const Bytes& bytes) const {
-        QFile file(path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-    }
-    QByteArray read(const QString& name) const {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    void write(const QString& name, const Bytes& bytes) const { dir_.write(name, bytes); }
+    QByteArray read(const QString& name) const { return dir_.read(name); }
     // A stand-in compressor: a shell script run as `NAME -file X.tga -dxt5`
     // in the save's folder; $OUT is the DDS it is expected to leave.
     QString standIn(const QString& name, const QString& body, bool executable = true) const {
@@ -114,17 +93,15 @@ protected:
         for (const QString& argument : extra) {
             arguments.push_back(encodePath(argument));
         }
-        std::ostringstream out;
-        std::ostringstream errors;
-        const int status = runCli(arguments, out, errors);
-        err = errors.str();
-        return status;
+        const test::CliRun run = test::RunCli(arguments);
+        err = run.err;
+        return run.status;
     }
     QStringList leftInTmp() const {
         return QDir(path("tmp")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
-    QTemporaryDir dir_;
+    test::TempFolder dir_;
     QByteArray previousTmp_;
 };
 
@@ -209,7 +186,7 @@ TEST_F(CompressedSaveTest, EveryFailingCompressorLeavesTheTargetAndNothingElse) 
     // What the stand-in started before the limit was killed with it.
     const pid_t sleeper = read("pid").trimmed().toInt();
     ASSERT_GT(sleeper, 0);
-    EXPECT_FALSE(isRunning(sleeper)) << "the compressor still runs";
+    EXPECT_FALSE(test::IsRunning(sleeper)) << "the compressor still runs";
 }
 
 TEST_F(CompressedSaveTest, AnySizeThroughTheRealCompressor) {
@@ -236,8 +213,8 @@ TEST_F(CompressedSaveTest, AnySizeThroughTheRealCompressor) {
             if (out.endsWith(".ptx")) {
                 arguments.push_back("--compressed");
             }
-            std::ostringstream output, errors;
-            ASSERT_EQ(runCli(arguments, output, errors), 0) << errors.str();
+            const test::CliRun run = test::RunCli(arguments);
+            ASSERT_EQ(run.status, 0) << run.err;
             InputFile file(encodePath(path(out)));
             for (const Finding& finding : CheckTexture(file)) {
                 EXPECT_EQ(finding.severity, Severity::Warning) << finding.text;
@@ -286,20 +263,19 @@ TEST_F(CompressedSaveTest, FormatAndQualityReachTheCompressor) {
         for (const QString& option : c.options) {
             arguments.push_back(option.toStdString());
         }
-        std::ostringstream output, errors;
-        ASSERT_EQ(runCli(arguments, output, errors), 0) << errors.str();
+        const test::CliRun run = test::RunCli(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(read("arguments.txt").trimmed().toStdString(), c.arguments);
         if (*c.fourCC != 0) {
             EXPECT_EQ(read(c.output).mid(84, 4).toStdString(), c.fourCC);
         }
     }
-    std::ostringstream output, errors;
-    EXPECT_EQ(runCli({"convert", encodePath(path("source.ptx")), encodePath(path("x.ptx")),
-                      "--compressed", "--format", "dxt1"},
-                     output, errors),
-              2);
-    EXPECT_NE(errors.str().find("--format chooses the blocks of a .dds file"), std::string::npos)
-        << errors.str();
+    const test::CliRun wrong =
+        test::RunCli({"convert", encodePath(path("source.ptx")), encodePath(path("x.ptx")),
+                      "--compressed", "--format", "dxt1"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("--format chooses the blocks of a .dds file"), std::string::npos)
+        << wrong.err;
 }
 
 }  // namespace

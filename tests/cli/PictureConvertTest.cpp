@@ -6,33 +6,17 @@
 
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
-#include <sstream>
 #include <vector>
 
-#include "cli/CliCommands.h"
 #include "codecs/TextureBuilder.h"
+#include "support/CliRun.h"
+#include "support/TempFolder.h"
 #include "workspace/FileNames.h"
 
 namespace texmill {
 namespace {
 
-struct CliRun {
-    int status;
-    QString out;
-    QString err;
-};
-
-CliRun cli(const QStringList& arguments) {
-    std::vector<std::string> bytes;
-    for (const QString& argument : arguments) {
-        bytes.push_back(encodePath(argument));
-    }
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = runCli(bytes, out, err);
-    return {status, decodePath(out.str()), decodePath(err.str())};
-}
+using CliRun = test::CliTextRun;
 
 class PictureConvertTest : public ::testing::Test {
 protected:
@@ -49,11 +33,7 @@ protected:
         return path;
     }
     QString path(const QString& name) const { return dir_.filePath(name); }
-    QByteArray read(const QString& name) const {
-        QFile file(path(name));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
-        return file.readAll();
-    }
+    QByteArray read(const QString& name) const { return dir_.read(name); }
     // The sides of a written file: a picture's as Qt reads it, a PTX file's
     // as `info --json` gives them.
     QString sidesOf(const QString& name) const {
@@ -61,7 +41,7 @@ protected:
             const QImage image(path(name));
             return QString("%1x%2").arg(image.width()).arg(image.height());
         }
-        const CliRun run = cli({"info", "--json", path(name)});
+        const CliRun run = test::RunCliText({"info", "--json", path(name)});
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
         const qsizetype w = run.out.indexOf("\"width\": ");
         const qsizetype h = run.out.indexOf("\"height\": ");
@@ -69,12 +49,12 @@ protected:
                run.out.mid(h + 10, run.out.indexOf(',', h) - h - 10);
     }
 
-    QTemporaryDir dir_;
+    test::TempFolder dir_;
 };
 
 TEST_F(PictureConvertTest, SidesTheGameCannotTakeNeedResizeForPtxOnly) {
     const QString photo = picture("photo.png", 600, 400);
-    CliRun run = cli({"convert", photo, path("photo.ptx")});
+    CliRun run = test::RunCliText({"convert", photo, path("photo.ptx")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.trimmed(),
               photo +
@@ -83,25 +63,25 @@ TEST_F(PictureConvertTest, SidesTheGameCannotTakeNeedResizeForPtxOnly) {
                   "--resize WxH.");
     EXPECT_FALSE(QFile::exists(path("photo.ptx")));
 
-    run = cli({"convert", photo, path("photo.ptx"), "--resize", "pow2"});
+    run = test::RunCliText({"convert", photo, path("photo.ptx"), "--resize", "pow2"});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(sidesOf("photo.ptx"), "512x512");
 
-    run = cli({"convert", photo, path("photo.bmp")});
+    run = test::RunCliText({"convert", photo, path("photo.bmp")});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(sidesOf("photo.bmp"), "600x400");
 }
 
 TEST_F(PictureConvertTest, APictureOverTheGridsSidesComesInOnlyResized) {
     const QString wide = picture("wide.png", 2100, 8);
-    CliRun run = cli({"convert", wide, path("wide.png.out.png")});
+    CliRun run = test::RunCliText({"convert", wide, path("wide.png.out.png")});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.indexOf("The picture is 2100 \u00d7 8 pixels, larger than 2048 \u00d7 2048: "
                               "add --resize pow2 (to 2048 \u00d7 8) or --resize WxH."),
               -1)
         << run.err.toStdString();
 
-    run = cli({"convert", wide, path("wide.bmp"), "--resize", "1000x8"});
+    run = test::RunCliText({"convert", wide, path("wide.bmp"), "--resize", "1000x8"});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(sidesOf("wide.bmp"), "1000x8");
 }
@@ -123,8 +103,8 @@ TEST_F(PictureConvertTest, FlipAndResizeWorkOnTexturesToo) {
     file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
     file.close();
 
-    ASSERT_EQ(cli({"convert", ptx, path("plain.rgba")}).status, 0);
-    ASSERT_EQ(cli({"convert", ptx, path("flipped.rgba"), "--flip"}).status, 0);
+    ASSERT_EQ(test::RunCliText({"convert", ptx, path("plain.rgba")}).status, 0);
+    ASSERT_EQ(test::RunCliText({"convert", ptx, path("flipped.rgba"), "--flip"}).status, 0);
     const QByteArray plain = read("plain.rgba");
     const QByteArray flipped = read("flipped.rgba");
     ASSERT_EQ(plain.size(), 8 * 4 * 4);
@@ -132,18 +112,18 @@ TEST_F(PictureConvertTest, FlipAndResizeWorkOnTexturesToo) {
         EXPECT_EQ(flipped.mid(row * 32, 32), plain.mid((3 - row) * 32, 32)) << row;
     }
 
-    ASSERT_EQ(cli({"convert", ptx, path("small.ptx"), "--resize", "4x2"}).status, 0);
+    ASSERT_EQ(test::RunCliText({"convert", ptx, path("small.ptx"), "--resize", "4x2"}).status, 0);
     EXPECT_EQ(sidesOf("small.ptx"), "4x2");
 }
 
 TEST_F(PictureConvertTest, BadResizeValuesAreWrongUsage) {
     const QString photo = picture("p.png", 16, 16);
     for (const char* value : {"0x5", "5", "2049x8", "pow3", "x8", "8x", "8x8x8", "-8x8"}) {
-        const CliRun run = cli({"convert", photo, path("out.png"), "--resize", value});
+        const CliRun run = test::RunCliText({"convert", photo, path("out.png"), "--resize", value});
         EXPECT_EQ(run.status, 2) << value;
         EXPECT_NE(run.err.indexOf("--resize takes WxH"), -1) << run.err.toStdString();
     }
-    EXPECT_EQ(cli({"convert", photo, path("out.png"), "--resize"}).status, 2);
+    EXPECT_EQ(test::RunCliText({"convert", photo, path("out.png"), "--resize"}).status, 2);
     EXPECT_FALSE(QFile::exists(path("out.png")));
 }
 

@@ -1,7 +1,8 @@
 // The BMP header checks and the 24-bit writer, without Qt: a table of
 // refusals with their exact texts, a table of accepted headers with where the
-// loader will find their pixels, every byte of a header mutated, the writer's
-// exact bytes for an odd width, and the fuzz regressions replayed.
+// loader will find their pixels, the writer's exact bytes for an odd width,
+// and the checks' row of the reader contract (ReaderContract.h: every byte
+// of a header mutated, the corpus and the fuzz regressions).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,12 +12,9 @@
 
 #include "../interchange/BmpFileBuilder.h"
 #include "CodecTestSupport.h"
+#include "ReaderContract.h"
 #include "codecs/formats/BmpLayout.h"
 #include "util/ByteSink.h"
-
-#ifndef TEXMILL_FUZZ_REGRESSIONS
-#error "TEXMILL_FUZZ_REGRESSIONS must name tests/fuzz-regressions"
-#endif
 
 namespace texmill {
 namespace {
@@ -243,30 +241,6 @@ TEST(BmpHeaderCheck, AcceptsAndLocatesThePixels) {
     }
 }
 
-// Whatever a damaged header says, an accepted one describes pixels that lie
-// inside the file, with sides an import takes.
-TEST(BmpHeaderCheck, EveryMutatedHeaderByteEndsInRefusalOrPixelsInsideTheFile) {
-    const std::vector<Bytes> originals = {rgb24(), pal8Mask()};
-    for (const Bytes& original : originals) {
-        const std::vector<Bytes> mutants = test::MutationsOf(original, bmp::kHeaderBytes);
-        for (std::size_t m = 0; m < mutants.size(); ++m) {
-            const Bytes& file = mutants[m];
-            const std::size_t at = m / 11;
-            for (const BmpLayer layer : {BmpLayer::Image, BmpLayer::Mask}) {
-                try {
-                    const BmpHeader h = check(file, layer);
-                    EXPECT_EQ(h.width, 8) << "byte " << at;
-                    EXPECT_EQ(h.height, 8) << "byte " << at;
-                    if (!h.runLength()) {
-                        EXPECT_LE(h.pixelStart + h.rowStride * 8, file.size()) << "byte " << at;
-                    }
-                } catch (const DecodeError&) {
-                }
-            }
-        }
-    }
-}
-
 // A 3 x 2 image: rows of 9 bytes padded to 12, stored bottom row first.
 TEST(BmpWriter, WritesExactBytesForAnOddWidth) {
     const auto store = std::make_unique<ImageStore>();
@@ -338,23 +312,36 @@ TEST(RunLengthRows, FourBitLiteralsAreCountedInPixelsAndPaddedToWords) {
     EXPECT_EQ(overflow->reason(), Refusal::Damaged);
 }
 
-TEST(BmpHeaderCheck, FuzzRegressionsEndInAHeaderOrARefusal) {
-    const std::filesystem::path folder = std::filesystem::path(TEXMILL_FUZZ_REGRESSIONS) / "bmp";
-    ASSERT_TRUE(std::filesystem::is_directory(folder)) << "missing folder " << folder;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().filename() == "README.md") {
-            continue;
-        }
-        SCOPED_TRACE(entry.path().string());
-        const Bytes file = test::ReadFileBytes(entry.path());
-        for (const BmpLayer layer : {BmpLayer::Image, BmpLayer::Mask}) {
-            try {
-                check(file, layer);
-            } catch (const DecodeError&) {
-            }
-        }
-    }
+// The header checks as the import runs them on an 8 x 8 image, then the
+// walk of a run-length stream, as a row of the reader contract: an accepted
+// header describes pixels inside the file, with sides an import takes.
+test::Reading checkAs(BmpLayer layer, const char* name) {
+    return {name, [layer](std::span<const std::uint8_t> bytes, ImageStore&) {
+                const BmpHeader header = CheckBmpHeader(bytes, bytes.size(), layer, 8, 8);
+                if (header.runLength()) {
+                    CheckRunLengthRows(bytes, header);
+                } else {
+                    EXPECT_LE(header.pixelStart +
+                                  header.rowStride * static_cast<std::uint64_t>(header.height),
+                              bytes.size())
+                        << "pixels beyond the file";
+                }
+                return test::Opened(header.width, header.height);
+            }};
 }
 
 }  // namespace
+
+// The BMP corpus's outcomes are the Qt import's (BmpImportTest.cpp); here
+// every corpus file only has to keep the contract.
+test::ReaderRow test::BmpReaderRow() {
+    const auto eightByEight = [](const Bytes&) { return Opened(8, 8); };
+    return {"Bmp",
+            {"bmp"},
+            {checkAs(BmpLayer::Image, "image check"), checkAs(BmpLayer::Mask, "mask check")},
+            {},
+            {{"24-bit image", rgb24(), eightByEight, bmp::kHeaderBytes, 0},
+             {"8-bit mask", pal8Mask(), eightByEight, bmp::kHeaderBytes, 1}}};
+}
+
 }  // namespace texmill

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "codecs/Zentra_PTX_Decode.h"
 #include "util/ByteSource.h"
@@ -54,18 +52,15 @@ std::vector<int> CellBytes(const ImageStore& store, int row, int column) {
     return {cell[0], cell[1], cell[2], cell[3]};
 }
 
-void DecodePtxBytes(std::span<const std::uint8_t> bytes, ImageStore& store, RecordingSink& sink) {
+FadeColour DecodePtxBytes(std::span<const std::uint8_t> bytes, ImageStore& store) {
     MemorySource file(bytes);
-    sink.last = DecodePTX(file, store);
-    ++sink.calls;
+    return DecodePTX(file, store);
 }
 
-void DecodeDdsBytes(std::span<const std::uint8_t> bytes, const std::string& code, ImageStore& store,
-                    RecordingSink& sink) {
+void DecodeDdsBytes(std::span<const std::uint8_t> bytes, const std::string& code,
+                    ImageStore& store) {
     MemorySource file(bytes);
     DecodeDDS(file, ReadableDdsFormat(code), store);
-    sink.last = FadeColour{};
-    ++sink.calls;
 }
 
 std::vector<std::vector<std::uint8_t>> MutationsOf(const std::vector<std::uint8_t>& file,
@@ -83,12 +78,6 @@ std::vector<std::vector<std::uint8_t>> MutationsOf(const std::vector<std::uint8_
         }
     }
     return mutants;
-}
-
-std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << "cannot open " << path;
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::filesystem::path CorpusDir() {

@@ -1,7 +1,6 @@
-// What the codec tests share: a recorder of the fade colours read, a store
-// holding a recognisable "previous image" with a snapshot to prove a refusal
-// changed nothing, decoding straight from byte vectors, and the paths of the
-// corpus and the fuzz regressions.
+// What the codec tests share: a store holding a recognisable "previous image" with a snapshot to
+// prove a refusal changed nothing, decoding straight from byte vectors, and the paths of the corpus
+// and the fuzz regressions.
 #pragma once
 
 #include <cstddef>
@@ -15,15 +14,10 @@
 
 #include "image/FadeColour.h"
 #include "image/ImageStore.h"
+#include "support/Files.h"
 #include "util/DecodeError.h"
 
 namespace texmill::test {
-
-// The fade colours that successful decodes returned.
-struct RecordingSink {
-    int calls = 0;
-    FadeColour last;
-};
 
 // The side of the grid square that snapshots compare and the previous image fills.
 constexpr int kSnapshotSide = 64;
@@ -46,9 +40,11 @@ void ShowPreviousImage(ImageStore& store);
 // The four bytes R, G, B, A of a grid cell.
 std::vector<int> CellBytes(const ImageStore& store, int row, int column);
 
-void DecodePtxBytes(std::span<const std::uint8_t> bytes, ImageStore& store, RecordingSink& sink);
-void DecodeDdsBytes(std::span<const std::uint8_t> bytes, const std::string& code, ImageStore& store,
-                    RecordingSink& sink);
+// The PTX reader on `bytes`, returning the fade colour of the header.
+FadeColour DecodePtxBytes(std::span<const std::uint8_t> bytes, ImageStore& store);
+// The DDS reader on `bytes`, reading the blocks the code `code` names.
+void DecodeDdsBytes(std::span<const std::uint8_t> bytes, const std::string& code,
+                    ImageStore& store);
 
 // The refusal `decode` throws, or nullopt when it returns normally. Any
 // other exception escapes and fails the test.
@@ -66,8 +62,6 @@ std::optional<DecodeError> RefusalOf(Decode&& decode) {
 // to 255 and with each bit flipped, one change per copy.
 std::vector<std::vector<std::uint8_t>> MutationsOf(const std::vector<std::uint8_t>& file,
                                                    std::size_t firstBytes = SIZE_MAX);
-
-std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
 
 // The corpus folder: TEXMILL_CORPUS when set, else the source tree's
 // tests/corpus. When the folder is missing the test fails saying so, and

@@ -1,7 +1,7 @@
 // The DDS reader on files built in code: each code's block layout and
 // alpha, header fields kept to their low bits, sides that are not multiples
-// of 4, and every refusal with its reason, its message and the store and
-// sink left untouched.
+// of 4, and every refusal with its reason, its message and the store left
+// untouched.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "CodecTestSupport.h"
 #include "PtxFixtures.h"
 #include "TextureBuilder.h"
+#include "codecs/ReadTexture.h"
 #include "codecs/Zentra_PTX_Decode.h"
 
 namespace texmill {
@@ -64,8 +65,8 @@ TEST(DdsReader, EachCodeDecodesItsBlocksInRasterOrder) {
     for (const auto& c : cases) {
         auto store = test::StoreWithPreviousImage();
         const auto before = test::Snapshot(*store);
-        test::RecordingSink sink;
-        test::DecodeDdsBytes(BuildDds(dds(8, 8, c.code), fourBlocks(c.code)), c.code, *store, sink);
+        const Bytes file = BuildDds(dds(8, 8, c.code), fourBlocks(c.code));
+        test::DecodeDdsBytes(file, c.code, *store);
         for (int row = 1; row <= 8; ++row) {
             for (int column = 1; column <= 8; ++column) {
                 const int block = (row - 1) / 4 * 2 + (column - 1) / 4;
@@ -79,8 +80,14 @@ TEST(DdsReader, EachCodeDecodesItsBlocksInRasterOrder) {
         }
         EXPECT_EQ(store->HasAlpha, c.hasAlpha) << c.code;
         EXPECT_TRUE(store->IsBlockCompressed) << c.code;
-        EXPECT_EQ(sink.calls, 1) << c.code;
-        EXPECT_EQ(sink.last, FadeColour{}) << c.code << ": DDS files carry no fade colour";
+        // The open command takes the file for what its code says, and DDS
+        // files carry no fade colour.
+        auto opened = test::StoreWithPreviousImage();
+        MemorySource source(file);
+        const TextureRead read = ReadTexture(source, *opened);
+        EXPECT_EQ(read.container, Container::Dds) << c.code;
+        EXPECT_EQ(read.format, ReadableDdsFormat(c.code)) << c.code;
+        EXPECT_EQ(read.writtenFade, FadeColour{}) << c.code;
     }
 }
 
@@ -109,10 +116,9 @@ TEST(DdsReader, PropertiesFromTheHeader) {
     for (const auto& c : cases) {
         auto store = test::StoreWithPreviousImage();
         const ImageProperties before = store->properties();
-        test::RecordingSink sink;
         // More data than the level needs, as the smaller mip levels follow it.
         test::DecodeDdsBytes(BuildDds(c.description, Bytes(c.blockBytes + 100, 0)),
-                             c.description.code, *store, sink);
+                             c.description.code, *store);
         ImageProperties expected = before;
         expected.ImageWidth = c.width;
         expected.ImageHeight = c.height;
@@ -127,8 +133,7 @@ TEST(DdsReader, PropertiesFromTheHeader) {
 TEST(DdsReader, SidesNotMultiplesOfFourWriteOnlyInsideTheImage) {
     auto store = test::StoreWithPreviousImage();
     const auto before = test::Snapshot(*store);
-    test::RecordingSink sink;
-    test::DecodeDdsBytes(BuildDds(dds(6, 5, "DXT5"), fourBlocks("DXT5")), "DXT5", *store, sink);
+    test::DecodeDdsBytes(BuildDds(dds(6, 5, "DXT5"), fourBlocks("DXT5")), "DXT5", *store);
     for (int row = 1; row <= 8; ++row) {
         for (int column = 1; column <= 8; ++column) {
             const std::size_t at = ((row - 1) * test::kSnapshotSide + (column - 1)) * 4;
@@ -180,15 +185,12 @@ TEST(DdsReader, RefusalsChangeNothing) {
     for (const auto& c : cases) {
         auto store = test::StoreWithPreviousImage();
         const auto before = test::Snapshot(*store);
-        test::RecordingSink sink;
-        const auto refusal =
-            test::RefusalOf([&] { test::DecodeDdsBytes(c.file, c.code, *store, sink); });
+        const auto refusal = test::RefusalOf([&] { test::DecodeDdsBytes(c.file, c.code, *store); });
         ASSERT_TRUE(refusal.has_value()) << c.name << ": accepted";
         EXPECT_EQ(refusal->reason(), c.reason) << c.name << ": " << refusal->what();
         EXPECT_NE(std::string(refusal->what()).find(c.text), std::string::npos)
             << c.name << ": message \"" << refusal->what() << "\" lacks \"" << c.text << "\"";
         EXPECT_TRUE(test::Snapshot(*store) == before) << c.name << ": the store changed";
-        EXPECT_EQ(sink.calls, 0) << c.name;
     }
 }
 

@@ -1,8 +1,8 @@
 // DDS files beyond the legacy DXT codes: which pixel format each DX10 code,
 // four-character code and mask layout names; the refusals that name what a
 // file is; and the reader's promises: a refused file leaves the previous
-// image, sides are whole 32-bit fields, and every byte of small valid files
-// mutated ends in an image or a clean refusal.
+// image and sides are whole 32-bit fields. Small files of these kinds are
+// mutated byte by byte in the DDS row of the reader contract.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -213,42 +213,6 @@ TEST(DdsKinds, ReadsTheFirstImageWithItsProperties) {
     EXPECT_EQ(CompressionName(read), "Uncompressed");
     EXPECT_EQ(test::CellBytes(*store, 1, 1), (std::vector<int>{0, 0, 255, 255}));
     EXPECT_EQ(test::CellBytes(*store, 1, 2), (std::vector<int>{0, 0, 0, 0}));
-}
-
-TEST(DdsKinds, EveryByteMutatedEndsInAnImageOrACleanRefusal) {
-    auto bc7 = dx10(98);
-    bc7.width = 8;
-    bc7.height = 4;
-    Bytes bc7Blocks(32);
-    for (std::size_t i = 0; i < bc7Blocks.size(); ++i) {
-        bc7Blocks[i] = static_cast<std::uint8_t>(i * 37 + 1);
-    }
-    auto masked = legacyMasks(0x41, 16, {0xF00, 0xF0, 0xF, 0xF000});
-    masked.width = 3;
-    masked.height = 2;
-    const std::vector<std::pair<std::string, Bytes>> files = {
-        {"DX10 BC7", test::BuildDds(bc7, bc7Blocks)},
-        {"A4R4G4B4", test::BuildDds(masked, Bytes(12, 0x5A))},
-    };
-    auto store = test::StoreWithPreviousImage();
-    for (const auto& [name, file] : files) {
-        int accepted = 0;
-        int refused = 0;
-        for (const Bytes& mutant : test::MutationsOf(file)) {
-            const auto before = test::Snapshot(*store);
-            MemorySource source(mutant);
-            const auto refusal = test::RefusalOf([&] { ReadTexture(source, *store); });
-            if (refusal) {
-                ++refused;
-                ASSERT_TRUE(test::Snapshot(*store) == before) << name << ": " << refusal->what();
-                continue;
-            }
-            ++accepted;
-            test::ShowPreviousImage(*store);
-        }
-        EXPECT_GT(refused, 0) << name;
-        EXPECT_GT(accepted, 0) << name;
-    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "CodecTestSupport.h"
 #include "PtxFixtures.h"
 #include "TextureBuilder.h"
+#include "codecs/ReadTexture.h"
 #include "codecs/Zentra_PTX_Decode.h"
 #include "util/ByteSource.h"
 
@@ -46,8 +47,7 @@ Bytes countingBytes(std::size_t count, std::uint8_t first = 1) {
 TEST(PtxReader, UncompressedPixelsSwapBlueAndRedAndKeepAlpha) {
     for (const std::uint8_t depth : {24, 32}) {
         auto store = test::StoreWithPreviousImage();
-        test::RecordingSink sink;
-        test::DecodePtxBytes(BuildPtx(ptx(0, depth, 2, 1), countingBytes(8)), *store, sink);
+        test::DecodePtxBytes(BuildPtx(ptx(0, depth, 2, 1), countingBytes(8)), *store);
         EXPECT_EQ(CellBytes(*store, 1, 1), (std::vector<int>{3, 2, 1, 4}))
             << "depth " << int(depth);
         EXPECT_EQ(CellBytes(*store, 1, 2), (std::vector<int>{7, 6, 5, 8}))
@@ -58,12 +58,11 @@ TEST(PtxReader, UncompressedPixelsSwapBlueAndRedAndKeepAlpha) {
 
 TEST(PtxReader, UncompressedRowsTopToBottomWithoutPadding) {
     auto store = test::StoreWithPreviousImage();
-    test::RecordingSink sink;
     const Bytes pixels = countingBytes(3 * 2 * 4);
     for (const bool packed : {false, true}) {
         const Bytes file =
             packed ? BuildPackedPtx(ptx(0, 32, 3, 2), pixels) : BuildPtx(ptx(0, 32, 3, 2), pixels);
-        test::DecodePtxBytes(file, *store, sink);
+        test::DecodePtxBytes(file, *store);
         const char* how = packed ? "packed" : "plain";
         EXPECT_EQ(CellBytes(*store, 1, 3), (std::vector<int>{11, 10, 9, 12})) << how;
         EXPECT_EQ(CellBytes(*store, 2, 1), (std::vector<int>{15, 14, 13, 16})) << how;
@@ -99,12 +98,11 @@ TEST(PtxReader, BlockLevelsInRasterOrderPackedOrNot) {
         for (const bool packed : {false, true}) {
             auto store = test::StoreWithPreviousImage();
             const auto before = test::Snapshot(*store);
-            test::RecordingSink sink;
             const auto description = ptx(1, alpha ? 32 : 24, 8, 8);
             const Bytes payload = test::FourFlatBlocks(alpha);
             test::DecodePtxBytes(
                 packed ? BuildPackedPtx(description, payload) : BuildPtx(description, payload),
-                *store, sink);
+                *store);
             const std::string how =
                 std::string(alpha ? "DXT5" : "DXT1") + (packed ? " packed" : " plain");
             expectFourFlatQuadrants(*store, before, alpha, how);
@@ -127,10 +125,9 @@ TEST(PtxReader, SidesNotMultiplesOfFourUseOneBlockPerStartedArea) {
     for (const auto& c : cases) {
         auto store = test::StoreWithPreviousImage();
         const auto before = test::Snapshot(*store);
-        test::RecordingSink sink;
         Bytes payload = test::FourFlatBlocks(true);
         payload.resize(16 * c.blocks);
-        test::DecodePtxBytes(BuildPtx(ptx(1, 32, c.width, c.height), payload), *store, sink);
+        test::DecodePtxBytes(BuildPtx(ptx(1, 32, c.width, c.height), payload), *store);
         const int blocksWide = (static_cast<int>(c.width) + 3) / 4;
         for (int row = 1; row <= 9; ++row) {
             for (int column = 1; column <= 9; ++column) {
@@ -192,11 +189,16 @@ TEST(PtxReader, PropertiesAndFadeFromTheHeader) {
     };
     for (const auto& c : cases) {
         auto store = test::StoreWithPreviousImage();
-        test::RecordingSink sink;
-        test::DecodePtxBytes(c.file, *store, sink);
+        const FadeColour fade = test::DecodePtxBytes(c.file, *store);
         EXPECT_EQ(store->properties(), c.expected) << c.name;
-        EXPECT_EQ(sink.calls, 1) << c.name;
-        EXPECT_EQ(sink.last, c.fade) << c.name;
+        EXPECT_EQ(fade, c.fade) << c.name;
+        // The open command passes the same properties and fade on.
+        auto opened = test::StoreWithPreviousImage();
+        MemorySource source(c.file);
+        const TextureRead read = ReadTexture(source, *opened);
+        EXPECT_EQ(read.container, Container::Ptx) << c.name;
+        EXPECT_EQ(read.properties, c.expected) << c.name;
+        EXPECT_EQ(read.writtenFade, c.fade) << c.name;
     }
 }
 
@@ -223,10 +225,8 @@ TEST(PtxReader, AcceptsTheLargestSides) {
     };
     for (const auto& c : cases) {
         auto store = test::StoreWithPreviousImage();
-        test::RecordingSink sink;
         const Bytes payload(c.payloadBytes, 0xFF);
-        test::DecodePtxBytes(BuildPtx(ptx(c.type, c.depth, c.width, c.height), payload), *store,
-                             sink);
+        test::DecodePtxBytes(BuildPtx(ptx(c.type, c.depth, c.width, c.height), payload), *store);
         EXPECT_EQ(store->ImageWidth, static_cast<int>(c.width)) << c.name;
         EXPECT_EQ(store->ImageHeight, static_cast<int>(c.height)) << c.name;
         auto last = CellBytes(*store, c.height, c.width);
@@ -249,8 +249,7 @@ TEST(PtxReader, PackedStreamStopsAtTheLevelsEnd) {
     auto description = ptx(1, 32, 8, 8);
     description.packedSize = static_cast<std::int32_t>(stream.size());
     auto store = test::StoreWithPreviousImage();
-    test::RecordingSink sink;
-    test::DecodePtxBytes(BuildPtx(description, stream), *store, sink);
+    test::DecodePtxBytes(BuildPtx(description, stream), *store);
     EXPECT_EQ(store->ImageWidth, 8);
     // Every byte unpacks to a space: alpha 32, colour 0x2020 in all texels.
     EXPECT_EQ(CellBytes(*store, 8, 8), (std::vector<int>{32, 4, 0, 32}));
@@ -328,23 +327,20 @@ TEST(PtxReader, RefusalsChangeNothing) {
     for (const auto& c : ptxRefusals()) {
         auto store = test::StoreWithPreviousImage();
         const auto before = test::Snapshot(*store);
-        test::RecordingSink sink;
-        const auto refusal = test::RefusalOf([&] { test::DecodePtxBytes(c.file, *store, sink); });
+        const auto refusal = test::RefusalOf([&] { test::DecodePtxBytes(c.file, *store); });
         ASSERT_TRUE(refusal.has_value()) << c.name << ": accepted";
         EXPECT_EQ(refusal->reason(), c.reason) << c.name << ": " << refusal->what();
         EXPECT_NE(std::string(refusal->what()).find(c.text), std::string::npos)
             << c.name << ": message \"" << refusal->what() << "\" lacks \"" << c.text << "\"";
         EXPECT_EQ(refusal->title(), "Error") << c.name;
         EXPECT_TRUE(test::Snapshot(*store) == before) << c.name << ": the store changed";
-        EXPECT_EQ(sink.calls, 0) << c.name;
     }
 }
 
 TEST(PtxReader, TooBigTextIsExact) {
     auto store = test::StoreWithPreviousImage();
-    test::RecordingSink sink;
-    const auto refusal = test::RefusalOf(
-        [&] { test::DecodePtxBytes(BuildPtx(ptx(0, 32, 2049, 1), {}), *store, sink); });
+    const auto refusal =
+        test::RefusalOf([&] { test::DecodePtxBytes(BuildPtx(ptx(0, 32, 2049, 1), {}), *store); });
     ASSERT_TRUE(refusal.has_value());
     EXPECT_STREQ(refusal->what(), "Big images (2048+) are not supported");
 }
@@ -381,7 +377,6 @@ TEST(PtxReader, ShortReadsAreRefusedWhateverTheSizeSaid) {
     for (const auto& c : cases) {
         auto store = test::StoreWithPreviousImage();
         const auto before = test::Snapshot(*store);
-        test::RecordingSink sink;
         ShrinkingSource file(c.file, 24 + 100);
         const auto refusal = test::RefusalOf([&] { DecodePTX(file, *store); });
         ASSERT_TRUE(refusal.has_value()) << c.name;
@@ -389,7 +384,6 @@ TEST(PtxReader, ShortReadsAreRefusedWhateverTheSizeSaid) {
         EXPECT_NE(std::string(refusal->what()).find("has only 54"), std::string::npos)
             << c.name << ": " << refusal->what();
         EXPECT_TRUE(test::Snapshot(*store) == before) << c.name;
-        EXPECT_EQ(sink.calls, 0) << c.name;
     }
 }
 

@@ -50,9 +50,8 @@ TEST(ReferenceImages, DxtFilesMatchTheirPictures) {
             << "reference pixels missing or damaged: " << referencePath;
 
         auto store = test::StoreWithPreviousImage();
-        test::RecordingSink sink;
         test::DecodeDdsBytes(test::ReadFileBytes(corpus / "dds" / (c.name + ".dds")), c.code,
-                             *store, sink);
+                             *store);
         ASSERT_EQ(store->ImageWidth, kSide);
         ASSERT_EQ(store->ImageHeight, kSide);
 

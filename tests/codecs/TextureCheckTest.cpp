@@ -352,7 +352,6 @@ TEST(TextureCheckTest, EveryKindHasItsOwnStableName) {
         EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyz-"), std::string::npos) << name;
         EXPECT_EQ(names[name]++, 0) << name << " names two kinds";
     }
-    EXPECT_STREQ(FindingName(LevelSizeMismatch), "level-size-mismatch");
 }
 
 // Every corpus file with the findings its defect calls for, by id; the

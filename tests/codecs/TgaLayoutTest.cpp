@@ -1,9 +1,10 @@
 // The TGA import and export: the exact bytes of an export, export then
 // import of whole grids up to 2048 x 2048, the four origin corners, the
 // fields in front of the pixels, run-length packets, every refusal with the
-// store left as it was, the TGA corpus, byte mutations of small files and
-// the replay of fuzz findings. Files are built here from a header description
-// and a pixel stream.
+// store left as it was, and the pixels of the TGA corpus. Files are built
+// here from a header description and a pixel stream; the import's row of the
+// reader contract (ReaderContract.h: the corpus outcomes, the fuzz findings,
+// byte mutations) is built here too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,14 +20,11 @@
 #include <vector>
 
 #include "CodecTestSupport.h"
+#include "ReaderContract.h"
 #include "codecs/formats/TgaLayout.h"
 #include "util/ByteSink.h"
 #include "util/ByteSource.h"
 #include "util/CommandError.h"
-
-#ifndef TEXMILL_FUZZ_REGRESSIONS
-#error "TEXMILL_FUZZ_REGRESSIONS must name tests/fuzz-regressions"
-#endif
 
 namespace texmill {
 namespace {
@@ -577,7 +575,7 @@ TEST(TgaImport, RefusesWithItsReasonAndLeavesTheStoreAsItWas) {
 }
 
 // ---------------------------------------------------------------------------
-// The corpus and the fuzz findings
+// The corpus
 
 struct CorpusRow {
     std::string path;  // under tests/corpus/tga
@@ -627,40 +625,6 @@ std::vector<CorpusRow> corpusTable() {
             refused(std::string("pillow-extra/") + name + ".tga", Refusal::ImportFormat));
     }
     return table;
-}
-
-TEST(TgaCorpus, EveryFileEndsAsItsReadmeSays) {
-    const fs::path corpus = test::CorpusDir();
-    ASSERT_FALSE(corpus.empty());
-    const fs::path root = corpus / "tga";
-    ASSERT_TRUE(fs::is_directory(root)) << "TGA corpus folder missing: " << root;
-    std::set<std::string> listed;
-    for (const CorpusRow& row : corpusTable()) {
-        listed.insert(row.path);
-        auto store = test::StoreWithPreviousImage();
-        const auto before = test::Snapshot(*store);
-        const Bytes file = test::ReadFileBytes(root / row.path);
-        TgaImage image;
-        const auto refusal = test::RefusalOf([&] { image = importBytes(file, *store); });
-        if (row.refusal) {
-            ASSERT_TRUE(refusal.has_value()) << row.path << ": accepted";
-            EXPECT_EQ(refusal->reason(), *row.refusal) << row.path << ": " << refusal->what();
-            EXPECT_TRUE(test::Snapshot(*store) == before) << row.path << ": the store changed";
-            continue;
-        }
-        ASSERT_FALSE(refusal.has_value()) << row.path << ": " << refusal->what();
-        EXPECT_EQ(image.width, row.width) << row.path;
-        EXPECT_EQ(image.height, row.height) << row.path;
-        EXPECT_EQ(image.bitsPerPixel, row.bits) << row.path;
-        EXPECT_EQ(store->HasAlpha, row.bits == 32) << row.path;
-    }
-    std::set<std::string> present;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".tga") {
-            present.insert(fs::relative(entry.path(), root).generic_string());
-        }
-    }
-    EXPECT_EQ(present, listed) << "the table and the TGA corpus list different files";
 }
 
 TEST(TgaCorpus, CraftedFilesShowThePixelsTheyHold) {
@@ -776,28 +740,31 @@ TEST(TgaPixels, ReadLikeTheImportAndTakeAnySides) {
                            1, 255, 3, 2,   1, 255, 3, 2,   1, 255, 3, 2,   1, 255}));
 }
 
-TEST(TgaFuzzRegressions, EveryInputEndsInAnImageOrARefusal) {
-    const fs::path folder = fs::path(TEXMILL_FUZZ_REGRESSIONS) / "tga";
-    ASSERT_TRUE(fs::is_directory(folder)) << "regression folder missing: " << folder;
-    auto store = test::StoreWithPreviousImage();
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().filename() == "README.md") {
-            continue;
-        }
-        SCOPED_TRACE(entry.path().string());
-        const Bytes file = test::ReadFileBytes(entry.path());
-        const auto before = test::Snapshot(*store);
-        if (test::RefusalOf([&] { importBytes(file, *store); })) {
-            EXPECT_TRUE(test::Snapshot(*store) == before) << "the refusal changed the store";
-        }
-        test::ShowPreviousImage(*store);
-    }
+// The import as a row of the reader contract: the corpus table, the fuzz
+// findings and two small files mutated byte by byte.
+test::Outcome importTga(std::span<const std::uint8_t> bytes, ImageStore& store) {
+    MemorySource source(bytes);
+    const TgaImage image = ImportTGA(source, store);
+    EXPECT_EQ(store.ImageWidth, image.width);
+    EXPECT_EQ(store.ImageHeight, image.height);
+    EXPECT_EQ(store.HasAlpha, image.bitsPerPixel == 32) << "alpha follows the depth";
+    return test::Opened(image.width, image.height, image.bitsPerPixel);
 }
 
-// ---------------------------------------------------------------------------
-// Mutations
+test::Outcome headerSides(const Bytes& file) {
+    return test::Opened(test::Le16(file, 12), test::Le16(file, 14),
+                        file.size() > 16 ? file[16] : 0);
+}
 
-TEST(TgaMutations, EveryByteMutatedEndsInAnImageOrACleanRefusal) {
+}  // namespace
+
+test::ReaderRow test::TgaReaderRow() {
+    std::vector<CorpusFile> corpus;
+    for (const CorpusRow& row : corpusTable()) {
+        corpus.push_back({"tga/" + row.path, row.refusal
+                                                 ? Refused(*row.refusal)
+                                                 : Opened(row.width, row.height, row.bits)});
+    }
     Header plain;
     plain.id = Bytes(3, 'i');
     plain.colourMapType = 1;
@@ -807,44 +774,15 @@ TEST(TgaMutations, EveryByteMutatedEndsInAnImageOrACleanRefusal) {
     packed.imageType = tga::kRunLengthTrueColour;
     packed.bits = 32;
     packed.descriptor = 0x28;
-    struct Base {
-        const char* name;
-        Bytes file;
-    };
-    const Base bases[] = {
-        {"24-bit with identification field and colour map", tgaFile(plain, filePixels(64, 24))},
-        {"32-bit run-length from the top",
-         tgaFile(packed, encode({{true, 5}, {false, 12}, {true, 40}, {false, 7}}, 32).stream)},
-    };
-    auto store = test::StoreWithPreviousImage();
-    for (const Base& base : bases) {
-        importBytes(base.file, *store);  // the unmutated file is accepted
-        test::ShowPreviousImage(*store);
-        int acceptedCount = 0;
-        int refusedCount = 0;
-        for (const Bytes& mutant : test::MutationsOf(base.file)) {
-            const auto before = test::Snapshot(*store);
-            TgaImage image;
-            const auto refusal = test::RefusalOf([&] { image = importBytes(mutant, *store); });
-            if (refusal) {
-                ++refusedCount;
-                ASSERT_TRUE(test::Snapshot(*store) == before)
-                    << base.name << ": refusal changed the store: " << refusal->what();
-                continue;
-            }
-            ++acceptedCount;
-            ASSERT_EQ(store->ImageWidth, mutant[12] | mutant[13] << 8) << base.name;
-            ASSERT_EQ(store->ImageHeight, mutant[14] | mutant[15] << 8) << base.name;
-            ASSERT_EQ(store->HasAlpha, mutant[16] == 32) << base.name;
-            ASSERT_EQ(image.bitsPerPixel, mutant[16]) << base.name;
-            test::ShowPreviousImage(*store);
-        }
-        std::cout << base.name << ": " << acceptedCount << " mutants accepted, " << refusedCount
-                  << " refused\n";
-        EXPECT_GT(refusedCount, 0) << base.name;
-        EXPECT_GT(acceptedCount, 0) << base.name;
-    }
+    return {"Tga",
+            {"tga"},
+            {{"TGA import", importTga}},
+            corpus,
+            {{"24-bit with identification field and colour map", tgaFile(plain, filePixels(64, 24)),
+              headerSides},
+             {"32-bit run-length from the top",
+              tgaFile(packed, encode({{true, 5}, {false, 12}, {true, 40}, {false, 7}}, 32).stream),
+              headerSides}}};
 }
 
-}  // namespace
 }  // namespace texmill

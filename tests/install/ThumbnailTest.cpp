@@ -6,13 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <array>
 #include <sstream>
 
 #include "cli/CliThumbnail.h"
 #include "codecs/TextureBuilder.h"
+#include "support/CliRun.h"
+#include "support/TempFolder.h"
 
 namespace texmill::test {
 namespace {
@@ -47,11 +48,7 @@ std::vector<std::uint8_t> halves(int width, int height, std::array<std::uint8_t,
     return bytes;
 }
 
-struct CliRun {
-    int status;
-    std::string out;
-    std::string err;
-};
+using test::CliRun;
 
 CliRun thumbnail(const std::vector<std::string>& arguments) {
     std::ostringstream out;
@@ -63,14 +60,11 @@ CliRun thumbnail(const std::vector<std::string>& arguments) {
 class ThumbnailTest : public ::testing::Test {
 protected:
     std::string write(const QString& name, const std::vector<std::uint8_t>& bytes) {
-        QFile file(path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-        return path(name).toStdString();
+        return folder.write(name, bytes).toStdString();
     }
-    QString path(const QString& name) const { return QDir(folder.path()).filePath(name); }
+    QString path(const QString& name) const { return folder.filePath(name); }
 
-    QTemporaryDir folder;
+    test::TempFolder folder;
 };
 
 TEST_F(ThumbnailTest, ScalesTheWholeImageAndKeepsItsAlphaWhenItHasOne) {

@@ -13,44 +13,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QThread>
 
+#include "support/ProcessState.h"
+#include "support/TempFolder.h"
 #include "util/CommandError.h"
 
 namespace texmill {
 namespace {
 
-// Running, not merely a zombie waiting for a parent that may be slow to
-// reap it (inside containers the first process often is).
-bool isRunning(pid_t pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    const QByteArray fields = stat.readAll();
-    const qsizetype close = fields.lastIndexOf(')');
-    return close >= 0 && close + 2 < fields.size() && fields.at(close + 2) != 'Z' &&
-           fields.at(close + 2) != 'X';
-}
-
-// A killed process takes a moment to go.
-bool endsSoon(pid_t pid) {
-    QElapsedTimer waited;
-    waited.start();
-    while (isRunning(pid) && waited.elapsed() < 5000) {
-        QThread::msleep(10);
-    }
-    return !isRunning(pid);
-}
-
 class CompressorTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("work")));
-    }
-    QString path(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+    void SetUp() override { ASSERT_TRUE(QDir(dir_.path()).mkpath(QStringLiteral("work"))); }
+    QString path(const QString& name) const { return dir_.filePath(name); }
     QString standIn(const QString& body) const {
         QFile file(path(QStringLiteral("compressor.sh")));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -73,7 +48,7 @@ protected:
         return found;
     }
 
-    QTemporaryDir dir_;
+    test::TempFolder dir_;
 };
 
 TEST_F(CompressorTest, WhatASuccessfulCompressorLeftInTheBackgroundEndsWithIt) {
@@ -81,7 +56,7 @@ TEST_F(CompressorTest, WhatASuccessfulCompressorLeftInTheBackgroundEndsWithIt) {
         QStringLiteral("sleep 60 &\necho $! > \"%1\"\nexit 0").arg(path(QStringLiteral("pids"))));
     ProcessCompressor(program, 30).compress(path(QStringLiteral("work")), QStringLiteral("x.tga"));
     ASSERT_EQ(pids().size(), 1u);
-    EXPECT_TRUE(endsSoon(pids().front())) << "the background child outlived the save";
+    EXPECT_TRUE(test::EndsSoon(pids().front())) << "the background child outlived the save";
 }
 
 TEST_F(CompressorTest, AFloodOfErrorOutputIsDroppedBeyondTheFirstLines) {
@@ -146,7 +121,7 @@ TEST_F(CompressorTest, AnInterruptStopsTheCompressorsGroupAndRemovesTheFolder) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
         for (const pid_t pid : started) {
-            EXPECT_TRUE(endsSoon(pid)) << "process " << pid << " still runs";
+            EXPECT_TRUE(test::EndsSoon(pid)) << "process " << pid << " still runs";
         }
         EXPECT_FALSE(QDir(work).exists()) << "the temporary folder is still there";
     }

@@ -11,11 +11,11 @@
 #include <QFile>
 #include <QMenu>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 
 #include "app/ProgramFont.h"
+#include "support/TempFolder.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "ui/TForm1.h"
 #include "util/CommandError.h"
@@ -76,9 +76,9 @@ protected:
             }
         }
     }
-    QString path(const QString& name) const { return QDir(folder.path()).filePath(name); }
+    QString path(const QString& name) const { return folder.filePath(name); }
 
-    QTemporaryDir folder;
+    TempFolder folder;
     ScriptedDialogs dialogs;
     TextureWorkspace workspace;
     std::unique_ptr<RecordingForm> form;

@@ -61,10 +61,7 @@ protected:
     }
 
     QString write(const QString& name, const Bytes& bytes) const {
-        QFile file(path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
-        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-        return path(name);
+        return folder.write(name, bytes);
     }
     QByteArray read(const QString& file) const {
         QFile in(file);

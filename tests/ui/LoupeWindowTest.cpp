@@ -53,10 +53,7 @@ protected:
     }
 
     QString writeFile(const QString& name, const std::vector<std::uint8_t>& bytes) {
-        QFile file(path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-        return path(name);
+        return folder.write(name, bytes);
     }
 
     LoupeWindow* openOn(const std::vector<std::uint8_t>& bytes) {

@@ -77,10 +77,7 @@ protected:
     }
 
     QString write(const QString& name, const std::vector<std::uint8_t>& bytes) const {
-        QFile file(path(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
-        file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-        return path(name);
+        return folder.write(name, bytes);
     }
 
     // Opens through the window's one command path, as a click in the list does.

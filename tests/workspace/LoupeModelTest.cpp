@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "codecs/ReadTexture.h"
+#include "support/TempFolder.h"
 #include "tests/codecs/LzssPacker.h"
 #include "tests/codecs/TextureBuilder.h"
 #include "workspace/LoupeModel.h"
@@ -151,14 +152,10 @@ Bytes packedChainPtx() {
 class ShownFileTest : public ::testing::Test {
 protected:
     std::string write(const Bytes& bytes) {
-        const QString path = folder.filePath(QStringLiteral("t.ptx"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-        return path.toStdString();
+        return folder.write(QStringLiteral("t.ptx"), bytes).toStdString();
     }
 
-    QTemporaryDir folder;
+    test::TempFolder folder;
     std::unique_ptr<ImageStore> store = std::make_unique<ImageStore>();
 };
 
