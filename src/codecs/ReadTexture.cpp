@@ -1,7 +1,7 @@
 #include "codecs/ReadTexture.h"
 
+#include "codecs/DecodeFirstLevel.h"
 #include "codecs/TextureLevels.h"
-#include "codecs/Zentra_PTX_Decode.h"
 #include "util/DecodeError.h"
 #include "util/InputFile.h"
 

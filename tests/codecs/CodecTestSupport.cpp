@@ -63,7 +63,7 @@ void DecodePtxBytes(std::span<const std::uint8_t> bytes, ImageStore& store, Reco
 void DecodeDdsBytes(std::span<const std::uint8_t> bytes, const std::string& code, ImageStore& store,
                     RecordingSink& sink) {
     MemorySource file(bytes);
-    DecodeDDS(file, ReadableDdsFormat(code), store);
+    DecodeDDS(file, code, store);
     sink.last = FadeColour{};
     ++sink.calls;
 }
