@@ -18,12 +18,7 @@ TextureRead ReadTexture(ByteSource& file, ImageStore& store) {
 
 TextureRead ReadTextureFile(const std::string& path, ImageStore& store) {
     InputFile file(path);
-    try {
-        return ReadTexture(file, store);
-    } catch (DecodeError& refusal) {
-        refusal.setPath(path);
-        throw;
-    }
+    return WithRefusalPath(path, [&] { return ReadTexture(file, store); });
 }
 
 std::string CompressionName(const ImageProperties& properties) {
