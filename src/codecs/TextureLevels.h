@@ -86,7 +86,9 @@ struct LevelBuffers {
 };
 
 // Both read from the file's current position, which the caller sets to 0,
-// under Game or Copy.
+// under Game or Copy. The programs reach them through ReadTextureLevels,
+// below, which classifies the file first; only the container readers of
+// Zentra_PTX_Decode.h and the PTX fuzz target call them directly.
 TextureLevels ReadPtxLevels(ByteSource& file, ReadPolicy policy, LevelBuffers buffers);
 // Under Game, `classified` is the format the caller classified the file as
 // by one of the games' codes, or nullopt for a file the header describes;

@@ -1,9 +1,9 @@
-// Every PTX and DDS file of the test corpus, opened the way the open command
-// opens it (classify the first 128 bytes, then run the reader the kind
-// names), must end as the corpus README says: an image of the stated size
-// or the stated refusal. Files the classification rejects are still handed
-// to the reader of their folder's format, which must refuse them too. The
-// fuzz regressions are replayed the same way.
+// Every PTX and DDS file of the test corpus, opened the way the programs
+// open it (ReadTexture: classify the first 128 bytes, then read what the
+// kind names), must end as the corpus README says: an image of the stated
+// size or the stated refusal. Files the classification rejects are still
+// handed to the games' reader of their folder's format, which must refuse
+// them too. The fuzz regressions are replayed the same way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -180,19 +180,18 @@ std::string classify(const Bytes& file) {
     return kind->container == Container::Ptx ? "PTX" : "DXT";
 }
 
-// Opens as the open command would; a file it cannot classify goes to the
-// reader of its extension: a DDS file with the "DDS " magic and another
-// pixel format to the open command's reading, which describes it by its
-// header, else the games' one.
+// Opens as the programs do, through ReadTexture, every file it classifies
+// and every DDS file with the "DDS " magic and another pixel format, which
+// it describes by its header. Any other file goes to the games' reader of
+// its extension, which must refuse it too.
 Outcome open(const Bytes& file, bool ddsExtension, ImageStore& store, test::RecordingSink& sink) {
     const std::string kind = classify(file);
-    const bool asDds = kind == "DXT" || (kind.empty() && ddsExtension);
     const auto refusal = test::RefusalOf([&] {
-        if (asDds && kind.empty() && HasDdsMagic(file)) {
+        if (!kind.empty() || (ddsExtension && HasDdsMagic(file))) {
             MemorySource source(file);
             ReadTexture(source, store);
             ++sink.calls;
-        } else if (asDds) {
+        } else if (ddsExtension) {
             test::DecodeDdsBytes(file, DdsCode(file), store, sink);
         } else {
             test::DecodePtxBytes(file, store, sink);
