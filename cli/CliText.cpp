@@ -3,6 +3,7 @@
 #include "interchange/Conversion.h"
 #include "util/CommandError.h"
 #include "util/PlainText.h"
+#include "util/Utf8.h"
 
 namespace texmill {
 
@@ -22,7 +23,7 @@ std::string hex4(unsigned value) {
 std::string jsonString(std::string_view text) {
     std::string quoted = "\"";
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t length = utf8Length(text, at);
+        const std::size_t length = Utf8SequenceAt(text, at).length;
         if (length == 0) {
             quoted += hex4(0xDC00 + static_cast<unsigned char>(text[at]));
             ++at;

@@ -21,8 +21,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
-    using texmill::PixelFormat;
-    static const PixelFormat kForced[] = {PixelFormat::Dxt1, PixelFormat::Dxt3, PixelFormat::Dxt5};
+    static const char* const kForced[] = {"DXT1", "DXT3", "DXT5"};
     const unsigned choice = size > 0 ? data[size - 1] % 5 : 3;
 
     texmill::MemorySource file(bytes);
@@ -30,9 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (choice == 4) {
             texmill::ReadTexture(file, texmill::FuzzStore());
         } else {
-            const PixelFormat format =
-                choice < 3 ? kForced[choice] : texmill::ReadableDdsFormat(texmill::DdsCode(bytes));
-            texmill::DecodeDDS(file, format, texmill::FuzzStore());
+            const std::string code = choice < 3 ? kForced[choice] : texmill::DdsCode(bytes);
+            texmill::DecodeDDS(file, code, texmill::FuzzStore());
         }
     } catch (const texmill::DecodeError&) {
     }

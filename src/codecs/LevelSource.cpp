@@ -97,12 +97,7 @@ std::optional<BlockTexel> ChainLevels::blockAt(int level, int x, int y) const {
 
 std::unique_ptr<ChainLevels> ReadChainLevels(const std::string& path) {
     InputFile file(path);
-    try {
-        return std::make_unique<ChainLevels>(file);
-    } catch (DecodeError& refusal) {
-        refusal.setPath(path);
-        throw;
-    }
+    return WithRefusalPath(path, [&] { return std::make_unique<ChainLevels>(file); });
 }
 
 }  // namespace texmill

@@ -1,7 +1,7 @@
 #include "codecs/ReadTexture.h"
 
+#include "codecs/DecodeFirstLevel.h"
 #include "codecs/TextureLevels.h"
-#include "codecs/Zentra_PTX_Decode.h"
 #include "util/DecodeError.h"
 #include "util/InputFile.h"
 
@@ -18,12 +18,7 @@ TextureRead ReadTexture(ByteSource& file, ImageStore& store) {
 
 TextureRead ReadTextureFile(const std::string& path, ImageStore& store) {
     InputFile file(path);
-    try {
-        return ReadTexture(file, store);
-    } catch (DecodeError& refusal) {
-        refusal.setPath(path);
-        throw;
-    }
+    return WithRefusalPath(path, [&] { return ReadTexture(file, store); });
 }
 
 std::string CompressionName(const ImageProperties& properties) {

@@ -2,9 +2,10 @@
 // from its first bytes (up to 128), then read its first level under the
 // viewer's policy (ReadPolicy.h; a DDS file with the "DDS " magic and none
 // of the games' DXT codes is described by its header) and decode it. This is
-// the reading core of every command that takes a texture: the window's
-// open, the command-line tool and the writers' tests. Nothing here draws;
-// callers present what was read.
+// the entry every program reads a texture's image through: the window's
+// open, and texmill-cli's info, convert (when it decodes) and thumbnail,
+// all by ReadTextureFile. Every DDS kind DescribeDdsPixels describes is
+// read. Nothing here draws; callers present what was read.
 #pragma once
 
 #include <string>

@@ -60,7 +60,10 @@ struct LevelBuffers {
     std::span<std::uint8_t> packedWork;
 };
 
-// Both read from the file's current position, which the caller sets to 0.
+// Both read from the file's current position, which the caller sets to 0,
+// under Viewer or Copy. The programs reach them through ReadTextureLevels,
+// below, which classifies the file first; only the container readers of
+// Zentra_PTX_Decode.h and the PTX fuzz target call them directly.
 TextureLevels ReadPtxLevels(ByteSource& file, ReadPolicy policy, LevelBuffers buffers);
 // `classified` is the format the caller classified the file as by one of
 // the DXT codes, or nullopt for a file the header describes; it is used

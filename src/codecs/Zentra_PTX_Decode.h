@@ -1,7 +1,20 @@
-// The two texture readers: PTX files of the games (uncompressed, DXT1 or
-// DXT5 blocks, LZSS-packed or not) and DDS files with DXT1, DXT3 or DXT5
-// blocks. Each reads only the first, largest level, under the viewer's policy
-// (see ReadPolicy.h).
+// The two container readers, each reading a file whose kind the caller has
+// already settled: PTX files of the games (uncompressed, DXT1 or DXT5
+// blocks, LZSS-packed or not) and DDS files read as DXT1, DXT3 or DXT5
+// blocks by a four-character code. Each reads only the first, largest
+// level, under the viewer's policy (see ReadPolicy.h), and ends in
+// DecodeFirstLevel.
+//
+// No program calls these. The window's open and texmill-cli's info, convert
+// and thumbnail read a texture through ReadTextureFile (ReadTexture.h),
+// which classifies the file first and also reads every other DDS kind it
+// can describe (DX10 extension, BC4, BC5, BC7, plain pixels by their
+// masks); the loupe and texmill-cli's compare take every level through
+// ReadChainLevels (LevelSource.h), under the copying policy. These two stay
+// for the fuzz targets and the reader tests, which must reach each reader's
+// own checks with headers that classification would turn away first, and
+// read blocks under a layout the header does not name; past classification
+// they run the same walk and the same decoding as ReadTexture.
 //
 // Both are all-or-nothing: every size is checked against the file's length
 // and the level is read (and unpacked) into the store's work buffers before
@@ -13,8 +26,6 @@
 
 #include <string>
 
-#include "codecs/TextureLevels.h"
-#include "codecs/formats/PixelFormat.h"
 #include "image/FadeColour.h"
 #include "image/ImageStore.h"
 #include "util/ByteSource.h"
@@ -25,17 +36,10 @@ namespace texmill {
 // returns the fade colour written in the header.
 FadeColour DecodePTX(ByteSource& file, ImageStore& store);
 
-// Reads the blocks as `format`, the format the file was classified as (any
-// block format may be forced on any file). DDS files carry no fade colour.
-// IsPacked and PackedSize keep their values.
-void DecodeDDS(ByteSource& file, PixelFormat format, ImageStore& store);
-
-// The block format named by a four-character code, or a refusal naming the
-// code as an unsupported kind.
-PixelFormat ReadableDdsFormat(const std::string& code);
-
-// Decodes the first level of `read` into the grid and commits what the
-// header says, as the two readers do.
-void DecodeFirstLevel(const TextureLevels& read, ImageStore& store);
+// Reads the blocks as the layout `code` names ("DXT1", "DXT3" or "DXT5"),
+// whatever the file's own code; any other code is refused as an unsupported
+// kind. DDS files carry no fade colour. IsPacked and PackedSize keep their
+// values.
+void DecodeDDS(ByteSource& file, const std::string& code, ImageStore& store);
 
 }  // namespace texmill

@@ -242,23 +242,15 @@ void importBmp(const std::string& path, BmpLayer layer, ImageStore& store) {
 }  // namespace
 
 QImage ReadBmpPicture(const std::string& path) {
-    try {
+    return WithRefusalPath(path, [&] {
         BmpHeader header;
         const QByteArray bytes = readChecked(path, BmpLayer::Picture, 0, 0, header);
         return load(bytes, header, BmpLayer::Picture);
-    } catch (DecodeError& error) {
-        error.setPath(path);
-        throw;
-    }
+    });
 }
 
 void ImportBMP(const std::string& path, BmpLayer layer, ImageStore& store) {
-    try {
-        importBmp(path, layer, store);
-    } catch (DecodeError& error) {
-        error.setPath(path);
-        throw;
-    }
+    WithRefusalPath(path, [&] { importBmp(path, layer, store); });
 }
 
 }  // namespace texmill

@@ -67,17 +67,14 @@ void SaveCompressedPtxFile(const ImageStore& store, const PtxWriteSettings& sett
     CompressorFolder folder(store, true);
     const std::string ddsPath = folder.compress(compressor);
     InputFile dds(ddsPath);
-    try {
+    WithRefusalPath(ddsPath, [&] {
         // The whole file is checked before the PTX file is created.
         const DdsChain chain =
             CheckCompressorOutput(dds, store.ImageWidth, store.ImageHeight, settings.mipLevels);
         AtomicFileSink sink(path);
         WriteCompressedPTX(dds, chain, store.HasAlpha, settings.fade, sink);
         sink.commit();
-    } catch (DecodeError& refusal) {
-        refusal.setPath(ddsPath);
-        throw;
-    }
+    });
 }
 
 void SaveCompressedDdsFile(const ImageStore& store, CompressedFormat format, int mipSetting,
@@ -85,7 +82,7 @@ void SaveCompressedDdsFile(const ImageStore& store, CompressedFormat format, int
     CompressorFolder folder(store, store.HasAlpha);
     const std::string ddsPath = folder.compress(compressor);
     InputFile dds(ddsPath);
-    try {
+    WithRefusalPath(ddsPath, [&] {
         // The whole file is read and checked before the target is created.
         std::vector<std::uint8_t> levels(static_cast<std::size_t>(dds.size()));
         const TextureLevels chain = ReadTextureLevels(dds, ReadPolicy::Copy, {levels, {}});
@@ -109,10 +106,7 @@ void SaveCompressedDdsFile(const ImageStore& store, CompressedFormat format, int
         AtomicFileSink sink(path);
         WriteDdsBlocks(chain, CopiedLevelCount(chain.levels, mipSetting), sink);
         sink.commit();
-    } catch (DecodeError& refusal) {
-        refusal.setPath(ddsPath);
-        throw;
-    }
+    });
 }
 
 }  // namespace texmill

@@ -87,14 +87,11 @@ std::optional<TextureKind> probeTexture(const std::string& path) {
 
 TextureLevels readChain(const std::string& path, ImageStore& store) {
     InputFile file(path);
-    try {
+    return WithRefusalPath(path, [&] {
         return ReadTextureLevels(file, ReadPolicy::Copy,
                                  {store.ScratchBuffer.span(0, store.ScratchBuffer.size()),
                                   store.PackedBuffer.span(0, store.PackedBuffer.size())});
-    } catch (DecodeError& refusal) {
-        refusal.setPath(path);
-        throw;
-    }
+    });
 }
 
 // The fade colour a copy keeps: a PTX's own; DDS files carry none.
@@ -169,12 +166,7 @@ void readInput(const std::string& input, OutputKind kind, const ConvertOptions& 
             picture = ReadPicture(input, store);
         }
         picture = EditPicture(picture, options.edits);
-        try {
-            checkPictureSides(picture.pixels.size(), kind);
-        } catch (DecodeError& refusal) {
-            refusal.setPath(input);
-            throw;
-        }
+        WithRefusalPath(input, [&] { checkPictureSides(picture.pixels.size(), kind); });
         PlacePicture(picture, store);
         return;
     }

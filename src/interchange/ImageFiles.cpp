@@ -116,12 +116,7 @@ void ExportRawRgbaFile(const ImageStore& store, const std::string& path) {
 
 TgaImage ImportTgaFile(const std::string& path, ImageStore& store) {
     InputFile file(path);
-    try {
-        return ImportTGA(file, store);
-    } catch (DecodeError& refusal) {
-        refusal.setPath(path);
-        throw;
-    }
+    return WithRefusalPath(path, [&] { return ImportTGA(file, store); });
 }
 
 }  // namespace texmill

@@ -123,12 +123,7 @@ Picture readPicture(const std::string& path, ImageStore& work) {
 }  // namespace
 
 Picture ReadPicture(const std::string& path, ImageStore& work) {
-    try {
-        return readPicture(path, work);
-    } catch (DecodeError& error) {
-        error.setPath(path);
-        throw;
-    }
+    return WithRefusalPath(path, [&] { return readPicture(path, work); });
 }
 
 bool IsPictureName(const QString& name) {

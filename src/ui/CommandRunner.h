@@ -1,5 +1,6 @@
-// Runs one command of the window to its end. This is the only place where a
-// command's failure is caught, and it decides how each is shown:
+// Runs one command of the main window or its file browser to its end. This
+// is where a command's failure is caught and shown (the loupe window shows
+// failures in its own panel instead), and it decides how each is shown:
 // - the size limit ("Big images (2048+) are not supported") is no failure of
 //   the program or the file: the file is sound and the program declines a
 //   size it does not handle. It is told plainly, as a message box with no

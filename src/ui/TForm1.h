@@ -1,6 +1,10 @@
 // The main window: file browser, the labels of what was read, the colour and
 // alpha previews, the menu bar and the previews' actions popup. Every command
-// runs through runCommand, the one place that shows a failure. Menu bar and
+// runs through runCommand (the file browser's through the same
+// CommandRunner), which catches and shows whatever the command throws; the
+// one box a command shows itself is the compressed save's "File not found"
+// when nvdxt.exe is missing, a check made before anything is asked or
+// written. The loupe window shows its own failures in its panel. Menu bar and
 // popup share a QAction where they name a command alike (Invert Alpha, Clear
 // Alpha, so InvertA is InvertAlpha1 and ClearA is ClearAlpha1) and otherwise
 // have two actions on one handler, switched together by ActionGroup. Controls

@@ -40,7 +40,7 @@ public:
 
     Refusal reason() const { return reason_; }
     // The path of the refused file as the system gave it; empty until the
-    // caller that opened it sets it.
+    // caller that opened it sets it, through WithRefusalPath.
     const std::string& path() const { return path_; }
     void setPath(const std::string& path) { path_ = path; }
     // The fixed messages (the size limit, the import formats, the mask size)
@@ -53,6 +53,21 @@ private:
     Refusal reason_;
     std::string path_;
 };
+
+// Runs `step`, which reads or checks the file at `path` (bytes as the
+// system gave them), and returns what it returns; a refusal it throws goes
+// on carrying `path`, so whoever shows it can name the file. This is the one
+// way a refusal gets its path: the readers work on byte sources and never
+// know one.
+template <typename Step>
+auto WithRefusalPath(const std::string& path, Step&& step) -> decltype(step()) {
+    try {
+        return step();
+    } catch (DecodeError& refusal) {
+        refusal.setPath(path);
+        throw;
+    }
+}
 
 // "1 byte", "2 bytes": counts in messages users read.
 std::string ByteCount(std::uint64_t count);

@@ -7,7 +7,6 @@
 // else, including bytes that are not UTF-8, is kept as it is.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,9 +18,5 @@ constexpr bool isControlCodePoint(char32_t c) {
 }
 
 std::string plainText(std::string_view text);
-
-// The length of the valid UTF-8 sequence at `at` (1 to 4), or 0 when the
-// bytes there are not one (overlong, surrogate, beyond U+10FFFF, cut short).
-std::size_t utf8Length(std::string_view text, std::size_t at);
 
 }  // namespace texmill

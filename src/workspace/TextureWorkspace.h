@@ -35,7 +35,11 @@ public:
 
     QString TextureName;
     QString ProgramFolder;
-    // The container of the texture last opened; none before the first.
+    // The container of the texture last opened; none before the first. The
+    // program reads it back nowhere (the open shows the kind through the
+    // compression label), but the workspace keeps the whole state of the
+    // last open, so that what was opened can be asked of it without reading
+    // the file again, as the open command's tests do.
     std::optional<Container> FileKind;
     QImage RgbPreview;
     QImage AlphaPreview;

@@ -60,7 +60,7 @@ FadeColour DecodePtxBytes(std::span<const std::uint8_t> bytes, ImageStore& store
 void DecodeDdsBytes(std::span<const std::uint8_t> bytes, const std::string& code,
                     ImageStore& store) {
     MemorySource file(bytes);
-    DecodeDDS(file, ReadableDdsFormat(code), store);
+    DecodeDDS(file, code, store);
 }
 
 std::vector<std::vector<std::uint8_t>> MutationsOf(const std::vector<std::uint8_t>& file,

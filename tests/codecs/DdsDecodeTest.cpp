@@ -86,7 +86,10 @@ TEST(DdsReader, EachCodeDecodesItsBlocksInRasterOrder) {
         MemorySource source(file);
         const TextureRead read = ReadTexture(source, *opened);
         EXPECT_EQ(read.container, Container::Dds) << c.code;
-        EXPECT_EQ(read.format, ReadableDdsFormat(c.code)) << c.code;
+        EXPECT_EQ(read.format,
+                  FormatOfFourCC(std::span(reinterpret_cast<const std::uint8_t*>(c.code.data()),
+                                           c.code.size())))
+            << c.code;
         EXPECT_EQ(read.writtenFade, FadeColour{}) << c.code;
     }
 }

@@ -84,7 +84,8 @@ Reading ddsAs(std::optional<PixelFormat> format) {
     return {format ? std::string("DDS read as ") + FormatName(*format) : "DDS by its own code",
             [format](std::span<const std::uint8_t> bytes, ImageStore& store) {
                 MemorySource source(bytes);
-                DecodeDDS(source, format ? *format : ReadableDdsFormat(DdsCode(bytes)), store);
+                DecodeDDS(source, format ? std::string(FormatInfo(*format).fourCC) : DdsCode(bytes),
+                          store);
                 return Opened(store.ImageWidth, store.ImageHeight);
             }};
 }

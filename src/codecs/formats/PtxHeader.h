@@ -27,10 +27,9 @@ enum Offset : std::size_t {
     kFadeGreen = 14,
     kFadeRed = 15,
     kTextureHeaderBytes = 16,
-    kLevelPayloadSize = 16,
-    kLevelPackedSize = 20,
     kHeaderBytes = 24,
-    // Each level's record: payload size, packed size.
+    // Each level's record: the payload size, then the packed size, 4 bytes
+    // each (ParsePtxRecord); the first level's record is bytes 16..23.
     kLevelRecordBytes = 8,
 };
 
