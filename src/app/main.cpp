@@ -5,7 +5,9 @@
 // The command line is the program's own: Qt sees only the program's name,
 // so a file named "-reverse" or "-qmljsdebugger=..." is a file, and the
 // first argument is taken as the bytes the system gave (a name that is not
-// UTF-8 still opens). "--version" prints the release; "--" ends options.
+// UTF-8 still opens). "--version" prints the release, "--help" (or "-h")
+// the usage, both without a display; "--" ends options, for a file named
+// like one of them.
 #include <QApplication>
 #include <cstdio>
 #include <cstring>
@@ -20,10 +22,32 @@
 #include "workspace/FileNames.h"
 #include "workspace/TextureWorkspace.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: texmill [FILE]\n"
+    "       texmill -- FILE\n"
+    "       texmill --version | --help\n"
+    "\n"
+    "Views PTX textures of Zentra1 and Zentra2 and DDS images, and converts them.\n"
+    "FILE, a PTX or DDS file, is opened at start; every argument is a file name,\n"
+    "so put -- before a file whose name starts with a dash.\n"
+    "\n"
+    "  --version   print the release and exit\n"
+    "  -h, --help  print this usage and exit\n"
+    "\n"
+    "texmill-cli converts, checks and compares textures from the command line.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const char* firstArgument = argc > 1 ? argv[1] : "";
     if (std::strcmp(firstArgument, "--version") == 0) {
         std::printf("texmill %s\n", texmill::kVersion);
+        return 0;
+    }
+    if (std::strcmp(firstArgument, "--help") == 0 || std::strcmp(firstArgument, "-h") == 0) {
+        std::fputs(kUsage, stdout);
         return 0;
     }
     if (std::strcmp(firstArgument, "--") == 0) {

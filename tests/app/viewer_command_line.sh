@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The viewer's own command line, through the real program:
 #  - `--version` prints the release and exits 0 without a display or a window;
+#  - `--help` and `-h` print the usage on stdout and exit 0 the same way;
 #  - arguments Qt would take as its own options are not Qt's: with
 #    "-platform nosuchplatform" Qt would abort at once for want of that
 #    platform, while the viewer treats it as a file name and keeps running.
@@ -15,6 +16,16 @@ out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$texmill" --version 
 status=$?
 [ "$status" -eq 0 ] || fail "--version exited $status: $out"
 [ "$out" = "texmill $release" ] || fail "--version printed '$out', not 'texmill $release'"
+
+for option in --help -h; do
+    out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$texmill" "$option" 2>/dev/null)
+    status=$?
+    [ "$status" -eq 0 ] || fail "$option exited $status: $out"
+    case "$out" in
+    "Usage: texmill [FILE]"*--version*) ;;
+    *) fail "$option printed '$out', not the usage" ;;
+    esac
+done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
