@@ -39,7 +39,7 @@ TextureRead ReadTextureFile(const std::string& path, ImageStore& store);
 // shows it: a texture with alpha counts as DXT5.
 std::string CompressionName(const ImageProperties& properties);
 // The same for a file just read, which names formats with a label of their
-// own by it ("BC7 compressed").
+// own by it ("BC7 compressed", "DXT3 compressed").
 std::string CompressionName(const TextureRead& read);
 
 }  // namespace texmill

@@ -91,6 +91,8 @@ TEST(DdsReader, EachCodeDecodesItsBlocksInRasterOrder) {
                                            c.code.size())))
             << c.code;
         EXPECT_EQ(read.writtenFade, FadeColour{}) << c.code;
+        // The label names the blocks stored, not what the alpha suggests.
+        EXPECT_EQ(CompressionName(read), c.code + " compressed");
     }
 }
 

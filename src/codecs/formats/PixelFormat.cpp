@@ -17,7 +17,7 @@ struct Row {
 // name, label, block bytes, pixel bytes, alpha, PTX holds it, DDS code
 constexpr std::array<Row, 8> kFormats = {{
     {PixelFormat::Dxt1, {"DXT1", nullptr, 8, 0, false, true, "DXT1"}},
-    {PixelFormat::Dxt3, {"DXT3", nullptr, 16, 0, true, false, "DXT3"}},
+    {PixelFormat::Dxt3, {"DXT3", "DXT3 compressed", 16, 0, true, false, "DXT3"}},
     {PixelFormat::Dxt5, {"DXT5", nullptr, 16, 0, true, true, "DXT5"}},
     {PixelFormat::Bc4, {"BC4", "BC4 compressed", 8, 0, false, false, nullptr}},
     {PixelFormat::Bc5, {"BC5", "BC5 compressed", 16, 0, false, false, nullptr}},
