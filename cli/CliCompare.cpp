@@ -8,6 +8,8 @@
 #include <optional>
 #include <sstream>
 
+#include "cli/CliArguments.h"
+#include "cli/CliHelp.h"
 #include "cli/CliText.h"
 #include "codecs/LevelSource.h"
 #include "image/GridRgba.h"
@@ -20,7 +22,9 @@ namespace texmill {
 
 namespace {
 
-const char* const kUsage = "usage: texmill-cli compare A B [--json] [--diff OUT.png] [--level N]\n";
+// Deeper than any chain a texture can hold (2048 a side gives 12 levels); a
+// level the file lacks is the file's refusal, not a usage mistake.
+constexpr int kLargestLevel = 1000;
 
 struct CompareRequest {
     std::string a;
@@ -39,37 +43,27 @@ struct Side {
     RgbaView view() const { return {width, height, rgba}; }
 };
 
-bool parseLevel(const std::string& text, int& level) {
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, level);
-    return error == std::errc() && stop == end && level >= 0;
-}
-
+// Reads the arguments against compare's options; a mistake throws
+// UsageError, and a request for help gives nullopt.
 std::optional<CompareRequest> parseRequest(const std::vector<std::string>& arguments) {
     CompareRequest request;
-    std::vector<std::string> files;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        const bool hasValue = i + 1 < arguments.size();
-        if (argument == "--json") {
-            request.json = true;
-        } else if (argument == "--diff" && hasValue) {
-            request.diff = arguments[++i];
-        } else if (argument == "--level" && hasValue) {
-            if (!parseLevel(arguments[++i], request.level)) {
-                return std::nullopt;
-            }
-        } else if (argument.starts_with("--")) {
-            return std::nullopt;
-        } else {
-            files.push_back(argument);
-        }
-    }
-    if (files.size() != 2) {
+    const std::vector<Option> options = {
+        {"--json", 0, Takes::Nothing, [&](const std::string&) { request.json = true; }},
+        {"--diff", 0, Takes::Value, [&](const std::string& value) { request.diff = value; }},
+        {"--level", 0, Takes::Value,
+         [&](const std::string& value) {
+             request.level = ParseWholeNumber("--level", value, 0, kLargestLevel);
+         }},
+    };
+    const ParsedArguments parsed = ParseArguments(arguments, options);
+    if (parsed.help) {
         return std::nullopt;
     }
-    request.a = files[0];
-    request.b = files[1];
+    if (parsed.operands.size() != 2) {
+        throw UsageError("compare takes two pictures, A and B");
+    }
+    request.a = parsed.operands[0];
+    request.b = parsed.operands[1];
     return request;
 }
 
@@ -149,10 +143,15 @@ void printJson(const CompareRequest& request, const Side& a, bool withAlpha,
 }  // namespace
 
 int runCompare(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-    const std::optional<CompareRequest> request = parseRequest(arguments);
+    std::optional<CompareRequest> request;
+    try {
+        request = parseRequest(arguments);
+    } catch (const UsageError& error) {
+        return ReportUsageError("compare", error.what(), err);
+    }
     if (!request) {
-        err << kUsage;
-        return 2;
+        out << kCompareHelp;
+        return kExitDone;
     }
     std::string current = request->a;
     try {
@@ -163,7 +162,7 @@ int runCompare(const std::vector<std::string>& arguments, std::ostream& out, std
             err << "The pictures differ in size: " << plainText(request->a) << " is " << a.width
                 << " x " << a.height << ", " << plainText(request->b) << " is " << b.width << " x "
                 << b.height << "\n";
-            return 1;
+            return kExitFailed;
         }
         const bool withAlpha = a.hasAlpha || b.hasAlpha;
         const PictureDistance distance = ComparePictures(a.view(), b.view(), withAlpha);
@@ -178,9 +177,9 @@ int runCompare(const std::vector<std::string>& arguments, std::ostream& out, std
         }
     } catch (const std::exception& error) {
         err << plainText(failureText(current, error)) << "\n";
-        return 1;
+        return kExitFailed;
     }
-    return 0;
+    return kExitDone;
 }
 
 }  // namespace texmill

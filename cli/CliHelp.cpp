@@ -168,6 +168,20 @@ std::string ConvertHelp() {
            "Exit status: 0 done, 1 a file failed, 2 wrong usage.\n";
 }
 
+const char* const kCompareHelp =
+    "Usage: texmill-cli compare A B [--json] [--diff OUT.png] [--level N]\n"
+    "How far two pictures of the same sides are apart: PSNR over R, G and B and per\n"
+    "channel (alpha too when either has it), SSIM, the largest difference and the\n"
+    "number of pixels that differ. A and B are read as convert reads its input.\n"
+    "\n"
+    "      --json       one JSON object instead of the text\n"
+    "      --diff=OUT   write the differences as a PNG, the largest near white\n"
+    "      --level=N    level N of a PTX or DDS file (0, the largest, by default)\n"
+    "  -h, --help       this text\n"
+    "\n"
+    "Exit status: 0 done, 1 a picture refused, sides that differ or OUT not written,\n"
+    "2 wrong usage.\n";
+
 const char* const kThumbnailHelp =
     "Usage: texmill-cli thumbnail IN OUT.png SIZE\n"
     "A PNG of the PTX or DDS file IN scaled to fit SIZE x SIZE (never enlarged), with\n"

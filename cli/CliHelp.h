@@ -11,6 +11,7 @@ extern const char* const kInfoHelp;
 extern const char* const kCheckHelp;
 // Built from the tables of names it lists, so it lists what the parser takes.
 std::string ConvertHelp();
+extern const char* const kCompareHelp;
 extern const char* const kThumbnailHelp;
 
 }  // namespace texmill

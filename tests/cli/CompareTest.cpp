@@ -7,6 +7,7 @@
 
 #include "codecs/TextureBuilder.h"
 #include "support/CliRun.h"
+#include "support/Files.h"
 #include "support/TempFolder.h"
 #include "workspace/FileNames.h"
 
@@ -46,7 +47,7 @@ protected:
     test::TempFolder dir_;
 };
 
-TEST_F(CompareTest, LevelsOfTexturesAreComparedAsTheGameDecodesThem) {
+TEST_F(CompareTest, LevelsOfTexturesAreComparedAsTexmillReadsThem) {
     const std::string a = write("a.dds", test::BuildDds({16, 16, 5, "DXT5"}, chainBlocks(31)));
     const std::string b = write("b.dds", test::BuildDds({16, 16, 5, "DXT5"}, chainBlocks(30)));
 
@@ -78,6 +79,31 @@ TEST_F(CompareTest, LevelsOfTexturesAreComparedAsTheGameDecodesThem) {
                   "\nlargest difference: 8\ndiffering pixels: 16 of 16\n");
 }
 
+// compare speaks the grammar of every other command: help on stdout, values
+// after "=", options anywhere, a mistake pointing at the help.
+TEST_F(CompareTest, TakesTheCommandsCommonGrammar) {
+    const std::string a = write("a.dds", test::BuildDds({16, 16, 5, "DXT5"}, chainBlocks(31)));
+    const std::string b = write("b.dds", test::BuildDds({16, 16, 5, "DXT5"}, chainBlocks(30)));
+
+    for (const char* help : {"--help", "-h"}) {
+        const CliRun run = compare({a, help});
+        EXPECT_EQ(run.status, 0) << help;
+        EXPECT_EQ(run.out.rfind("Usage: texmill-cli compare A B", 0), 0u) << run.out;
+        EXPECT_EQ(run.err, "") << help;
+    }
+    const std::string diff = path("diff.png");
+    const CliRun equals = compare({"--level=2", a, "--diff=" + diff, b, "--json"});
+    ASSERT_EQ(equals.status, 0) << equals.err;
+    EXPECT_NE(equals.out.find("\"maxError\": 8"), std::string::npos) << equals.out;
+    EXPECT_FALSE(test::ReadFileBytes(diff).empty()) << "no --diff=OUT picture";
+
+    const CliRun wrong = compare({a, b, "--level=-1"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_EQ(wrong.err,
+              "texmill-cli compare: --level takes a whole number from 0 to 1000, not \"-1\"\n"
+              "Try 'texmill-cli compare --help'.\n");
+}
+
 TEST_F(CompareTest, RefusalsSayWhatIsWrong) {
     const std::string a = write("a.dds", test::BuildDds({16, 16, 5, "DXT5"}, chainBlocks(31)));
     const std::string small = write("s.dds", test::BuildDds({8, 8, 1, "DXT5"}, chainBlocks(31)));
@@ -88,9 +114,9 @@ TEST_F(CompareTest, RefusalsSayWhatIsWrong) {
         const char* err;
     };
     const Row rows[] = {
-        {"one file", {a}, 2, "usage: texmill-cli compare"},
-        {"unknown option", {a, a, "--fast"}, 2, "usage: texmill-cli compare"},
-        {"level not a number", {a, a, "--level", "x"}, 2, "usage: texmill-cli compare"},
+        {"one file", {a}, 2, "Try 'texmill-cli compare --help'."},
+        {"unknown option", {a, a, "--fast"}, 2, "Try 'texmill-cli compare --help'."},
+        {"level not a number", {a, a, "--level", "x"}, 2, "Try 'texmill-cli compare --help'."},
         {"level past the chain",
          {a, a, "--level", "5"},
          1,

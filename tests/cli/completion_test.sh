@@ -43,8 +43,9 @@ expect() {
   fi
 }
 
-expect "--help --version check convert info thumbnail" texmill-cli ""
-expect "check convert" texmill-cli c
+expect "--help --version check compare convert info thumbnail" texmill-cli ""
+expect "check compare convert" texmill-cli c
+expect "--diff" texmill-cli compare a.png --di
 expect "--json" texmill-cli info --js
 expect "--force --format" texmill-cli convert --fo
 expect "--quality" texmill-cli convert a.ptx --qu
