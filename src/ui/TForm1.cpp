@@ -63,9 +63,14 @@ TForm1::TForm1(TextureWorkspace& workspace, Dialogs& dialogs, QWidget* parent)
                 [this, preview](Qt::MouseButton button, const QPoint& at) {
                     runCommand([&] { ShowMenu(preview, button, at); });
                 });
-        connect(preview, &PreviewCanvas::doubleClicked, this,
-                [this] { runCommand([&] { OpenLoupe(); }); });
     }
+    // Each preview opens the loupe on what it shows: the colours, or the
+    // alpha as grey when the image has alpha to show.
+    connect(Image2, &PreviewCanvas::doubleClicked, this,
+            [this] { runCommand([&] { OpenLoupe(Channels::Rgb); }); });
+    connect(Image3, &PreviewCanvas::doubleClicked, this, [this] {
+        runCommand([&] { OpenLoupe(workspace_.HasAlpha ? Channels::AlphaGrey : Channels::Rgb); });
+    });
 }
 
 TForm1::~TForm1() = default;

@@ -27,6 +27,7 @@
 #include "interchange/Compressor.h"
 #include "ui/ActionGroup.h"
 #include "ui/CommandRunner.h"
+#include "workspace/ChannelImage.h"
 
 class QAction;
 class QComboBox;
@@ -132,7 +133,7 @@ public:
     // Opens the loupe on the image shown, in place of one already open;
     // with no image it does nothing. The file last opened gives the levels
     // while the image is still the file's.
-    void OpenLoupe();
+    void OpenLoupe(Channels channels);
     LoupeWindow* loupe() const;
 
     void setGroupEnabled(ActionGroup group, bool enabled);

@@ -59,12 +59,33 @@ protected:
     LoupeWindow* openOn(const std::vector<std::uint8_t>& bytes) {
         const QString file = writeFile(QStringLiteral("chain.dds"), bytes);
         window->runCommand([&] { window->OpenFile(file); });
-        QTest::mouseDClick(window->Image3, Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseDClick(window->Image2, Qt::LeftButton, {}, QPoint(20, 20));
         return window->loupe();
     }
 
     std::unique_ptr<TForm1> window;
 };
+
+// The alpha preview opens the loupe on the alpha as grey, the colour
+// preview on the colours; an image without alpha has only colours to show.
+TEST_F(LoupeWindowTest, EachPreviewOpensTheLoupeOnWhatItShows) {
+    const QString withAlpha = writeFile(QStringLiteral("alpha.dds"), chainDds());
+    window->runCommand([&] { window->OpenFile(withAlpha); });
+    QTest::mouseDClick(window->Image3, Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_NE(window->loupe(), nullptr);
+    EXPECT_EQ(window->loupe()->model().channels(), Channels::AlphaGrey);
+    EXPECT_EQ(window->loupe()->ChannelBox->currentText(),
+              QString::fromLatin1(ChannelsName(Channels::AlphaGrey)));
+    QTest::mouseDClick(window->Image2, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(window->loupe()->model().channels(), Channels::Rgb);
+
+    const QString opaque = writeFile(QStringLiteral("opaque.dds"),
+                                     BuildDds({4, 4, 1, "DXT1"}, std::vector<std::uint8_t>(8)));
+    window->runCommand([&] { window->OpenFile(opaque); });
+    QTest::mouseDClick(window->Image3, Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_NE(window->loupe(), nullptr);
+    EXPECT_EQ(window->loupe()->model().channels(), Channels::Rgb);
+}
 
 TEST_F(LoupeWindowTest, ADoubleClickOpensTheFileWithEveryLevel) {
     EXPECT_EQ(window->loupe(), nullptr);
