@@ -5,11 +5,11 @@
 #include <climits>
 #include <string>
 
-#include "codecs/blocks/LevelDecode.h"
 #include "codecs/formats/DdsHeader.h"
 #include "codecs/formats/DdsPixels.h"
 #include "codecs/formats/LevelWalk.h"
 #include "codecs/formats/Lzss.h"
+#include "codecs/formats/PixelMasks.h"
 #include "codecs/formats/PtxHeader.h"
 #include "image/ImageSides.h"
 #include "util/DecodeError.h"
