@@ -31,13 +31,31 @@ done
   cat "$work/cpack.log" >&2
   fail "cpack could not make the package"
 }
-package="$(ls "$work"/texmill_*.deb)"
-# --fail-on makes lintian's status tell; the tags are printed either way.
-if ! lintian --fail-on error,warning --display-level '>=warning' "$package" >"$work/lintian.txt" 2>&1; then
-  cat "$work/lintian.txt" >&2
-  fail "lintian reports errors or warnings on $(basename "$package")"
-fi
-if grep -E '^[EW]: ' "$work/lintian.txt" >&2; then
-  fail "lintian reports errors or warnings on $(basename "$package")"
-fi
-echo "package_lint: $(basename "$package"): manual pages render, lintian is clean"
+packages=("$work"/*.deb)
+[ -e "${packages[0]}" ] || fail "cpack made no package"
+for package in "${packages[@]}"; do
+  name="$(dpkg-deb --field "$package" Package)"
+  # --fail-on makes lintian's status tell; the tags are printed either way.
+  if ! lintian --fail-on error,warning --display-level '>=warning' "$package" >"$work/lintian.txt" 2>&1 ||
+    grep -E '^[EW]: ' "$work/lintian.txt" >&2; then
+    cat "$work/lintian.txt" >&2
+    fail "lintian reports errors or warnings on $(basename "$package")"
+  fi
+  # Each package pulls in only what it needs: the viewer no plug-in host, a
+  # plug-in no other host.
+  depends="$(dpkg-deb --field "$package" Depends)"
+  case "$name" in
+    texmill | libtexmill*) forbidden='gimp|libgdk-pixbuf|libqt5|python3' ;;
+    *qt5*) forbidden='gimp|libgdk-pixbuf|libqt6|python3' ;;
+    *qt6*) forbidden='gimp|libgdk-pixbuf|libqt5|python3' ;;
+    *gdk-pixbuf*) forbidden='gimp|libqt|python3' ;;
+    gimp-*) forbidden='libqt|python3' ;;
+    python3-*) forbidden='gimp|libqt|libgdk-pixbuf' ;;
+    *) fail "$name: no dependency rule for this package" ;;
+  esac
+  if grep -Eq "(^|[ ,])($forbidden)" <<<"$depends"; then
+    fail "$name depends on another host: $depends"
+  fi
+  echo "package_lint: $name: lintian is clean; depends: $depends"
+done
+echo "package_lint: manual pages render"
