@@ -1,0 +1,40 @@
+// Packing into the LZSS streams that packed PTX levels use (Lzss.h): a
+// 4096-byte window pre-filled with spaces, references of 3 to 18 bytes, flag
+// bits from bit 0 with 1 for a literal. A literal costs 9 bits (its byte and
+// its flag) and a reference 17, whatever its distance, so the packer needs
+// only the longest match at each position: every shorter length is there at
+// the same distance. The parse is optimal for those costs, found by dynamic
+// programming from the end; the stream can come out at most the unused bits
+// of its last flag byte longer than the shortest possible one, and never
+// longer than a greedy longest-match parse over the same matches.
+//
+// Matches are found exactly, through hash chains over every position of the
+// window, stopping early once a match of 18 bytes (or to the end) turns up.
+// A match may reach back into the spaces before the first byte, as the
+// unpacker fills them. The stream always ends with its last token, so it
+// unpacks to exactly the input and leaves no stray bytes behind.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace texmill {
+
+// The longest match at one position: `length` 0 when no match of 3 bytes or
+// more lies within the window, else 3 to 18, `distance` 1 to 4096 bytes back.
+struct LzssMatch {
+    std::uint16_t distance = 0;
+    std::uint8_t length = 0;
+};
+
+// The longest match at every position of `data`, none running past its end.
+std::vector<LzssMatch> FindLzssMatches(std::span<const std::uint8_t> data);
+
+// The bytes a stream of `literals` literals and `references` references takes.
+std::uint64_t LzssStreamBytes(std::uint64_t literals, std::uint64_t references);
+
+// The optimal stream for `data`; UnpackLzss turns it back into `data`.
+std::vector<std::uint8_t> PackLzss(std::span<const std::uint8_t> data);
+
+}  // namespace texmill
