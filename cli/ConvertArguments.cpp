@@ -120,6 +120,12 @@ std::vector<Option> optionTable(ConvertArguments& parsed) {
          [&](const std::string& name) {
              compressor.format = parseName("--format", kCompressedFormatNames, name);
          }},
+        {"--pack", 0, Takes::Nothing,
+         [&](const std::string&) { options.packing = PtxPacking::Packed; }},
+        {"--mip-filter", 0, Takes::Value,
+         [&](const std::string& name) {
+             options.mipFilter = parseName("--mip-filter", kMipFilterNames, name);
+         }},
         {"--all-levels", 0, Takes::Nothing, flag(parsed.allLevels)},
         {"--to", 0, Takes::Value,
          [&](const std::string& format) {
@@ -217,6 +223,19 @@ void checkOutput(const ConvertArguments& parsed, OutputKind kind) {
         }
     }
     checkEncodingsAgree(parsed);
+    if (options.packing == PtxPacking::Packed) {
+        if (kind != OutputKind::Ptx) {
+            throw UsageError("--pack packs the block levels of " +
+                             files(ExtensionOf(OutputKind::Ptx)));
+        }
+        // Readers that take plain pixels' rows straight from the file
+        // would show a packed uncompressed level wrongly.
+        if (options.encoding == TextureEncoding::Uncompressed) {
+            throw UsageError(
+                "--pack packs block levels, and --uncompressed writes plain pixels, "
+                "which stay unpacked");
+        }
+    }
     if (options.compressor.format && kind != OutputKind::Dds) {
         throw UsageError("--format chooses the blocks of " + files(ExtensionOf(OutputKind::Dds)));
     }

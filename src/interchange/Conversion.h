@@ -90,6 +90,12 @@ struct ConvertOptions {
     int mipLevels = 0;
     std::optional<FadeColour> fade;
     TextureEncoding encoding = TextureEncoding::CopyWhenPossible;
+    // How the block levels of a PTX output are stored; plain pixels stay
+    // plain.
+    PtxPacking packing = PtxPacking::Plain;
+    // How a chain built here or by the compressor is averaged; a block
+    // copy keeps the chain it copies.
+    MipFilter mipFilter = MipFilter::Stored;
     CompressorSettings compressor;
     // Turned upside down and resized on the way in.
     PictureEdits edits;

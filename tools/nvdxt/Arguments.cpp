@@ -28,9 +28,10 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
     bool haveFile = false;
     bool haveFormat = false;
     bool haveQuality = false;
+    bool haveMipFilter = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
-        const bool takesValue = word == "-file" || word == "-quality";
+        const bool takesValue = word == "-file" || word == "-quality" || word == "-mipfilter";
         if (takesValue && i + 1 == words.size()) {
             parsed.problem = word + " needs a value";
             return parsed;
@@ -53,6 +54,14 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
             }
             arguments.options.quality = *quality;
             haveQuality = true;
+        } else if (word == "-mipfilter" && !haveMipFilter) {
+            const std::optional<MipFilter> filter = ValueNamed(kMipFilterNames, words[++i]);
+            if (!filter) {
+                parsed.problem = "unknown mip filter \"" + words[i] + "\"";
+                return parsed;
+            }
+            arguments.options.mipFilter = *filter;
+            haveMipFilter = true;
         } else {
             parsed.problem = "unexpected argument \"" + word + "\"";
             return parsed;
@@ -68,10 +77,15 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
 
 std::string UsageText() {
     return "usage: nvdxt.exe -file NAME.tga -dxt5|-dxt1 [-quality fast|normal|best]\n"
+           "                 [-mipfilter " +
+           ListedNames(kMipFilterNames, "|", "|") +
+           "]\n"
            "       nvdxt.exe --help | --version\n"
            "  Compresses NAME.tga (24 or 32 bits, sides from 1 to 2048) with all its\n"
            "  mip-map levels down to 1 x 1 to DXT5 (colour and alpha) or DXT1 (colour\n"
-           "  only) and writes NAME.dds beside it. normal is the default quality.\n";
+           "  only) and writes NAME.dds beside it. normal is the default quality. The\n"
+           "  levels average 2 x 2 pixels as stored, or with -mipfilter linear their\n"
+           "  colour in linear light (sRGB decoded, averaged, encoded again).\n";
 }
 
 std::string DdsPathFor(const std::string& tgaPath) {

@@ -1,6 +1,7 @@
 // The command line the viewer uses: "-file NAME.tga -dxt5", the two in either
-// order, and optionally "-quality fast|normal|best"; "-dxt1" in place of
-// "-dxt5" writes colour blocks alone. "--help" and "--version" stand alone.
+// order, and optionally "-quality fast|normal|best" and "-mipfilter
+// stored|linear" (how the chain is averaged); "-dxt1" in place of "-dxt5"
+// writes colour blocks alone. "--help" and "--version" stand alone.
 // Nothing else is taken, so that a changed caller shows up as a usage error
 // rather than as a file compressed some other way.
 #pragma once

@@ -36,7 +36,7 @@ void CompressPicture(RgbaImage picture, const EncodeOptions& options, int thread
                      const CompressControl& control) {
     const int width = picture.width;
     const int height = picture.height;
-    const std::vector<RgbaImage> chain = BuildMipChain(std::move(picture));
+    const std::vector<RgbaImage> chain = BuildMipChain(std::move(picture), options.mipFilter);
     const std::vector<LevelBlocks> levels = EncodeChain(chain, options, threads, control);
     WriteDxtDds(options.format, width, height, levels, sink);
 }
