@@ -150,6 +150,12 @@ std::vector<LzssMatch> FindLzssMatches(std::span<const std::uint8_t> data) {
     return matches;
 }
 
+std::string PackedRatioText(std::uint64_t packed, std::uint64_t payload) {
+    // Tenths of a per cent, in whole numbers so that no locale can get in.
+    const std::uint64_t tenths = payload == 0 ? 0 : (packed * 1000 + payload / 2) / payload;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + "%";
+}
+
 std::uint64_t LzssStreamBytes(std::uint64_t literals, std::uint64_t references) {
     return literals + 2 * references + (literals + references + 7) / 8;
 }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace texmill {
@@ -36,5 +37,9 @@ std::uint64_t LzssStreamBytes(std::uint64_t literals, std::uint64_t references);
 
 // The optimal stream for `data`; UnpackLzss turns it back into `data`.
 std::vector<std::uint8_t> PackLzss(std::span<const std::uint8_t> data);
+
+// A packed level's stream as a share of its bytes, as `info` and `check`
+// print it: "30.1%", one decimal, rounded to nearest.
+std::string PackedRatioText(std::uint64_t packed, std::uint64_t payload);
 
 }  // namespace texmill
