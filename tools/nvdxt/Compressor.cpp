@@ -1,5 +1,7 @@
 #include "nvdxt/Compressor.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <thread>
 #include <utility>
@@ -14,8 +16,14 @@
 namespace texmill::dxt {
 
 int MachineEncodeThreads() {
-    const unsigned offered = std::thread::hardware_concurrency();
-    return offered == 0 ? 2 : std::min(static_cast<int>(offered), kMaxEncodeThreads);
+    // The processors this process may run on (taskset, a container's
+    // cpuset), which can be fewer than the machine has.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int usable = sched_getaffinity(0, sizeof(allowed), &allowed) == 0
+                           ? CPU_COUNT(&allowed)
+                           : static_cast<int>(std::thread::hardware_concurrency());
+    return usable <= 0 ? 2 : std::min(usable, kMaxEncodeThreads);
 }
 
 RgbaImage PictureFromStore(const ImageStore& store) {
