@@ -26,6 +26,9 @@ struct EncodeOptions {
     BlockFormat format = BlockFormat::Dxt5;
     // How the chain's levels are averaged before their blocks are encoded.
     MipFilter mipFilter = MipFilter::Stored;
+    // Above 0: the PSNR in dB each level may lose so that its blocks pack
+    // smaller (PackFriendly.h).
+    double packLossDb = 0;
 };
 
 constexpr int BlockBytes(BlockFormat format) {

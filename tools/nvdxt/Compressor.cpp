@@ -10,6 +10,7 @@
 #include "nvdxt/DdsWriter.h"
 #include "nvdxt/LevelEncoder.h"
 #include "nvdxt/MipChain.h"
+#include "nvdxt/PackFriendly.h"
 #include "util/AtomicFileSink.h"
 #include "util/InputFile.h"
 
@@ -45,7 +46,13 @@ void CompressPicture(RgbaImage picture, const EncodeOptions& options, int thread
     const int width = picture.width;
     const int height = picture.height;
     const std::vector<RgbaImage> chain = BuildMipChain(std::move(picture), options.mipFilter);
-    const std::vector<LevelBlocks> levels = EncodeChain(chain, options, threads, control);
+    std::vector<LevelBlocks> levels = EncodeChain(chain, options, threads, control);
+    if (options.packLossDb > 0) {
+        for (std::size_t level = 0; level < levels.size(); ++level) {
+            BorrowEarlierColour(chain[level], options.format, options.packLossDb, threads,
+                                levels[level]);
+        }
+    }
     WriteDxtDds(options.format, width, height, levels, sink);
 }
 
