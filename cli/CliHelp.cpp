@@ -144,7 +144,9 @@ std::string ConvertHelp() {
            std::string(NameOf(kCompressedFormatNames, CompressedFormat::Dxt5)) +
            ")\n"
            "      --pack              LZSS-pack each block level of a .ptx where that makes\n"
-           "                          it smaller (plain pixels stay unpacked)\n" +
+           "                          it smaller (plain pixels stay unpacked)\n"
+           "      --pack-quality DB   with --compressed --pack: let each level lose up to DB\n"
+           "                          of PSNR (0.5 is hardly seen) so that it packs smaller\n" +
            optionLine("--mip-filter " + ListedNames(kMipFilterNames, "|", "|"),
                       "how a built mip chain is averaged: the stored") +
            "                          values (default) or colour in linear light\n"

@@ -75,6 +75,9 @@ void ProcessCompressor::compress(const QString& folder, const QString& tgaName) 
         arguments << QStringLiteral("-mipfilter")
                   << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     }
+    if (request_.packLossDb > 0) {
+        arguments << QStringLiteral("-packquality") << QString::number(request_.packLossDb);
+    }
     process.setArguments(arguments);
     process.setWorkingDirectory(folder);
     process.setStandardInputFile(QProcess::nullDevice());

@@ -41,6 +41,9 @@ struct CompressorRequest {
     // Named on the command line only when not the stored values' mean, so
     // that a compressor standing in sees the arguments it always saw.
     MipFilter mipFilter = MipFilter::Stored;
+    // The PSNR in dB each level may give up to pack smaller; 0 asks for
+    // nothing of the kind and leaves the option off the command line.
+    double packLossDb = 0;
 };
 
 class Compressor {

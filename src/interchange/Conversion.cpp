@@ -289,7 +289,7 @@ void convert(const std::string& input, const std::string& output, const ConvertO
             compressor.emplace(
                 program, settings.timeLimitSeconds, nullptr,
                 CompressorRequest{format, settings.quality.value_or(CompressionQuality::Normal),
-                                  options.mipFilter});
+                                  options.mipFilter, settings.packLossDb});
         }
         const ImageWrite write{
             *kind, PtxWriteSettings{options.mipLevels, fade, options.packing, options.mipFilter},

@@ -78,6 +78,9 @@ struct CompressorSettings {
     std::optional<CompressionQuality> quality;
     // The blocks of a DDS; by the image's alpha when not given.
     std::optional<CompressedFormat> format;
+    // The PSNR each level may give up so that a packed PTX comes out
+    // smaller; 0 for none.
+    double packLossDb = 0;
 
     bool asked() const { return quality || format; }
 };

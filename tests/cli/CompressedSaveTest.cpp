@@ -257,6 +257,10 @@ TEST_F(CompressedSaveTest, FormatQualityAndMipFilterReachTheCompressor) {
          {"--compressed", "--mip-filter", "linear", "--pack"},
          "-file ~123456~.tga -dxt5 -mipfilter linear",
          ""},
+        {"small.ptx",
+         {"--compressed", "--pack", "--pack-quality", "0.5"},
+         "-file ~123456~.tga -dxt5 -packquality 0.5",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);

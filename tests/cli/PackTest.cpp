@@ -106,6 +106,25 @@ TEST_F(PackTest, TheCompressorsLevelsPackToThemselves) {
               0);
 }
 
+// --pack-quality's blocks pack smaller than the plain compressor's, and
+// the file obeys the rules: its levels are those of its own block copy
+// written plain.
+TEST_F(PackTest, PackQualityMakesSmallerFilesThatFollowTheRules) {
+    const std::string picture = picturePtx();
+    std::vector<std::string> arguments = {"convert",      picture,  path("exact.ptx"),
+                                          "--compressed", "--pack", "--compressor",
+                                          TEXMILL_NVDXT};
+    ASSERT_EQ(test::RunCli(arguments).status, 0);
+    arguments[2] = path("small.ptx");
+    arguments.insert(arguments.end(), {"--pack-quality", "1"});
+    const test::CliRun run = test::RunCli(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(test::RunCli({"convert", path("small.ptx"), path("small-plain.ptx")}).status, 0);
+    const Bytes small = test::ReadFileBytes(path("small.ptx"));
+    EXPECT_LT(small.size(), test::ReadFileBytes(path("exact.ptx")).size());
+    EXPECT_GT(test::ExpectPackedLike(small, test::ReadFileBytes(path("small-plain.ptx"))), 0);
+}
+
 TEST_F(PackTest, ABatchPacksEachOutput) {
     const fs::path corpus = test::CorpusDir();
     const std::vector<std::string> inputs = {
@@ -145,6 +164,13 @@ TEST_F(PackTest, PackFitsBlockPtxOutputsOnly) {
         {{"convert", "--to", "tga", input, "--pack"}, "--pack packs the block levels of .ptx"},
         {{"convert", input, path("x.ptx"), "--mip-filter", "gamma"},
          "--mip-filter takes stored or linear, not \"gamma\""},
+        {{"convert", input, path("x.ptx"), "--compressed", "--pack-quality", "0.5"},
+         "--pack-quality picks the compressor's blocks for packing: it needs --compressed and "
+         "--pack"},
+        {{"convert", input, path("x.ptx"), "--pack", "--pack-quality", "0.5"},
+         "needs --compressed"},
+        {{"convert", input, path("x.ptx"), "--compressed", "--pack", "--pack-quality", "9"},
+         "--pack-quality takes the decibels each level may lose, above 0 and up to 6, not \"9\""},
     };
     for (const auto& row : rows) {
         const test::CliRun run = test::RunCli(row.arguments);
