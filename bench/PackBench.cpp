@@ -8,7 +8,7 @@
 // PSNR under the standard block reading (565 endpoints widened by repeating
 // their top bits, thirds truncated), for budgets of 0.1 to 1 dB. Then the packer's speed in MB of
 // payload a second on one core, on a 2048 x 2048 DXT5 level of a photograph-like picture and on the
-// corpus levels, beside zlib -9.
+// corpus levels, beside zlib -9. --no_tables runs the timings alone.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -20,6 +20,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ToolsTestSupport.h"
@@ -255,7 +256,13 @@ BENCHMARK(BM_Zlib9_2048)->Unit(benchmark::kMillisecond)->MinTime(2);
 }  // namespace
 
 int main(int argc, char** argv) {
-    printTables();
+    // --no_tables leaves the size tables out and times alone.
+    const auto end = std::remove(argv + 1, argv + argc, std::string_view("--no_tables"));
+    const bool tables = end == argv + argc;
+    argc = static_cast<int>(end - argv);
+    if (tables) {
+        printTables();
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -1,6 +1,7 @@
 #include "codecs/formats/LzssPack.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -17,8 +18,20 @@ constexpr std::size_t kFirstPosition = kWindow - kLongest;
 constexpr unsigned kLiteralBits = 9;
 constexpr unsigned kReferenceBits = 17;
 
-constexpr unsigned kHashBits = 16;
-constexpr std::int32_t kNone = -1;
+// One chain per match length: chain k links the positions whose first k
+// bytes hash alike, so "is there a match of k bytes or more?" is the first
+// true k-byte repeat on chain k. The window holds at most 4096 keys a
+// chain, so up to 8192 buckets keep false entries rare, and a chain only
+// ever reaches 4096 back, so its links live in a ring of that size.
+// Positions are kept as their low 16 bits, which place a position exactly
+// while it is in the window, and small tables stay in the cache. An entry
+// from before the window (or never written) names some other position:
+// its bytes are compared before it is taken, so it is a true repeat or
+// nothing, and by then the chain holds nothing in the window that could be
+// missed. A walk only ever goes further back, so it ends.
+constexpr unsigned kMostHashBits = 13;
+constexpr std::size_t kChains = kLongest - kShortest + 1;
+using Slot = std::uint16_t;
 
 // Before the data, the spaces the unpacker reads for a reference that
 // reaches behind the first byte. Any match of up to 18 bytes that starts
@@ -26,20 +39,18 @@ constexpr std::int32_t kNone = -1;
 // lies further away, so 18 of them stand for all 4096.
 constexpr std::size_t kSpaces = kLongest;
 
-std::uint32_t hash3(const std::uint8_t* p) {
-    const std::uint32_t key =
-        static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
-    return (key * 2654435761u) >> (32 - kHashBits);
-}
-
-// Hash chains over the spaces and the data: `head` the latest position of
-// each hash, `previous` the one before of the same hash.
+// The longest match at each position, exactly. A match of L bytes at one
+// position leaves one of L - 1 at the next, at the same distance, so only
+// longer ones are looked for, by halving the range of lengths still open,
+// each step asking chain k for a true k-byte repeat within the window.
 class MatchFinder {
 public:
     explicit MatchFinder(std::span<const std::uint8_t> data)
         : bytes_(kSpaces + data.size(), kPrefill),
-          head_(std::size_t{1} << kHashBits, kNone),
-          previous_(bytes_.size(), kNone) {
+          hashBits_(std::clamp<unsigned>(std::bit_width(std::min(bytes_.size(), kWindow)), 6,
+                                         kMostHashBits)),
+          heads_(kChains << hashBits_, 0),
+          links_(kChains * kWindow, 0) {
         std::copy(data.begin(), data.end(), bytes_.begin() + kSpaces);
         for (std::size_t at = 0; at < kSpaces; ++at) {
             insert(at);
@@ -47,58 +58,107 @@ public:
     }
 
     // The longest match at data position `i`, every earlier position being
-    // in the chains; then puts `i` in them.
-    LzssMatch longestAt(std::size_t i) {
+    // in the chains and `previous` the match at i - 1; then puts `i` in them.
+    LzssMatch longestAt(std::size_t i, const LzssMatch& previous) {
         const std::size_t at = kSpaces + i;
         const std::size_t longest = std::min(kLongest, bytes_.size() - at);
-        LzssMatch best;
-        if (longest >= kShortest) {
-            const std::uint8_t* here = bytes_.data() + at;
-            const std::size_t nearest = at > kWindow ? at - kWindow : 0;
-            std::size_t bestLength = 0;
-            for (std::int32_t candidate = head_[hash3(here)];
-                 candidate != kNone && static_cast<std::size_t>(candidate) >= nearest;
-                 candidate = previous_[static_cast<std::size_t>(candidate)]) {
-                const std::uint8_t* there = bytes_.data() + candidate;
-                // Only a candidate that beats the best so far at its last
-                // byte is worth comparing in full.
-                if (there[bestLength] != here[bestLength]) {
-                    continue;
+        std::size_t length = 0;
+        std::size_t distance = 0;
+        if (previous.length > kShortest && longest >= kShortest) {
+            distance = previous.distance;
+            length = std::min<std::size_t>(previous.length - 1u, longest);
+        } else if (longest >= kShortest) {
+            distance = repeatAt(at, kShortest);
+            length = distance == 0 ? 0 : kShortest;
+        }
+        if (length > 0) {
+            length = extend(at, distance, length, longest);
+            // Halve the open range (length, longest] while it is not empty.
+            std::size_t high = longest;
+            while (length < high) {
+                const std::size_t middle = (length + high + 1) / 2;
+                const std::size_t found = repeatAt(at, middle);
+                if (found == 0) {
+                    high = middle - 1;
+                } else {
+                    distance = found;
+                    length = extend(at, found, middle, longest);
                 }
-                std::size_t length = 0;
-                while (length < longest && there[length] == here[length]) {
-                    ++length;
-                }
-                if (length > bestLength) {
-                    bestLength = length;
-                    best.distance = static_cast<std::uint16_t>(at - candidate);
-                    if (length == longest) {
-                        break;
-                    }
-                }
-            }
-            if (bestLength >= kShortest) {
-                best.length = static_cast<std::uint8_t>(bestLength);
-            } else {
-                best = {};
             }
         }
         insert(at);
-        return best;
+        if (length < kShortest) {
+            return {};
+        }
+        return {static_cast<std::uint16_t>(distance), static_cast<std::uint8_t>(length)};
     }
 
 private:
+    std::uint32_t hashOf(std::size_t at, std::size_t length) const {
+        std::uint32_t h = 0;
+        for (std::size_t k = 0; k < length; ++k) {
+            h = (h + bytes_[at + k]) * 2654435761u;
+        }
+        return h >> (32 - hashBits_);
+    }
+
+    // How far back from `at` the position a slot names lies.
+    static std::size_t backOf(Slot slot, std::size_t at) {
+        return static_cast<Slot>(static_cast<Slot>(at) - slot);
+    }
+
+    // The distance of the nearest earlier position within the window whose
+    // first `length` bytes repeat those at `at`; 0 when there is none.
+    std::size_t repeatAt(std::size_t at, std::size_t length) const {
+        const std::size_t chain = length - kShortest;
+        const std::size_t reach = std::min(kWindow, at);
+        std::size_t back = backOf(heads_[chain << hashBits_ | hashOf(at, length)], at);
+        while (back != 0 && back <= reach) {
+            const std::size_t from = at - back;
+            if (std::memcmp(&bytes_[from], &bytes_[at], length) == 0) {
+                return back;
+            }
+            const std::size_t next = backOf(links_[chain * kWindow + (from & (kWindow - 1))], at);
+            if (next <= back) {
+                break;
+            }
+            back = next;
+        }
+        return 0;
+    }
+
+    // How far a repeat from `distance` back, known to hold `known` bytes,
+    // goes on, up to `longest`.
+    std::size_t extend(std::size_t at, std::size_t distance, std::size_t known,
+                       std::size_t longest) const {
+        std::size_t length = known;
+        while (length < longest && bytes_[at - distance + length] == bytes_[at + length]) {
+            ++length;
+        }
+        return length;
+    }
+
+    // Puts position `at` at the head of every chain it has the bytes for,
+    // the hashes of its prefixes taken one byte longer each time.
     void insert(std::size_t at) {
-        if (at + kShortest <= bytes_.size()) {
-            const std::uint32_t h = hash3(bytes_.data() + at);
-            previous_[at] = head_[h];
-            head_[h] = static_cast<std::int32_t>(at);
+        const std::size_t lengths = std::min(kLongest, bytes_.size() - at);
+        std::uint32_t h = 0;
+        for (std::size_t k = 0; k < lengths; ++k) {
+            h = (h + bytes_[at + k]) * 2654435761u;
+            if (k + 1 < kShortest) {
+                continue;
+            }
+            const std::size_t chain = k + 1 - kShortest;
+            Slot& head = heads_[chain << hashBits_ | h >> (32 - hashBits_)];
+            links_[chain * kWindow + (at & (kWindow - 1))] = head;
+            head = static_cast<Slot>(at);
         }
     }
 
     std::vector<std::uint8_t> bytes_;
-    std::vector<std::int32_t> head_;
-    std::vector<std::int32_t> previous_;
+    unsigned hashBits_;
+    std::vector<Slot> heads_;
+    std::vector<Slot> links_;
 };
 
 // Tokens into bytes: a flag byte before every eight tokens.
@@ -144,8 +204,10 @@ private:
 std::vector<LzssMatch> FindLzssMatches(std::span<const std::uint8_t> data) {
     MatchFinder finder(data);
     std::vector<LzssMatch> matches(data.size());
+    LzssMatch previous;
     for (std::size_t i = 0; i < data.size(); ++i) {
-        matches[i] = finder.longestAt(i);
+        matches[i] = finder.longestAt(i, previous);
+        previous = matches[i];
     }
     return matches;
 }

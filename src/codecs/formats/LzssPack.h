@@ -8,10 +8,11 @@
 // of its last flag byte longer than the shortest possible one, and never
 // longer than a greedy longest-match parse over the same matches.
 //
-// Matches are found exactly, through hash chains over every position of the
-// window, stopping early once a match of 18 bytes (or to the end) turns up.
-// A match may reach back into the spaces before the first byte, as the
-// unpacker fills them. The stream always ends with its last token, so it
+// Matches are found exactly: one hash chain per length from 3 to 18 says
+// whether a repeat of that length lies in the window, and the longest is
+// found by halving the range of lengths, starting from what the match at
+// the position before leaves. A match may reach back into the spaces before
+// the first byte, as the unpacker fills them. The stream always ends with its last token, so it
 // unpacks to exactly the input and leaves no stray bytes behind.
 #pragma once
 
