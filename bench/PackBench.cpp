@@ -119,8 +119,11 @@ const std::vector<Photo>& photos() {
             "/root/.rustup/toolchains/stable-x86_64-unknown-linux-gnu/share/doc/rust/html/"
             "embedded-book/assets/f3.jpg";
         std::vector<Photo> list;
+        // A photograph the machine happens to hold, when it does.
         if (fs::exists(board)) {
             list.push_back({"board photo 720x476", test::MagickPicture({board}, 720, 476)});
+        } else {
+            std::cout << "(no board photograph at " << board << ")\n";
         }
         list.push_back({"rose photo 280x184", test::MagickPicture({"rose:"}, 280, 184)});
         list.push_back({"plasma 512x512", test::MagickPicture({"-seed", "2", "-size", "512x512",
