@@ -16,10 +16,11 @@ case "$action" in
     ;;
 esac
 
-# libpng-dev: the benchmark that sets libtexmill beside libpng. dpkg-dev:
+# libpng-dev: the benchmark that sets libtexmill beside libpng. zlib1g-dev:
+# the packing benchmark sets zlib -9 beside our LZSS. dpkg-dev:
 # dpkg-shlibdeps, with which scripts/package.sh finds the package's
 # dependencies.
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-image-formats-plugins libgtest-dev libbenchmark-dev libsquish-dev libstb-dev libpng-dev
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-image-formats-plugins libgtest-dev libbenchmark-dev libsquish-dev libstb-dev libpng-dev zlib1g-dev
   fonts-dejavu-core fonts-dejavu-extra dpkg-dev)
 if [ "$action" = test ]; then
   # The smoke test drives the real program on an X server and checks a

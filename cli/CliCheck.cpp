@@ -1,5 +1,6 @@
 // Presents the findings of CheckTexture: in plain text one line per finding,
-// "FILE: error level-size-mismatch: sentence", or "FILE: ok"; with --json one
+// "FILE: error level-size-mismatch: sentence", or "FILE: ok" when there are
+// only notes, which follow it ("FILE: note packed-level: ..."); with --json one
 // object per file, findings in the order found, "level" null for findings
 // about the file as a whole. A file that cannot be read is reported on
 // stderr (and as an "error" object in JSON) and counts as failed. The name
@@ -38,7 +39,7 @@ NamedAs namedAs(const std::string& path) {
 
 void printPlain(const std::string& file, const std::vector<Finding>& findings, std::ostream& out) {
     const std::string name = plainText(file);
-    if (findings.empty()) {
+    if (!HasFault(findings)) {
         out << name << ": ok\n";
     }
     for (const Finding& finding : findings) {

@@ -143,6 +143,14 @@ std::string ConvertHelp() {
            " for an image without alpha, else " +
            std::string(NameOf(kCompressedFormatNames, CompressedFormat::Dxt5)) +
            ")\n"
+           "      --pack              LZSS-pack each block level of a .ptx where that makes\n"
+           "                          it smaller (plain pixels stay unpacked)\n"
+           "      --pack-quality DB   with --compressed --pack: let each level lose up to DB\n"
+           "                          of PSNR (0.5 is hardly seen) so that it packs smaller\n" +
+           optionLine("--mip-filter " + ListedNames(kMipFilterNames, "|", "|"),
+                      "a built mip chain's mean:") +
+           "                          of the stored values (default), or of colour in\n"
+           "                          linear light\n"
            "      --all-levels        every level n of IN (0 the largest) to OUT_n.ext\n"
            "DXT1 and DXT5 blocks are copied, never decoded and compressed again: a DDS or\n"
            "a compressed PTX to .ptx (unless --uncompressed), such a PTX or DDS to .dds.\n"

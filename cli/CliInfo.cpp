@@ -15,9 +15,12 @@
 #include "cli/CliText.h"
 #include "cli/MessageCapture.h"
 #include "cli/WorkerBudget.h"
+#include "codecs/PtxStoredLevels.h"
 #include "codecs/ReadTexture.h"
+#include "codecs/formats/LzssPack.h"
 #include "image/FadeMeasure.h"
 #include "util/CommandError.h"
+#include "util/InputFile.h"
 
 namespace texmill {
 
@@ -42,6 +45,42 @@ std::string fadeArray(const FadeColour& fade) {
     return text;
 }
 
+// A packed level's share as a JSON number to four decimals, null for a
+// plain level.
+std::string ratioNumber(const StoredLevel& level) {
+    if (level.packed == 0 || level.payload == 0) {
+        return "null";
+    }
+    const std::uint64_t parts = (level.packed * 10000 + level.payload / 2) / level.payload;
+    std::string fraction = std::to_string(parts % 10000);
+    fraction.insert(0, 4 - fraction.size(), '0');
+    return std::to_string(parts / 10000) + "." + fraction;
+}
+
+std::string ratioArray(const std::vector<StoredLevel>& levels) {
+    std::string text(1, '[');
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + ratioNumber(levels[i]);
+    }
+    return text + ']';
+}
+
+// ", packed levels 1 30.1%, 2 41.0%, 3 plain"; nothing when no level is
+// packed.
+std::string packedList(const std::vector<StoredLevel>& levels) {
+    if (std::none_of(levels.begin(), levels.end(),
+                     [](const StoredLevel& level) { return level.packed != 0; })) {
+        return {};
+    }
+    std::string text = ", packed levels";
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        text += (i == 0 ? " " : ", ") + std::to_string(i + 1) + " " +
+                (levels[i].packed == 0 ? std::string("plain")
+                                       : PackedRatioText(levels[i].packed, levels[i].payload));
+    }
+    return text;
+}
+
 void describe(const InputEntry& entry, bool json, ImageStore& store, Report& report) {
     const std::string& file = entry.path;
     std::ostringstream out;
@@ -56,6 +95,11 @@ void describe(const InputEntry& entry, bool json, ImageStore& store, Report& rep
         const std::string compression = CompressionName(read);
         const FadeColour measured = MeasureFadeColour(store);
         const bool hasFade = read.container == Container::Ptx;
+        std::vector<StoredLevel> stored;
+        if (read.container == Container::Ptx) {
+            InputFile again(file);
+            stored = PtxStoredLevels(again, read);
+        }
         if (json) {
             out << "{\"file\": " << jsonString(file) << ", \"kind\": " << jsonString(kind)
                 << ", \"width\": " << p.ImageWidth << ", \"height\": " << p.ImageHeight
@@ -63,13 +107,15 @@ void describe(const InputEntry& entry, bool json, ImageStore& store, Report& rep
                 << ", \"compression\": " << jsonString(compression)
                 << ", \"mipLevels\": " << p.MipLevelCount << ", \"writtenFade\": "
                 << (hasFade ? fadeArray(read.writtenFade) : std::string("null"))
-                << ", \"measuredFade\": " << fadeArray(measured) << "}\n";
+                << ", \"measuredFade\": " << fadeArray(measured)
+                << ", \"packedRatios\": " << (hasFade ? ratioArray(stored) : std::string("null"))
+                << "}\n";
         } else {
             out << plainText(file) << ": " << kind << ", Size - " << p.ImageWidth << "x"
                 << p.ImageHeight << (p.HasAlpha ? " RGBA" : " RGB") << ", " << compression << ", "
                 << p.MipLevelCount << " MipMap levels, written fade "
                 << (hasFade ? fadeList(read.writtenFade, " ") : "none") << ", measured fade "
-                << fadeList(measured, " ") << "\n";
+                << fadeList(measured, " ") << packedList(stored) << "\n";
         }
     } catch (const std::exception& error) {
         report.failed = true;

@@ -9,6 +9,7 @@
 #include "image/FadeText.h"
 #include "image/ImageSides.h"
 #include "interchange/PictureEdit.h"
+#include "nvdxt/Arguments.h"
 #include "util/CommandError.h"
 #include "util/NameTable.h"
 
@@ -120,6 +121,24 @@ std::vector<Option> optionTable(ConvertArguments& parsed) {
          [&](const std::string& name) {
              compressor.format = parseName("--format", kCompressedFormatNames, name);
          }},
+        {"--pack", 0, Takes::Nothing,
+         [&](const std::string&) { options.packing = PtxPacking::Packed; }},
+        {"--pack-quality", 0, Takes::Value,
+         [&](const std::string& text) {
+             const std::optional<double> loss = dxt::PackLossNamed(text);
+             if (!loss) {
+                 throw UsageError(
+                     "--pack-quality takes the decibels each level may lose, above 0 "
+                     "and up to " +
+                     std::to_string(static_cast<int>(dxt::kLargestPackLossDb)) + ", not \"" +
+                     plainText(text) + "\"");
+             }
+             compressor.packLossDb = *loss;
+         }},
+        {"--mip-filter", 0, Takes::Value,
+         [&](const std::string& name) {
+             options.mipFilter = parseName("--mip-filter", kMipFilterNames, name);
+         }},
         {"--all-levels", 0, Takes::Nothing, flag(parsed.allLevels)},
         {"--to", 0, Takes::Value,
          [&](const std::string& format) {
@@ -217,6 +236,25 @@ void checkOutput(const ConvertArguments& parsed, OutputKind kind) {
         }
     }
     checkEncodingsAgree(parsed);
+    if (options.packing == PtxPacking::Packed) {
+        if (kind != OutputKind::Ptx) {
+            throw UsageError("--pack packs the block levels of " +
+                             files(ExtensionOf(OutputKind::Ptx)));
+        }
+        // Readers that take plain pixels' rows straight from the file
+        // would show a packed uncompressed level wrongly.
+        if (options.encoding == TextureEncoding::Uncompressed) {
+            throw UsageError(
+                "--pack packs block levels, and --uncompressed writes plain pixels, "
+                "which stay unpacked");
+        }
+    }
+    if (options.compressor.packLossDb > 0 && (options.packing != PtxPacking::Packed ||
+                                              options.encoding != TextureEncoding::Compressor)) {
+        throw UsageError(
+            "--pack-quality picks the compressor's blocks for packing: it needs "
+            "--compressed and --pack");
+    }
     if (options.compressor.format && kind != OutputKind::Dds) {
         throw UsageError("--format chooses the blocks of " + files(ExtensionOf(OutputKind::Dds)));
     }

@@ -28,8 +28,8 @@ int CopiedLevelCount(int levels, int mipSetting) {
     return mipSetting > 0 && mipSetting < levels ? mipSetting : levels;
 }
 
-void WritePtxBlocks(const TextureLevels& chain, int levels, const FadeColour& fade,
-                    ByteSink& sink) {
+void WritePtxBlocks(const TextureLevels& chain, int levels, const FadeColour& fade, ByteSink& sink,
+                    PtxPacking packing) {
     requireBlocks(chain, levels, "a PTX file");
     if (!FormatInfo(chain.format).ptxHoldsIt) {
         throw DecodeError(Refusal::UnsupportedKind, std::string(FormatName(chain.format)) +
@@ -40,10 +40,7 @@ void WritePtxBlocks(const TextureLevels& chain, int levels, const FadeColour& fa
     WritePtxHeader(ptx::kBlockCompressed, FormatInfo(chain.format).hasAlpha, chain.width,
                    chain.height, levels, fade, sink);
     for (int level = 0; level < levels; ++level) {
-        const auto bytes = chain.level(level);
-        sink.writeU32(static_cast<std::uint32_t>(bytes.size()));
-        sink.writeU32(0);
-        sink.write(bytes);
+        WritePtxLevel(chain.level(level), packing, sink);
     }
 }
 

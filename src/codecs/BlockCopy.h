@@ -6,6 +6,7 @@
 // file never leaves half an output behind.
 #pragma once
 
+#include "codecs/PtxLevelWrite.h"
 #include "codecs/TextureLevels.h"
 #include "image/FadeColour.h"
 #include "util/ByteSink.h"
@@ -18,9 +19,11 @@ int CopiedLevelCount(int levels, int mipSetting);
 
 // A block-compressed PTX (type 1, depth 24 for DXT1 and 32 for DXT5) with
 // the first `levels` levels of a chain in a format PTX files hold, each
-// level plain. Another block format or plain pixels are refused with
-// DecodeError (UnsupportedKind).
-void WritePtxBlocks(const TextureLevels& chain, int levels, const FadeColour& fade, ByteSink& sink);
+// level plain or, asked to, packed where that makes it smaller. Another
+// block format or plain pixels are refused with DecodeError
+// (UnsupportedKind).
+void WritePtxBlocks(const TextureLevels& chain, int levels, const FadeColour& fade, ByteSink& sink,
+                    PtxPacking packing = PtxPacking::Plain);
 
 // A DDS file with a standard 128-byte preamble and the first `levels`
 // levels of a block chain. Plain pixels are refused.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "codecs/TextureLevels.h"
 #include "codecs/formats/DdsHeader.h"
@@ -92,19 +93,22 @@ DdsChain CheckCompressorOutput(ByteSource& dds, int width, int height, int mipSe
 }
 
 void WriteCompressedPTX(ByteSource& dds, const DdsChain& chain, bool hasAlpha,
-                        const FadeColour& fade, ByteSink& sink) {
+                        const FadeColour& fade, ByteSink& sink, PtxPacking packing) {
     const int levels = chain.levels;
     WritePtxHeader(ptx::kBlockCompressed, hasAlpha, chain.width, chain.height, levels, fade, sink);
 
     dds.seek(dds::kHeaderBytes);
     std::array<std::uint8_t, kDxt5Block * 256> blocks{};
+    // One whole level, so that it can be packed: at most 4 MiB, a
+    // 2048 x 2048 level of DXT5 blocks.
+    std::vector<std::uint8_t> level;
     int width = chain.width;
     int height = chain.height;
-    for (int level = 0; level < levels; ++level) {
+    for (int index = 0; index < levels; ++index) {
         std::uint64_t remaining = blocksOf(width, height);
         const std::size_t kept = hasAlpha ? kDxt5Block : kColourHalf;
-        sink.writeU32(static_cast<std::uint32_t>(remaining * kept));
-        sink.writeU32(0);
+        level.clear();
+        level.reserve(static_cast<std::size_t>(remaining) * kept);
         while (remaining > 0) {
             const std::size_t count =
                 static_cast<std::size_t>(std::min<std::uint64_t>(remaining, 256));
@@ -114,10 +118,12 @@ void WriteCompressedPTX(ByteSource& dds, const DdsChain& chain, bool hasAlpha,
             }
             for (std::size_t b = 0; b < count; ++b) {
                 const auto block = batch.subspan(b * kDxt5Block, kDxt5Block);
-                sink.write(hasAlpha ? block : block.subspan(kColourHalf));
+                const auto keptBytes = hasAlpha ? block : block.subspan(kColourHalf);
+                level.insert(level.end(), keptBytes.begin(), keptBytes.end());
             }
             remaining -= count;
         }
+        WritePtxLevel(level, packing, sink);
         width = std::max(1, width / 2);
         height = std::max(1, height / 2);
     }

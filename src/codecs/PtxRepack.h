@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "codecs/PtxLevelWrite.h"
 #include "image/FadeColour.h"
 #include "util/ByteSink.h"
 #include "util/ByteSource.h"
@@ -37,8 +38,9 @@ DdsChain CheckCompressorOutput(ByteSource& dds, int width, int height, int mipSe
 
 // Writes the PTX file from the checked DDS: type 1, depth 32 or 24, the
 // sides, the level count and the fade colour, then each level's record and
-// its blocks.
+// its blocks, plain or, asked to, packed where that makes them smaller.
 void WriteCompressedPTX(ByteSource& dds, const DdsChain& chain, bool hasAlpha,
-                        const FadeColour& fade, ByteSink& sink);
+                        const FadeColour& fade, ByteSink& sink,
+                        PtxPacking packing = PtxPacking::Plain);
 
 }  // namespace texmill

@@ -29,6 +29,7 @@ void writeRecord(const Level& level, ByteSink& sink) {
 
 // Where each plane's byte goes in an output pixel: B, G, R, A.
 constexpr std::size_t kOutputSlot[] = {2, 1, 0, 3};
+constexpr int kAlphaPlane = 3;
 
 // Level 1: the grid's channels into the planes, alpha 0 without alpha, and
 // the row out as B, G, R, A in the same pass.
@@ -58,9 +59,10 @@ void fillFirstLevel(ImageStore& store, std::span<std::uint8_t> out, ByteSink& si
 // A level from the one before, in place: cell (r, c) reads rows 2r-1, 2r
 // and columns 2c-1, 2c, all at or after (r, c) in row order, so none is
 // overwritten before it is read. Where the level before is one cell wide
-// or high, only the cells inside it are averaged.
+// or high, only the cells inside it are averaged. Colour in linear light
+// goes through the sRGB tables; alpha is always the stored mean.
 void buildNextLevel(MipPlaneSet& planes, const Level& previous, const Level& level,
-                    std::span<std::uint8_t> out, ByteSink& sink) {
+                    MipFilter filter, std::span<std::uint8_t> out, ByteSink& sink) {
     const bool twoColumns = previous.width > 1;
     const bool twoRows = previous.height > 1;
     const int shift = (twoColumns ? 1 : 0) + (twoRows ? 1 : 0);
@@ -73,14 +75,27 @@ void buildNextLevel(MipPlaneSet& planes, const Level& previous, const Level& lev
             const auto bottom = planes.row(channel, twoRows ? upper + 1 : upper, 1, readWidth);
             const auto target = planes.row(channel, r, 1, level.width);
             const std::size_t slot = kOutputSlot[channel];
+            const bool linear = filter == MipFilter::Linear && channel != kAlphaPlane;
             for (std::size_t c = 0; c < count; ++c) {
                 const std::size_t left = twoColumns ? 2 * c : c;
                 const std::size_t right = twoColumns ? left + 1 : left;
-                unsigned sum = top[left] + (twoColumns ? top[right] : 0u);
-                if (twoRows) {
-                    sum += bottom[left] + (twoColumns ? bottom[right] : 0u);
+                std::uint8_t mean = 0;
+                if (linear) {
+                    float sum =
+                        SrgbToLinear(top[left]) + (twoColumns ? SrgbToLinear(top[right]) : 0);
+                    if (twoRows) {
+                        sum += SrgbToLinear(bottom[left]) +
+                               (twoColumns ? SrgbToLinear(bottom[right]) : 0);
+                    }
+                    mean = LinearToSrgb(sum / static_cast<float>(1 << shift));
+                } else {
+                    unsigned sum = top[left] + (twoColumns ? top[right] : 0u);
+                    if (twoRows) {
+                        sum += bottom[left] + (twoColumns ? bottom[right] : 0u);
+                    }
+                    mean = static_cast<std::uint8_t>(sum >> shift);
                 }
-                target[c] = out[c * 4 + slot] = static_cast<std::uint8_t>(sum >> shift);
+                target[c] = out[c * 4 + slot] = mean;
             }
         }
         sink.write(out.first(count * 4));
@@ -131,7 +146,7 @@ void WriteUncompressedPTX(ImageStore& store, const PtxWriteSettings& settings, B
         const Level previous = level;
         level = {half(previous.width), half(previous.height)};
         writeRecord(level, sink);
-        buildNextLevel(store.MipPlanes, previous, level, out, sink);
+        buildNextLevel(store.MipPlanes, previous, level, settings.mipFilter, out, sink);
     }
 }
 

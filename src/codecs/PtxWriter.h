@@ -2,15 +2,19 @@
 // and its pixels as blue, green, red, alpha bytes, rows from the top. The
 // levels after the first are built in the store's mip planes by averaging
 // 2 x 2 cells of the level before, each plane on its own, rounding down;
-// without alpha the alpha plane holds 0 throughout. Nothing is packed.
+// asked for linear light (MipFilter.h), colour is averaged that way instead
+// and rounded to nearest. Without alpha the alpha plane holds 0 throughout.
+// Nothing is packed.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
+#include "codecs/PtxLevelWrite.h"
 #include "image/FadeColour.h"
 #include "image/ImageStore.h"
+#include "image/MipFilter.h"
 #include "util/ByteSink.h"
 
 namespace texmill {
@@ -20,6 +24,12 @@ struct PtxWriteSettings {
     // default count also gives the default.
     int mipLevels = 0;
     FadeColour fade;
+    // How a compressed save stores its block levels; this writer's plain
+    // pixels are never packed (PtxLevelWrite.h says why).
+    PtxPacking packing = PtxPacking::Plain;
+    // How the levels below the first are averaged, here and by the
+    // compressor.
+    MipFilter mipFilter = MipFilter::Stored;
 };
 
 // The default count halves the larger side until it is 2 or less, one

@@ -72,7 +72,7 @@ void SaveCompressedPtxFile(const ImageStore& store, const PtxWriteSettings& sett
         const DdsChain chain =
             CheckCompressorOutput(dds, store.ImageWidth, store.ImageHeight, settings.mipLevels);
         AtomicFileSink sink(path);
-        WriteCompressedPTX(dds, chain, store.HasAlpha, settings.fade, sink);
+        WriteCompressedPTX(dds, chain, store.HasAlpha, settings.fade, sink, settings.packing);
         sink.commit();
     });
 }

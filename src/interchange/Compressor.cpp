@@ -70,6 +70,14 @@ void ProcessCompressor::compress(const QString& folder, const QString& tgaName) 
                   << (request_.quality == CompressionQuality::Fast ? QStringLiteral("fast")
                                                                    : QStringLiteral("best"));
     }
+    if (request_.mipFilter != MipFilter::Stored) {
+        const std::string_view name = NameOf(kMipFilterNames, request_.mipFilter);
+        arguments << QStringLiteral("-mipfilter")
+                  << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    }
+    if (request_.packLossDb > 0) {
+        arguments << QStringLiteral("-packquality") << QString::number(request_.packLossDb);
+    }
     process.setArguments(arguments);
     process.setWorkingDirectory(folder);
     process.setStandardInputFile(QProcess::nullDevice());

@@ -15,6 +15,7 @@
 #include <QString>
 #include <functional>
 
+#include "image/MipFilter.h"
 #include "util/NameTable.h"
 
 namespace texmill {
@@ -37,6 +38,12 @@ inline constexpr NameTable<CompressionQuality, 3> kQualityNames = {{
 struct CompressorRequest {
     CompressedFormat format = CompressedFormat::Dxt5;
     CompressionQuality quality = CompressionQuality::Normal;
+    // Named on the command line only when not the stored values' mean, so
+    // that a compressor standing in sees the arguments it always saw.
+    MipFilter mipFilter = MipFilter::Stored;
+    // The PSNR in dB each level may give up to pack smaller; 0 asks for
+    // nothing of the kind and leaves the option off the command line.
+    double packLossDb = 0;
 };
 
 class Compressor {

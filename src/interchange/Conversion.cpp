@@ -113,7 +113,7 @@ void copyToPtx(const std::string& input, const std::string& output, const Conver
     const TextureLevels chain = readChain(input, store);
     AtomicFileSink sink(output);
     WritePtxBlocks(chain, CopiedLevelCount(chain.levels, options.mipLevels),
-                   fade.value_or(keptFade(chain)), sink);
+                   fade.value_or(keptFade(chain)), sink, options.packing);
     sink.commit();
 }
 
@@ -288,10 +288,12 @@ void convert(const std::string& input, const std::string& output, const ConvertO
             const CompressorSettings& settings = options.compressor;
             compressor.emplace(
                 program, settings.timeLimitSeconds, nullptr,
-                CompressorRequest{format, settings.quality.value_or(CompressionQuality::Normal)});
+                CompressorRequest{format, settings.quality.value_or(CompressionQuality::Normal),
+                                  options.mipFilter, settings.packLossDb});
         }
-        const ImageWrite write{*kind, PtxWriteSettings{options.mipLevels, fade},
-                               options.maskOut ? BmpLayer::Mask : BmpLayer::Image, format};
+        const ImageWrite write{
+            *kind, PtxWriteSettings{options.mipLevels, fade, options.packing, options.mipFilter},
+            options.maskOut ? BmpLayer::Mask : BmpLayer::Image, format};
         WriteImageFile(store, write, compressor ? &*compressor : nullptr, output);
     });
 }

@@ -78,6 +78,9 @@ struct CompressorSettings {
     std::optional<CompressionQuality> quality;
     // The blocks of a DDS; by the image's alpha when not given.
     std::optional<CompressedFormat> format;
+    // The PSNR each level may give up so that a packed PTX comes out
+    // smaller; 0 for none.
+    double packLossDb = 0;
 
     bool asked() const { return quality || format; }
 };
@@ -90,6 +93,12 @@ struct ConvertOptions {
     int mipLevels = 0;
     std::optional<FadeColour> fade;
     TextureEncoding encoding = TextureEncoding::CopyWhenPossible;
+    // How the block levels of a PTX output are stored; plain pixels stay
+    // plain.
+    PtxPacking packing = PtxPacking::Plain;
+    // How a chain built here or by the compressor is averaged; a block
+    // copy keeps the chain it copies.
+    MipFilter mipFilter = MipFilter::Stored;
     CompressorSettings compressor;
     // Turned upside down and resized on the way in.
     PictureEdits edits;

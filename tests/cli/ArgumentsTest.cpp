@@ -175,6 +175,8 @@ TEST(ArgumentsTest, TheManualPageAndTheCompletionListEveryNameAnOptionOfConvertT
          ".BI --quality \" " + ListedNames(kQualityNames, bar, bar) + "\"\n"},
         {"--format", ListedNames(kCompressedFormatNames, " ", " "),
          ".BI --format \" " + ListedNames(kCompressedFormatNames, bar, bar) + "\"\n"},
+        {"--mip-filter", ListedNames(kMipFilterNames, " ", " "),
+         ".BI --mip-filter \" " + ListedNames(kMipFilterNames, bar, bar) + "\"\n"},
         {"--to", ListedWords(batchKinds, " ", " "),
          ".BR " + ListedWords(batchKinds, " \", \" ", " \" or \" ") + " :\n"},
         {"--resize", std::string(kPowersOfTwoResize),

@@ -83,12 +83,12 @@ TEST_F(CliTest, InfoAsJsonGivesOneObjectPerFileWithExactlyTheKeysAndNoFadeForDds
               "{\"file\": \"" + ptx +
                   "\", \"kind\": \"PTX\", \"width\": 4, \"height\": 2, \"alpha\": true, "
                   "\"compression\": \"Uncompressed\", \"mipLevels\": 7, \"writtenFade\": [10, 20, "
-                  "30], \"measuredFade\": [50, 60, 70]}\n"
+                  "30], \"measuredFade\": [50, 60, 70], \"packedRatios\": [null]}\n"
                   "{\"file\": \"" +
                   dds +
                   "\", \"kind\": \"DDS\", \"width\": 4, \"height\": 4, \"alpha\": false, "
                   "\"compression\": \"DXT1 compressed\", \"mipLevels\": 3, \"writtenFade\": null, "
-                  "\"measuredFade\": [248, 0, 0]}\n");
+                  "\"measuredFade\": [248, 0, 0], \"packedRatios\": null}\n");
     EXPECT_TRUE(run.err.isEmpty());
 }
 

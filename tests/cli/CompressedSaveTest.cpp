@@ -233,7 +233,7 @@ TEST_F(CompressedSaveTest, AnySizeThroughTheRealCompressor) {
 // --format and --quality reach the compressor as its arguments; a .dds of an
 // image without alpha is DXT1 unless --format asks for DXT5, and --format
 // makes no sense for a .ptx.
-TEST_F(CompressedSaveTest, FormatAndQualityReachTheCompressor) {
+TEST_F(CompressedSaveTest, FormatQualityAndMipFilterReachTheCompressor) {
     const QString logged =
         standIn("logged.sh", QStringLiteral("echo \"$@\" >> \"%1\"\nexec \"%2\" \"$@\"")
                                  .arg(path("arguments.txt"), QStringLiteral(TEXMILL_NVDXT)));
@@ -252,6 +252,14 @@ TEST_F(CompressedSaveTest, FormatAndQualityReachTheCompressor) {
         {"fast.ptx",
          {"--compressed", "--quality", "fast"},
          "-file ~123456~.tga -dxt5 -quality fast",
+         ""},
+        {"linear.ptx",
+         {"--compressed", "--mip-filter", "linear", "--pack"},
+         "-file ~123456~.tga -dxt5 -mipfilter linear",
+         ""},
+        {"small.ptx",
+         {"--compressed", "--pack", "--pack-quality", "0.5"},
+         "-file ~123456~.tga -dxt5 -packquality 0.5",
          ""},
     };
     for (const Case& c : cases) {

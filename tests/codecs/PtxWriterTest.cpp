@@ -1,10 +1,11 @@
 // The uncompressed PTX writer: the exact bytes of known files, the level
 // count for every size and setting, the 2 x 2 means (also where a level is
 // one cell wide or high), alpha 0 without alpha, and the round trip through
-// the reader. A test-side walker checks that every level record states the
-// bytes that follow it.
+// the reader, and the chain in linear light. A test-side walker checks that
+// every level record states the bytes that follow it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -241,6 +242,75 @@ TEST(PtxWriter, NoImageIsNoFile) {
     MemorySink sink;
     EXPECT_THROW(WriteUncompressedPTX(store, {}, sink), CommandError);
     EXPECT_TRUE(sink.bytes().empty());
+}
+
+// In linear light every level stays within half a step, on average, of the
+// linear-light mean of the picture's pixels it covers (encoded without
+// rounding), for noise, a ramp and one-pixel stripes; alpha keeps the
+// stored values' mean, rounded down.
+TEST(PtxWriterLinear, EveryLevelIsCloseToALinearBoxOfThePicture) {
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 32;
+    unsigned noise = 9;
+    std::vector<std::array<std::uint8_t, 4>> picture;
+    for (int r = 1; r <= kHeight; ++r) {
+        for (int c = 1; c <= kWidth; ++c) {
+            noise = noise * 1103515245u + 12345u;
+            picture.push_back({static_cast<std::uint8_t>((noise >> 16) & 0xFF),
+                               static_cast<std::uint8_t>(c * 4 - 1),
+                               static_cast<std::uint8_t>(c % 2 == 0 ? 255 : 0),
+                               static_cast<std::uint8_t>(c % 2 == 0 ? 200 : 100)});
+        }
+    }
+    const auto cell = [&](int r, int c) {
+        return picture[static_cast<std::size_t>((r - 1) * kWidth + (c - 1))];
+    };
+    auto store = storeWith(kWidth, kHeight, true, cell);
+    MemorySink sink;
+    PtxWriteSettings settings;
+    settings.mipFilter = MipFilter::Linear;
+    WriteUncompressedPTX(*store, settings, sink);
+    const Bytes file = sink.bytes();
+
+    std::size_t at = 16;
+    int width = kWidth;
+    int height = kHeight;
+    for (int level = 0; at < file.size(); ++level) {
+        at += 8;
+        const int across = kWidth / width;
+        const int down = kHeight / height;
+        double difference = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* bgra = &file[at + 4 * static_cast<std::size_t>(y * width + x)];
+                double sum[3] = {0, 0, 0};
+                unsigned alpha = 0;
+                for (int j = 0; j < down; ++j) {
+                    for (int i = 0; i < across; ++i) {
+                        const auto rgba = cell(y * down + j + 1, x * across + i + 1);
+                        for (int ch = 0; ch < 3; ++ch) {
+                            sum[ch] += SrgbToLinear(rgba[static_cast<std::size_t>(ch)]);
+                        }
+                        alpha += rgba[3];
+                    }
+                }
+                for (int ch = 0; ch < 3; ++ch) {
+                    const double linear = sum[ch] / (across * down);
+                    const double encoded = linear <= 0.0031308
+                                               ? linear * 12.92
+                                               : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+                    difference += std::abs(encoded * 255 - bgra[2 - ch]);
+                }
+                // 100 and 200 side by side: 150 from the second level on.
+                EXPECT_EQ(bgra[3], level == 0 ? alpha : 150u) << level;
+            }
+        }
+        EXPECT_LE(difference / (3.0 * width * height), 0.5) << "level " << level;
+        at += 4 * static_cast<std::size_t>(width * height);
+        width = std::max(1, width / 2);
+        height = std::max(1, height / 2);
+    }
+    EXPECT_EQ(at, file.size());
 }
 
 }  // namespace

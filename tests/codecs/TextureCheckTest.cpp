@@ -32,6 +32,7 @@ using enum FindingKind;
 
 constexpr Severity E = Severity::Error;
 constexpr Severity W = Severity::Warning;
+constexpr Severity N = Severity::Note;
 
 void putU32(Bytes& bytes, std::size_t offset, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) {
@@ -147,7 +148,7 @@ void expectFindings(const std::vector<Finding>& found, const std::vector<Expecte
     }
 }
 
-TEST(TextureCheckTest, ValidMultiLevelFilesOfEveryLayoutGiveNoFinding) {
+TEST(TextureCheckTest, ValidMultiLevelFilesOfEveryLayoutGiveNoFault) {
     const Case valid[] = {
         {"PTX DXT5 16x16, whole chain",
          ptxLevels(ptx(1, 32, 16, 16, 5), {repeat(kFourColour5, 16), repeat(kFourColour5, 4),
@@ -163,7 +164,7 @@ TEST(TextureCheckTest, ValidMultiLevelFilesOfEveryLayoutGiveNoFinding) {
          join({BuildPackedPtx(ptx(1, 32, 8, 8, 2), repeat(kFourColour5, 4)),
                {16, 0, 0, 0, 0, 0, 0, 0},
                kFourColour5}),
-         {}},
+         {{PackedLevel, N, 1, {"level 1 (8 \u00d7 8) is packed to", "of 64 bytes"}}}},
         {"DDS DXT1 8x8, 4 levels",
          BuildDds({8, 8, 4, "DXT1"}, repeat(kFourColour1, 4 + 1 + 1 + 1)),
          {}},
@@ -299,27 +300,30 @@ TEST(TextureCheckTest, EachKindOfFindingIsNamedWithItsSeverityLevelAndNumbers) {
              d.packedSize = 9;
              return BuildPtx(d, eightLiterals);
          }(),
-         {{UnpacksShort, E, 1, {"8 bytes", "needs 16"}}}},
+         {{PackedLevel, N, 1, {"56.3%", "9 of 16 bytes"}},
+          {UnpacksShort, E, 1, {"8 bytes", "needs 16"}}}},
         {"packed stream beyond the level", [&] {
              PtxDescription d = dxt5_4x4;
              d.packedSize = 4;
              return BuildPtx(d, Bytes{0x01, 0x41, 0xEE, 0xFE});
          }(),
-         {{UnpacksLong, W, 1, {"18 bytes", "2 more", "16"}}}},
+         {{PackedLevel, N, 1, {"25.0%"}}, {UnpacksLong, W, 1, {"18 bytes", "2 more", "16"}}}},
         {"packed stream with a bare flag byte at its end", [&] {
              PtxDescription d = dxt5_4x4;
              d.packedSize = 19;
              return BuildPtx(d, join({eightLiterals, eightLiterals, {0x00}}));
          }(),
-         {{PackedLeftover, W, 1, {"1 byte"}}}},
+         {{PackedLevel, N, 1, {"118.8%"}}, {PackedLeftover, W, 1, {"1 byte"}}}},
         {"packed stream with half a reference at its end", [&] {
              PtxDescription d = dxt5_4x4;
              d.packedSize = 3;
              return BuildPtx(d, Bytes{0x01, 0x41, 0xEE});
          }(),
-         {{PackedLeftover, W, 1, {"1 byte"}}, {UnpacksShort, E, 1, {"1 byte", "16"}}}},
+         {{PackedLevel, N, 1, {}},
+          {PackedLeftover, W, 1, {"1 byte"}},
+          {UnpacksShort, E, 1, {"1 byte", "16"}}}},
         {"uncompressed level that is packed", BuildPackedPtx(ptx(0, 32, 4, 4, 1), raw4x4),
-         {{PackedUncompressedLevel, W, 1, {"level 1 (4 \u00d7 4)"}}}},
+         {{PackedUncompressedLevel, W, 1, {"level 1 (4 \u00d7 4)"}}, {PackedLevel, N, 1, {}}}},
         {"DDS without its magic", with(dds16, 0, 0x20202020),
          {{DdsBadMagic, E, 0, {"\"    \""}}}},
         {"DDS header size", with(dds16, 4, 0), {{DdsBadHeaderSize, E, 0, {"0", "124"}}}},
@@ -485,9 +489,12 @@ TEST(TextureCheckTest, CorpusFilesGetTheFindingsOfTheirDefects) {
         ASSERT_FALSE(bytes.empty()) << "cannot read " << path;
         const auto findings =
             check(bytes, fs::path(path).extension() == ".ptx" ? NamedAs::Ptx : NamedAs::Dds);
+        // The defects: notes of how levels are packed are no defect.
         Ids found;
         for (const Finding& f : findings) {
-            found.push_back(FindingName(f.kind));
+            if (f.severity != Severity::Note) {
+                found.push_back(FindingName(f.kind));
+            }
         }
         EXPECT_EQ(found, ids);
         const bool valid = path.find("/valid/") != std::string::npos ||

@@ -1,10 +1,13 @@
 // The mip chain: the rounded 2 x 2 mean worked out by hand, sides that halve
 // to 1 and stay there on a non-square picture, a side of 1 averaging two
-// cells instead of four, and odd sides whose every pixel counts alike.
+// cells instead of four, and odd sides whose every pixel counts alike; in
+// linear light, stripes that keep their brightness and levels that stay
+// within half a step of a linear-light box of the picture.
 #include "nvdxt/MipChain.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -117,6 +120,65 @@ TEST(MipChain, OddSidesCountEveryPixelAlike) {
             EXPECT_NEAR(sum, expected, next.width * next.height * 0.5 + 1e-9)
                 << w << " x " << h << " at " << x << ", " << y;
         }
+    }
+}
+
+TEST(MipChainLinear, StripesKeepTheirBrightnessAndAlphaItsStoredMean) {
+    RgbaImage stripes(8, 8);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const std::uint8_t v = x % 2 == 0 ? 0 : 255;
+            std::uint8_t* p = stripes.pixel(x, y);
+            p[0] = p[1] = p[2] = p[3] = v;
+        }
+    }
+    EXPECT_EQ(cellOf(HalveLevel(stripes), 1, 2), (std::vector<int>{128, 128, 128, 128}));
+    EXPECT_EQ(cellOf(HalveLevel(stripes, MipFilter::Linear), 1, 2),
+              (std::vector<int>{188, 188, 188, 128}));
+}
+
+// Every level of a linear chain against the mean in linear light of the
+// pixels of the picture it covers (2^k x 2^k until a side reaches 1), encoded without rounding:
+// within half a step on average, for noise as for ramps.
+TEST(MipChainLinear, EveryLevelIsCloseToALinearBoxOfThePicture) {
+    RgbaImage top(64, 32);
+    unsigned noise = 7;
+    for (int y = 0; y < top.height; ++y) {
+        for (int x = 0; x < top.width; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            std::uint8_t* p = top.pixel(x, y);
+            p[0] = static_cast<std::uint8_t>((noise >> 16) & 0xFF);
+            p[1] = static_cast<std::uint8_t>(x * 4);
+            p[2] = static_cast<std::uint8_t>((x + y) % 2 == 0 ? 10 : 240);
+            p[3] = 255;
+        }
+    }
+    const std::vector<RgbaImage> chain = BuildMipChain(top, MipFilter::Linear);
+    ASSERT_EQ(chain.size(), 7u);
+    for (std::size_t k = 1; k < chain.size(); ++k) {
+        const RgbaImage& level = chain[k];
+        // 2^k x 2^k until the shorter side has reached 1.
+        const int across = top.width / level.width;
+        const int down = top.height / level.height;
+        double difference = 0;
+        for (int y = 0; y < level.height; ++y) {
+            for (int x = 0; x < level.width; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    double sum = 0;
+                    for (int j = 0; j < down; ++j) {
+                        for (int i = 0; i < across; ++i) {
+                            sum += SrgbToLinear(top.pixel(x * across + i, y * down + j)[c]);
+                        }
+                    }
+                    const double linear = sum / (across * down);
+                    const double encoded = linear <= 0.0031308
+                                               ? linear * 12.92
+                                               : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+                    difference += std::abs(encoded * 255 - level.pixel(x, y)[c]);
+                }
+            }
+        }
+        EXPECT_LE(difference / (3.0 * level.width * level.height), 0.5) << "level " << k;
     }
 }
 

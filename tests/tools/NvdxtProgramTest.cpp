@@ -78,6 +78,18 @@ TEST(NvdxtProgram, WritesTheWholeChain) {
         {2048, 2, false, "line.tga", "line.dds", {"-file", "NAME", "-dxt5"}},
         {7, 300, true, "post.tga", "post.dds", {"-dxt5", "-file", "NAME", "-quality", "best"}},
         {7, 300, false, "post1.tga", "post1.dds", {"-dxt1", "-file", "NAME"}},
+        {64,
+         64,
+         true,
+         "linear.tga",
+         "linear.dds",
+         {"-file", "NAME", "-dxt5", "-mipfilter", "linear", "-packquality", "0.5"}},
+        {30,
+         20,
+         false,
+         "small.tga",
+         "small.dds",
+         {"-packquality", "2", "-dxt1", "-mipfilter", "stored", "-file", "NAME"}},
     };
     auto store = std::make_unique<ImageStore>();
     for (const GoodRun& run : runs) {
@@ -213,6 +225,21 @@ TEST(NvdxtProgram, FailuresLeaveNoDds) {
          {"-file", "x.tga", "-dxt5", "-quality", "ultra"},
          2,
          "nvdxt.exe: unknown quality \"ultra\"\nusage: "},
+        {"unknown mip filter",
+         sideOf12,
+         {"-file", "x.tga", "-dxt5", "-mipfilter", "gamma"},
+         2,
+         "nvdxt.exe: unknown mip filter \"gamma\"\nusage: "},
+        {"pack quality out of range",
+         sideOf12,
+         {"-file", "x.tga", "-dxt5", "-packquality", "0"},
+         2,
+         "nvdxt.exe: -packquality takes decibels above 0 and up to 6, not \"0\"\nusage: "},
+        {"pack quality twice",
+         sideOf12,
+         {"-file", "x.tga", "-dxt5", "-packquality", "1", "-packquality", "1"},
+         2,
+         "nvdxt.exe: unexp"},
     };
     for (const FailedRun& run : runs) {
         SCOPED_TRACE(run.name);

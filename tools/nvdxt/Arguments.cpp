@@ -1,6 +1,7 @@
 #include "nvdxt/Arguments.h"
 
 #include <cctype>
+#include <charconv>
 
 namespace texmill::dxt {
 
@@ -17,6 +18,17 @@ std::optional<Quality> QualityNamed(const std::string& name) {
     return std::nullopt;
 }
 
+std::optional<double> PackLossNamed(const std::string& text) {
+    double value = 0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (error != std::errc() || end != text.data() + text.size() || !(value > 0) ||
+        value > kLargestPackLossDb) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 ParsedArguments ParseArguments(const std::vector<std::string>& words) {
     ParsedArguments parsed;
     Arguments arguments;
@@ -28,9 +40,12 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
     bool haveFile = false;
     bool haveFormat = false;
     bool haveQuality = false;
+    bool haveMipFilter = false;
+    bool havePackLoss = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
-        const bool takesValue = word == "-file" || word == "-quality";
+        const bool takesValue =
+            word == "-file" || word == "-quality" || word == "-mipfilter" || word == "-packquality";
         if (takesValue && i + 1 == words.size()) {
             parsed.problem = word + " needs a value";
             return parsed;
@@ -53,6 +68,23 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
             }
             arguments.options.quality = *quality;
             haveQuality = true;
+        } else if (word == "-mipfilter" && !haveMipFilter) {
+            const std::optional<MipFilter> filter = ValueNamed(kMipFilterNames, words[++i]);
+            if (!filter) {
+                parsed.problem = "unknown mip filter \"" + words[i] + "\"";
+                return parsed;
+            }
+            arguments.options.mipFilter = *filter;
+            haveMipFilter = true;
+        } else if (word == "-packquality" && !havePackLoss) {
+            const std::optional<double> loss = PackLossNamed(words[++i]);
+            if (!loss) {
+                parsed.problem =
+                    "-packquality takes decibels above 0 and up to 6, not \"" + words[i] + "\"";
+                return parsed;
+            }
+            arguments.options.packLossDb = *loss;
+            havePackLoss = true;
         } else {
             parsed.problem = "unexpected argument \"" + word + "\"";
             return parsed;
@@ -68,10 +100,17 @@ ParsedArguments ParseArguments(const std::vector<std::string>& words) {
 
 std::string UsageText() {
     return "usage: nvdxt.exe -file NAME.tga -dxt5|-dxt1 [-quality fast|normal|best]\n"
+           "                 [-mipfilter " +
+           ListedNames(kMipFilterNames, "|", "|") +
+           "] [-packquality DB]\n"
            "       nvdxt.exe --help | --version\n"
            "  Compresses NAME.tga (24 or 32 bits, sides from 1 to 2048) with all its\n"
            "  mip-map levels down to 1 x 1 to DXT5 (colour and alpha) or DXT1 (colour\n"
-           "  only) and writes NAME.dds beside it. normal is the default quality.\n";
+           "  only) and writes NAME.dds beside it. normal is the default quality. The\n"
+           "  levels average 2 x 2 pixels as stored, or with -mipfilter linear their\n"
+           "  colour in linear light (sRGB decoded, averaged, encoded again).\n"
+           "  -packquality DB lets each level lose up to DB of PSNR (at most 6) by taking\n"
+           "  colour from earlier blocks, so that its blocks LZSS-pack smaller.\n";
 }
 
 std::string DdsPathFor(const std::string& tgaPath) {

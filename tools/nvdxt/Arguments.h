@@ -1,5 +1,7 @@
 // The command line the viewer uses: "-file NAME.tga -dxt5", the two in either
-// order, and optionally "-quality fast|normal|best"; "-dxt1" in place of
+// order, and optionally "-quality fast|normal|best", "-mipfilter
+// stored|linear" (how the chain is averaged) and "-packquality DB" (the
+// PSNR each level may give up so that it packs smaller); "-dxt1" in place of
 // "-dxt5" writes colour blocks alone. "--help" and "--version" stand alone.
 // Nothing else is taken, so that a changed caller shows up as a usage error
 // rather than as a file compressed some other way.
@@ -26,6 +28,13 @@ struct ParsedArguments {
     std::optional<Arguments> arguments;
     std::string problem;
 };
+
+// The most PSNR -packquality may give up.
+constexpr double kLargestPackLossDb = 6.0;
+
+// A decibel figure above 0 and at most kLargestPackLossDb, such as "0.5";
+// nothing for anything else.
+std::optional<double> PackLossNamed(const std::string& text);
 
 // "fast", "normal" or "best"; nothing for another word.
 std::optional<Quality> QualityNamed(const std::string& name);

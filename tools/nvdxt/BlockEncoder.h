@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "image/MipFilter.h"
+
 namespace texmill::dxt {
 
 // How hard the encoder searches: Fast fits a line and stops; Normal
@@ -22,6 +24,11 @@ enum class BlockFormat { Dxt1, Dxt5 };
 struct EncodeOptions {
     Quality quality = Quality::Normal;
     BlockFormat format = BlockFormat::Dxt5;
+    // How the chain's levels are averaged before their blocks are encoded.
+    MipFilter mipFilter = MipFilter::Stored;
+    // Above 0: the PSNR in dB each level may lose so that its blocks pack
+    // smaller (PackFriendly.h).
+    double packLossDb = 0;
 };
 
 constexpr int BlockBytes(BlockFormat format) {

@@ -1,5 +1,7 @@
 #include "nvdxt/Compressor.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <thread>
 #include <utility>
@@ -8,14 +10,21 @@
 #include "nvdxt/DdsWriter.h"
 #include "nvdxt/LevelEncoder.h"
 #include "nvdxt/MipChain.h"
+#include "nvdxt/PackFriendly.h"
 #include "util/AtomicFileSink.h"
 #include "util/InputFile.h"
 
 namespace texmill::dxt {
 
 int MachineEncodeThreads() {
-    const unsigned offered = std::thread::hardware_concurrency();
-    return offered == 0 ? 2 : std::min(static_cast<int>(offered), kMaxEncodeThreads);
+    // The processors this process may run on (taskset, a container's
+    // cpuset), which can be fewer than the machine has.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int usable = sched_getaffinity(0, sizeof(allowed), &allowed) == 0
+                           ? CPU_COUNT(&allowed)
+                           : static_cast<int>(std::thread::hardware_concurrency());
+    return usable <= 0 ? 2 : std::min(usable, kMaxEncodeThreads);
 }
 
 RgbaImage PictureFromStore(const ImageStore& store) {
@@ -36,8 +45,14 @@ void CompressPicture(RgbaImage picture, const EncodeOptions& options, int thread
                      const CompressControl& control) {
     const int width = picture.width;
     const int height = picture.height;
-    const std::vector<RgbaImage> chain = BuildMipChain(std::move(picture));
-    const std::vector<LevelBlocks> levels = EncodeChain(chain, options, threads, control);
+    const std::vector<RgbaImage> chain = BuildMipChain(std::move(picture), options.mipFilter);
+    std::vector<LevelBlocks> levels = EncodeChain(chain, options, threads, control);
+    if (options.packLossDb > 0) {
+        for (std::size_t level = 0; level < levels.size(); ++level) {
+            BorrowEarlierColour(chain[level], options.format, options.packLossDb, threads,
+                                levels[level]);
+        }
+    }
     WriteDxtDds(options.format, width, height, levels, sink);
 }
 

@@ -18,8 +18,8 @@
 
 namespace texmill::dxt {
 
-// The threads the program encodes on: one per processor the system
-// offers, two when it does not say, never more than kMaxEncodeThreads (a
+// The threads the program encodes on: one per processor the process may
+// run on, two when the system does not say, never more than kMaxEncodeThreads (a
 // 2048 x 2048 chain keeps about 170 runs of block rows to share out).
 constexpr int kMaxEncodeThreads = 16;
 int MachineEncodeThreads();

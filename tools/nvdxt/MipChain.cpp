@@ -33,18 +33,27 @@ std::vector<Taps> tapsFor(int from, int to) {
     return taps;
 }
 
+constexpr int kAlpha = 3;
+
 // Both sides even: the plain 2 x 2 mean, the common case kept fast.
-RgbaImage halveEven(const RgbaImage& level) {
+RgbaImage halveEven(const RgbaImage& level, MipFilter filter) {
     RgbaImage half(level.width / 2, level.height / 2);
     const std::size_t stride = static_cast<std::size_t>(level.width) * 4;
+    const bool linear = filter == MipFilter::Linear;
     for (int y = 0; y < half.height; ++y) {
         const std::uint8_t* top = level.pixel(0, 2 * y);
         const std::uint8_t* bottom = top + stride;
         std::uint8_t* out = half.pixel(0, y);
         for (int i = 0; i < half.width * 4; ++i) {
             const int at = (i / 4) * 8 + i % 4;
-            out[i] = static_cast<std::uint8_t>(
-                (top[at] + top[at + 4] + bottom[at] + bottom[at + 4] + 2) / 4);
+            if (linear && i % 4 != kAlpha) {
+                out[i] = LinearToSrgb((SrgbToLinear(top[at]) + SrgbToLinear(top[at + 4]) +
+                                       SrgbToLinear(bottom[at]) + SrgbToLinear(bottom[at + 4])) /
+                                      4);
+            } else {
+                out[i] = static_cast<std::uint8_t>(
+                    (top[at] + top[at + 4] + bottom[at] + bottom[at + 4] + 2) / 4);
+            }
         }
     }
     return half;
@@ -52,10 +61,11 @@ RgbaImage halveEven(const RgbaImage& level) {
 
 }  // namespace
 
-RgbaImage HalveLevel(const RgbaImage& level) {
+RgbaImage HalveLevel(const RgbaImage& level, MipFilter filter) {
     if (level.width % 2 == 0 && level.height % 2 == 0) {
-        return halveEven(level);
+        return halveEven(level, filter);
     }
+    const bool linear = filter == MipFilter::Linear;
     RgbaImage half(std::max(1, level.width / 2), std::max(1, level.height / 2));
     const std::vector<Taps> across = tapsFor(level.width, half.width);
     const std::vector<Taps> down = tapsFor(level.height, half.height);
@@ -65,6 +75,7 @@ RgbaImage HalveLevel(const RgbaImage& level) {
         for (int x = 0; x < half.width; ++x) {
             const Taps& tx = across[static_cast<std::size_t>(x)];
             std::uint64_t sum[4] = {0, 0, 0, 0};
+            double linearSum[3] = {0, 0, 0};
             for (int j = 0; j < ty.count; ++j) {
                 for (int i = 0; i < tx.count; ++i) {
                     const std::uint8_t* p = level.pixel(tx.first + i, ty.first + j);
@@ -72,22 +83,29 @@ RgbaImage HalveLevel(const RgbaImage& level) {
                     for (int c = 0; c < 4; ++c) {
                         sum[c] += share * p[c];
                     }
+                    for (int c = 0; linear && c < kAlpha; ++c) {
+                        linearSum[c] += static_cast<double>(share) * SrgbToLinear(p[c]);
+                    }
                 }
             }
             std::uint8_t* out = half.pixel(x, y);
             for (int c = 0; c < 4; ++c) {
                 out[c] = static_cast<std::uint8_t>((sum[c] + whole / 2) / whole);
             }
+            for (int c = 0; linear && c < kAlpha; ++c) {
+                out[c] =
+                    LinearToSrgb(static_cast<float>(linearSum[c] / static_cast<double>(whole)));
+            }
         }
     }
     return half;
 }
 
-std::vector<RgbaImage> BuildMipChain(RgbaImage top) {
+std::vector<RgbaImage> BuildMipChain(RgbaImage top, MipFilter filter) {
     std::vector<RgbaImage> chain;
     chain.push_back(std::move(top));
     while (chain.back().width > 1 || chain.back().height > 1) {
-        chain.push_back(HalveLevel(chain.back()));
+        chain.push_back(HalveLevel(chain.back(), filter));
     }
     return chain;
 }

@@ -6,19 +6,22 @@
 // part of them it covers, so that no row or column is left out and every
 // pixel counts the same in the mean of the level. All four channels are
 // averaged alike, without weighting colour by alpha, so that a level looks
-// like the picture seen from further away whatever its alpha.
+// like the picture seen from further away whatever its alpha. In linear
+// light (MipFilter.h) the colour means are taken over the decoded values
+// with the same shares and encoded again; alpha stays the stored mean.
 #pragma once
 
 #include <vector>
 
+#include "image/MipFilter.h"
 #include "nvdxt/RgbaImage.h"
 
 namespace texmill::dxt {
 
 // The next smaller level of `level`; `level` must be larger than 1 x 1.
-RgbaImage HalveLevel(const RgbaImage& level);
+RgbaImage HalveLevel(const RgbaImage& level, MipFilter filter = MipFilter::Stored);
 
 // `top` followed by every smaller level down to 1 x 1.
-std::vector<RgbaImage> BuildMipChain(RgbaImage top);
+std::vector<RgbaImage> BuildMipChain(RgbaImage top, MipFilter filter = MipFilter::Stored);
 
 }  // namespace texmill::dxt

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "codecs/formats/DdsHeader.h"
+#include "codecs/formats/LzssPack.h"
 #include "util/DecodeError.h"
 
 namespace texmill {
@@ -218,6 +219,12 @@ void CheckFindings::unpacksShort(CheckedLevel level, std::uint64_t produced,
     add(FindingKind::UnpacksShort, level.number,
         levelName(level) + ": the packed stream unpacks to " + ByteCount(produced) +
             "; the level needs " + number(expected) + ".");
+}
+
+void CheckFindings::packedLevel(CheckedLevel level, std::uint64_t packed, std::uint64_t payload) {
+    add(FindingKind::PackedLevel, level.number,
+        levelName(level) + " is packed to " + PackedRatioText(packed, payload) + " (" +
+            number(packed) + " of " + ByteCount(payload) + ").");
 }
 
 void CheckFindings::unpacksLong(CheckedLevel level, std::uint64_t produced,

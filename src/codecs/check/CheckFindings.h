@@ -67,6 +67,8 @@ public:
     // The stream unpacks to fewer or more than the level's `expected` bytes.
     void unpacksShort(CheckedLevel level, std::uint64_t produced, std::uint64_t expected);
     void unpacksLong(CheckedLevel level, std::uint64_t produced, std::uint64_t expected);
+    // A note: the level's `packed` stream against its `payload` bytes.
+    void packedLevel(CheckedLevel level, std::uint64_t packed, std::uint64_t payload);
 
     // ---- DDS ----
     void ddsBadMagic(std::span<const std::uint8_t> firstFour);

@@ -17,6 +17,7 @@ KindInfo info(FindingKind kind) {
     using enum FindingKind;
     constexpr Severity E = Severity::Error;
     constexpr Severity W = Severity::Warning;
+    constexpr Severity N = Severity::Note;
     switch (kind) {
         case HeaderTruncated:
             return {"header-truncated", E};
@@ -68,6 +69,8 @@ KindInfo info(FindingKind kind) {
             return {"packed-leftover", W};
         case PackedUncompressedLevel:
             return {"packed-uncompressed-level", W};
+        case PackedLevel:
+            return {"packed-level", N};
         case DdsBadMagic:
             return {"dds-bad-magic", E};
         case DdsBadHeaderSize:
@@ -97,12 +100,25 @@ Severity DefaultSeverity(FindingKind kind) {
 }
 
 const char* SeverityName(Severity severity) {
-    return severity == Severity::Error ? "error" : "warning";
+    switch (severity) {
+        case Severity::Error:
+            return "error";
+        case Severity::Warning:
+            return "warning";
+        case Severity::Note:
+            break;
+    }
+    return "note";
 }
 
 bool HasError(const std::vector<Finding>& findings) {
     return std::any_of(findings.begin(), findings.end(),
                        [](const Finding& f) { return f.severity == Severity::Error; });
+}
+
+bool HasFault(const std::vector<Finding>& findings) {
+    return std::any_of(findings.begin(), findings.end(),
+                       [](const Finding& f) { return f.severity != Severity::Note; });
 }
 
 }  // namespace texmill

@@ -1,7 +1,8 @@
 // What the strict check reports: a stable kind with a kebab-case name, a
 // severity and a sentence with the numbers. An error means some reader
 // refuses or misreads the file (this program's or the games'); a warning
-// means it reads but something is off. Names never change once published,
+// means it reads but something is off; a note tells what the file holds
+// (how far a level is packed) and is no fault. Names never change once published,
 // since scripts read them from `texmill-cli check --json`.
 #pragma once
 
@@ -10,7 +11,7 @@
 
 namespace texmill {
 
-enum class Severity { Warning, Error };
+enum class Severity { Note, Warning, Error };
 
 enum class FindingKind {
     // Either format.
@@ -40,6 +41,7 @@ enum class FindingKind {
     UnpacksLong,
     PackedLeftover,
     PackedUncompressedLevel,
+    PackedLevel,
     // DDS only.
     DdsBadMagic,
     DdsBadHeaderSize,
@@ -55,7 +57,7 @@ const char* FindingName(FindingKind kind);
 // The usual severity of a kind. A block level below 4 × 4 stored by its
 // area is the one exception: an error on level 1, which the readers decode.
 Severity DefaultSeverity(FindingKind kind);
-// "error" or "warning".
+// "error", "warning" or "note".
 const char* SeverityName(Severity severity);
 
 struct Finding {
@@ -68,5 +70,7 @@ struct Finding {
 };
 
 bool HasError(const std::vector<Finding>& findings);
+// An error or a warning: anything but notes.
+bool HasFault(const std::vector<Finding>& findings);
 
 }  // namespace texmill

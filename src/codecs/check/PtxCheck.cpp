@@ -141,6 +141,7 @@ private:
                      ColourScan* scan) {
         const std::vector<std::uint8_t> stream =
             file_.readAt(span.dataAt, static_cast<std::size_t>(span.stored));
+        findings_.packedLevel(level, span.stored, expected);
         const LzssShape shape = MeasureLzss(stream);
         if (shape.leftover != 0) {
             findings_.packedLeftover(level, shape.leftover);
