@@ -13,7 +13,7 @@
 #include "cli/CliText.h"
 #include "cli/CliThumbnail.h"
 #include "cli/ConvertArguments.h"
-#include "cli/MessageCapture.h"
+#include "interchange/MessageCapture.h"
 
 namespace texmill {
 

@@ -5,8 +5,8 @@
 #include "cli/CliArguments.h"
 #include "cli/CliText.h"
 #include "cli/ConvertArguments.h"
-#include "cli/MessageCapture.h"
 #include "interchange/Compressor.h"
+#include "interchange/MessageCapture.h"
 
 namespace texmill {
 

@@ -60,11 +60,12 @@ const char* const kToolHelp =
     "\n"
     "Commands:\n"
     "  info       what the viewer shows of each texture: kind, size, alpha, compression,\n"
-    "             mip levels, written and measured fade colour\n"
+    "             mip levels, written and measured fade colour (of a picture: its kind,\n"
+    "             size and alpha)\n"
     "  check      every field and level of PTX and DDS files checked, one line per finding\n"
     "  convert    one file to another format, or many files at once with --to\n"
     "  compare    how far two pictures are apart: PSNR, SSIM, largest difference\n"
-    "  thumbnail  a PNG picture of a texture, for file managers\n"
+    "  thumbnail  a small picture of a texture or picture, for file managers\n"
     "\n"
     "Options:\n"
     "  -h, --help     this text; 'texmill-cli COMMAND --help' tells about a command\n"
@@ -75,7 +76,9 @@ const char* const kToolHelp =
 
 const char* const kInfoHelp =
     "Usage: texmill-cli info [--json] [-r] [--files-from FILE [-0]] FILE...\n"
-    "What the viewer shows of each PTX or DDS file, one line per file, in order.\n"
+    "What the viewer shows of each PTX or DDS file, one line per file, in order; a\n"
+    "picture convert reads (TGA, BMP, PNG, JPEG, WebP, TIFF, GIF) gives its kind, its\n"
+    "sides (a JPEG's as its camera turned it), its alpha and its measured fade.\n"
     "\n"
     "      --json             one JSON object per line\n"
     "  -r, --recursive        folders too: every .ptx and .dds file below them\n"
@@ -184,8 +187,10 @@ const char* const kCompareHelp =
 
 const char* const kThumbnailHelp =
     "Usage: texmill-cli thumbnail IN OUT.png SIZE\n"
-    "A PNG of the PTX or DDS file IN scaled to fit SIZE x SIZE (never enlarged), with\n"
-    "its alpha, for file managers.\n"
+    "A picture of IN (a PTX or DDS file, or any picture convert reads) scaled to fit\n"
+    "SIZE x SIZE (never enlarged), for file managers. OUT's extension names its kind:\n"
+    ".png (the usual one), .jpg, .jpeg, .webp, .tif, .tiff or .bmp; PNG, WebP and\n"
+    "TIFF keep the alpha.\n"
     "\n"
     "  -h, --help  this text\n"
     "\n"

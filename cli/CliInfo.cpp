@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -13,11 +14,14 @@
 #include "cli/CliHelp.h"
 #include "cli/CliInputs.h"
 #include "cli/CliText.h"
-#include "cli/MessageCapture.h"
 #include "cli/WorkerBudget.h"
 #include "codecs/ReadTexture.h"
 #include "image/FadeMeasure.h"
+#include "interchange/MessageCapture.h"
+#include "interchange/PictureEdit.h"
+#include "interchange/PictureRead.h"
 #include "util/CommandError.h"
+#include "workspace/FileNames.h"
 
 namespace texmill {
 
@@ -42,6 +46,70 @@ std::string fadeArray(const FadeColour& fade) {
     return text;
 }
 
+// What `info` tells of a file: a texture's fields, or a picture's kind,
+// sides and alpha (a picture has one level, no compression of a texture's
+// and no written fade; its measured fade is what a PTX made of it would
+// store, for sides the grid holds).
+struct Description {
+    std::string kind;
+    int width = 0;
+    int height = 0;
+    bool hasAlpha = false;
+    std::optional<std::string> compression;
+    int mipLevels = 1;
+    std::optional<FadeColour> writtenFade;
+    std::optional<FadeColour> measuredFade;
+};
+
+Description describeTexture(const std::string& file, ImageStore& store) {
+    const TextureRead read = ReadTextureFile(file, store);
+    const ImageProperties& p = read.properties;
+    Description d{.kind = ContainerName(read.container),
+                  .width = p.ImageWidth,
+                  .height = p.ImageHeight,
+                  .hasAlpha = p.HasAlpha,
+                  .compression = CompressionName(read),
+                  .mipLevels = p.MipLevelCount,
+                  .writtenFade = std::nullopt,
+                  .measuredFade = std::nullopt};
+    if (read.container == Container::Ptx) {
+        d.writtenFade = read.writtenFade;
+    }
+    d.measuredFade = MeasureFadeColour(store);
+    return d;
+}
+
+Description describePicture(const std::string& file, ImageStore& store) {
+    Picture picture;
+    {
+        // Qt's readers share one allocation limit, which a read changes.
+        static std::mutex readerLock;
+        const std::lock_guard lock(readerLock);
+        picture = ReadPicture(file, store);
+    }
+    Description d{.kind = std::string(PictureKindInfo(picture.kind).label),
+                  .width = picture.pixels.width(),
+                  .height = picture.pixels.height(),
+                  .hasAlpha = picture.hasAlpha,
+                  .compression = std::nullopt,
+                  .mipLevels = 1,
+                  .writtenFade = std::nullopt,
+                  .measuredFade = std::nullopt};
+    if (d.width <= CellGrid::kSide && d.height <= CellGrid::kSide) {
+        PlacePicture(picture, store);
+        d.measuredFade = MeasureFadeColour(store);
+    }
+    return d;
+}
+
+std::string jsonFade(const std::optional<FadeColour>& fade) {
+    return fade ? fadeArray(*fade) : std::string("null");
+}
+
+std::string textFade(const std::optional<FadeColour>& fade) {
+    return fade ? fadeList(*fade, " ") : std::string("none");
+}
+
 void describe(const InputEntry& entry, bool json, ImageStore& store, Report& report) {
     const std::string& file = entry.path;
     std::ostringstream out;
@@ -50,26 +118,25 @@ void describe(const InputEntry& entry, bool json, ImageStore& store, Report& rep
         if (entry.failure) {
             throw CommandError(*entry.failure);
         }
-        const TextureRead read = ReadTextureFile(file, store);
-        const ImageProperties& p = read.properties;
-        const std::string kind = ContainerName(read.container);
-        const std::string compression = CompressionName(read);
-        const FadeColour measured = MeasureFadeColour(store);
-        const bool hasFade = read.container == Container::Ptx;
+        const Description d = IsPictureName(decodePath(file)) ? describePicture(file, store)
+                                                              : describeTexture(file, store);
         if (json) {
-            out << "{\"file\": " << jsonString(file) << ", \"kind\": " << jsonString(kind)
-                << ", \"width\": " << p.ImageWidth << ", \"height\": " << p.ImageHeight
-                << ", \"alpha\": " << (p.HasAlpha ? "true" : "false")
-                << ", \"compression\": " << jsonString(compression)
-                << ", \"mipLevels\": " << p.MipLevelCount << ", \"writtenFade\": "
-                << (hasFade ? fadeArray(read.writtenFade) : std::string("null"))
-                << ", \"measuredFade\": " << fadeArray(measured) << "}\n";
+            out << "{\"file\": " << jsonString(file) << ", \"kind\": " << jsonString(d.kind)
+                << ", \"width\": " << d.width << ", \"height\": " << d.height
+                << ", \"alpha\": " << (d.hasAlpha ? "true" : "false") << ", \"compression\": "
+                << (d.compression ? jsonString(*d.compression) : std::string("null"))
+                << ", \"mipLevels\": " << d.mipLevels
+                << ", \"writtenFade\": " << jsonFade(d.writtenFade)
+                << ", \"measuredFade\": " << jsonFade(d.measuredFade) << "}\n";
+        } else if (d.compression) {
+            out << plainText(file) << ": " << d.kind << ", Size - " << d.width << "x" << d.height
+                << (d.hasAlpha ? " RGBA" : " RGB") << ", " << *d.compression << ", " << d.mipLevels
+                << " MipMap levels, written fade " << textFade(d.writtenFade) << ", measured fade "
+                << textFade(d.measuredFade) << "\n";
         } else {
-            out << plainText(file) << ": " << kind << ", Size - " << p.ImageWidth << "x"
-                << p.ImageHeight << (p.HasAlpha ? " RGBA" : " RGB") << ", " << compression << ", "
-                << p.MipLevelCount << " MipMap levels, written fade "
-                << (hasFade ? fadeList(read.writtenFade, " ") : "none") << ", measured fade "
-                << fadeList(measured, " ") << "\n";
+            out << plainText(file) << ": " << d.kind << " picture, Size - " << d.width << "x"
+                << d.height << (d.hasAlpha ? " RGBA" : " RGB") << ", measured fade "
+                << textFade(d.measuredFade) << "\n";
         }
     } catch (const std::exception& error) {
         report.failed = true;

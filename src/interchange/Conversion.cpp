@@ -19,7 +19,6 @@
 #include "interchange/ImageFiles.h"
 #include "interchange/PictureEdit.h"
 #include "interchange/PictureRead.h"
-#include "interchange/StandardErrorCapture.h"
 #include "util/AtomicFileSink.h"
 #include "util/CommandError.h"
 #include "util/DecodeError.h"
@@ -134,22 +133,30 @@ std::string resizeAdvice(const QSize& sides) {
 }
 
 // The sides a picture must have to be written: at most 2048, and for a PTX
-// file the powers of two the game takes.
-void checkPictureSides(const QSize& sides, OutputKind kind) {
+// file the powers of two the game takes. Sides the user resized to are
+// theirs to change, so their refusal names the sides the game takes rather
+// than proposing another --resize.
+void checkPictureSides(const QSize& sides, OutputKind kind, const PictureEdits& edits) {
     const std::string size = SidesText(sides.width(), sides.height());
     if (sides.width() > kLargestSide || sides.height() > kLargestSide) {
         throw DecodeError(Refusal::TooBig, "The picture is " + size +
                                                " pixels, larger than 2048 \u00d7 2048: " +
                                                resizeAdvice(sides) + ".");
     }
-    if (kind == OutputKind::Ptx &&
-        (!IsImportSide(sides.width()) || !IsImportSide(sides.height()))) {
-        throw DecodeError(Refusal::ImportFormat,
-                          "The picture is " + size +
-                              " pixels; a PTX file needs sides that are powers of two from 8 to "
-                              "2048: " +
-                              resizeAdvice(sides) + ".");
+    if (kind != OutputKind::Ptx || (IsImportSide(sides.width()) && IsImportSide(sides.height()))) {
+        return;
     }
+    if (edits.resize == ResizeKind::Sides) {
+        throw DecodeError(Refusal::ImportFormat,
+                          "--resize makes the picture " + size +
+                              " pixels, but a PTX file needs each side to be 8, 16, 32, 64, "
+                              "128, 256, 512, 1024 or 2048.");
+    }
+    throw DecodeError(Refusal::ImportFormat,
+                      "The picture is " + size +
+                          " pixels; a PTX file needs sides that are powers of two from 8 to "
+                          "2048: " +
+                          resizeAdvice(sides) + ".");
 }
 
 // Reads the input into the store: a picture through its own memory, turned
@@ -161,12 +168,11 @@ void readInput(const std::string& input, OutputKind kind, const ConvertOptions& 
         Picture picture;
         {
             const std::lock_guard lock(context.readerLock);
-            // libpng's own errors become Qt messages, as its warnings are.
-            const StandardErrorCapture libpngErrors;
             picture = ReadPicture(input, store);
         }
         picture = EditPicture(picture, options.edits);
-        WithRefusalPath(input, [&] { checkPictureSides(picture.pixels.size(), kind); });
+        WithRefusalPath(input,
+                        [&] { checkPictureSides(picture.pixels.size(), kind, options.edits); });
         PlacePicture(picture, store);
         return;
     }

@@ -273,6 +273,12 @@ TEST(TextureCheckTest, EachKindOfFindingIsNamedWithItsSeverityLevelAndNumbers) {
          }(),
          {{PtxOpensAsDds, E, 0, {"\"DXT5\""}}},
          NamedAs::Ptx},
+        {"PTX named .dds", BuildPtx(ptx(0, 32, 4, 4, 1), raw4x4),
+         {{NameMisleads, W, 0, {".dds", "PTX texture"}}},
+         NamedAs::Dds},
+        {"DDS named .ptx", BuildDds({4, 4, 1, "DXT1"}, kFourColour1),
+         {{NameMisleads, W, 0, {".ptx", "DDS image"}}},
+         NamedAs::Ptx},
         {"packed size below 0", [] {
              PtxDescription d = ptx(1, 32, 4, 4, 1);
              d.packedSize = -5;

@@ -54,6 +54,14 @@ void CheckFindings::ptxOpensAsDds(std::span<const std::uint8_t> head) {
             "\", so this program opens the file as a DDS image, not as PTX.");
 }
 
+void CheckFindings::nameMisleads(bool holdsPtx) {
+    add(FindingKind::NameMisleads, 0,
+        holdsPtx ? std::string("The name ends in .dds, but the file holds a PTX texture; it is "
+                               "read and checked as one.")
+                 : std::string("The name ends in .ptx, but the file holds a DDS image; it is "
+                               "read and checked as one."));
+}
+
 void CheckFindings::ptxHeaderTruncated(std::uint64_t fileSize) {
     add(FindingKind::HeaderTruncated, 0,
         "The file has " + ByteCount(fileSize) +

@@ -31,6 +31,8 @@ public:
     void unknownFormat(std::uint64_t fileSize, std::span<const std::uint8_t> head);
     // `head` spells one of the games' DDS codes at 84.
     void ptxOpensAsDds(std::span<const std::uint8_t> head);
+    // The name's extension names the other container than the content.
+    void nameMisleads(bool holdsPtx);
     void ptxHeaderTruncated(std::uint64_t fileSize);
     void ddsHeaderTruncated(std::uint64_t fileSize);
 

@@ -28,6 +28,7 @@ enum class FindingKind {
     TrailingBytes,
     ThreeColourBlocks,
     TransparentTexels,
+    NameMisleads,
     // PTX only.
     PtxBadType,
     PtxBadDepth,
