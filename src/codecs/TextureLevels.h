@@ -38,7 +38,7 @@ struct TextureLevels {
     int height = 0;
     // The header's level or mip-map count as the policy reads it.
     int statedLevels = 0;
-    // The levels read: 1 under Viewer, the chain under Copy, none under
+    // The levels read: 1 under Viewer, the chain under EveryLevel and Copy, none under
     // Strict.
     int levels = 0;
     // As written in a PTX header; black for DDS files.
@@ -61,7 +61,7 @@ struct LevelBuffers {
 };
 
 // Both read from the file's current position, which the caller sets to 0,
-// under Viewer or Copy. The programs reach them through ReadTextureLevels,
+// under Viewer, EveryLevel or Copy. The programs reach them through ReadTextureLevels,
 // below, which classifies the file first; only the container readers of
 // Zentra_PTX_Decode.h and the PTX fuzz target call them directly.
 TextureLevels ReadPtxLevels(ByteSource& file, ReadPolicy policy, LevelBuffers buffers);
