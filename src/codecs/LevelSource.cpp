@@ -48,7 +48,7 @@ std::vector<std::uint8_t> PictureLevels::decode(int level) {
 
 ChainLevels::ChainLevels(ByteSource& file) : bytes_(largestChain()) {
     std::vector<std::uint8_t> packedWork(ByteBuffer::kWorkspaceSize);
-    chain_ = ReadTextureLevels(file, ReadPolicy::Copy, {bytes_, packedWork});
+    chain_ = ReadTextureLevels(file, ReadPolicy::EveryLevel, {bytes_, packedWork});
     // The chain's span points into bytes_, which is only ever shrunk: its
     // storage stays where it is.
     bytes_.resize(chain_.bytes.size());
@@ -67,23 +67,10 @@ LevelSides ChainLevels::sides(int level) const {
 
 std::vector<std::uint8_t> ChainLevels::decode(int level) {
     const LevelSides s = sides(level);
-    const auto payload = chain_.level(level);
-    const auto pixels = static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height);
-    std::vector<std::uint8_t> rgba(pixels * 4);
-    if (!IsBlockFormat(chain_.format)) {
-        // Uncompressed PTX levels hold B, G, R, A.
-        for (std::size_t p = 0; p < pixels; ++p) {
-            rgba[p * 4 + 0] = payload[p * 4 + 2];
-            rgba[p * 4 + 1] = payload[p * 4 + 1];
-            rgba[p * 4 + 2] = payload[p * 4 + 0];
-            rgba[p * 4 + 3] = chain_.hasAlpha ? payload[p * 4 + 3] : 255;
-        }
-        return rgba;
-    }
     if (!grid_) {
         grid_ = std::make_unique<CellGrid>();
     }
-    DecodeLevel(payload, chain_.format, chain_.masks, s.width, s.height, *grid_);
+    DecodeLevel(chain_.level(level), chain_.format, chain_.masks, s.width, s.height, *grid_);
     return GridRgba(*grid_, s.width, s.height, chain_.hasAlpha);
 }
 

@@ -7,8 +7,7 @@
 #include "codecs/BlockCopy.h"
 #include "codecs/ReadTexture.h"
 #include "codecs/TextureLevels.h"
-#include "codecs/blocks/BgraRows.h"
-#include "codecs/blocks/BlockLevel.h"
+#include "codecs/blocks/LevelDecode.h"
 #include "codecs/formats/DdsHeader.h"
 #include "codecs/formats/TextureKind.h"
 #include "image/AlphaEdit.h"
@@ -84,10 +83,13 @@ std::optional<TextureKind> probeTexture(const std::string& path) {
     return ClassifyForCopy(std::span(head).first(ReadAvailable(file, head)));
 }
 
-TextureLevels readChain(const std::string& path, ImageStore& store) {
+// Every level of a texture: under Copy for a block copy, which asks whether
+// the blocks can be copied; under EveryLevel for decoding them, which takes
+// every kind the viewer reads.
+TextureLevels readChain(const std::string& path, ReadPolicy policy, ImageStore& store) {
     InputFile file(path);
     return WithRefusalPath(path, [&] {
-        return ReadTextureLevels(file, ReadPolicy::Copy,
+        return ReadTextureLevels(file, policy,
                                  {store.ScratchBuffer.span(0, store.ScratchBuffer.size()),
                                   store.PackedBuffer.span(0, store.PackedBuffer.size())});
     });
@@ -109,7 +111,7 @@ void copyToPtx(const std::string& input, const std::string& output, const Conver
         ReadTextureFile(input, store);
         fade = MeasureFadeColour(store);
     }
-    const TextureLevels chain = readChain(input, store);
+    const TextureLevels chain = readChain(input, ReadPolicy::Copy, store);
     AtomicFileSink sink(output);
     WritePtxBlocks(chain, CopiedLevelCount(chain.levels, options.mipLevels),
                    fade.value_or(keptFade(chain)), sink);
@@ -118,7 +120,7 @@ void copyToPtx(const std::string& input, const std::string& output, const Conver
 
 void copyToDds(const std::string& input, const std::string& output, int mipSetting,
                ImageStore& store) {
-    const TextureLevels chain = readChain(input, store);
+    const TextureLevels chain = readChain(input, ReadPolicy::Copy, store);
     AtomicFileSink sink(output);
     WriteDdsBlocks(chain, CopiedLevelCount(chain.levels, mipSetting), sink);
     sink.commit();
@@ -314,7 +316,8 @@ std::string levelPath(const std::string& pattern, int level) {
 
 void writeAllLevels(const std::string& input, const std::string& output,
                     const ConvertOptions& options, ImageStore& store) {
-    const TextureLevels chain = onFile(input, [&] { return readChain(input, store); });
+    const TextureLevels chain =
+        onFile(input, [&] { return readChain(input, ReadPolicy::EveryLevel, store); });
     const OutputKind kind = *OutputKindOfExtension(LowerExtension(output));
     const int levels = CopiedLevelCount(chain.levels, options.mipLevels);
     // Every level or none: a later level that fails takes the earlier ones,
@@ -324,12 +327,8 @@ void writeAllLevels(const std::string& input, const std::string& output,
         const int width = LevelSide(chain.width, level);
         const int height = LevelSide(chain.height, level);
         onFile(input, [&] {
-            const auto bytes = chain.level(level);
-            if (IsBlockFormat(chain.format)) {
-                DecodeBlockLevel(bytes, chain.format, width, height, store.PixelGrid);
-            } else {
-                CopyBgraLevel(bytes, width, height, store.PixelGrid);
-            }
+            DecodeLevel(chain.level(level), chain.format, chain.masks, width, height,
+                        store.PixelGrid);
         });
         ImageProperties accepted;
         accepted.ImageWidth = width;
