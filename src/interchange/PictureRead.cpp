@@ -9,6 +9,7 @@
 
 #include "codecs/formats/PngStructure.h"
 #include "codecs/formats/TgaLayout.h"
+#include "codecs/formats/TiffLayout.h"
 #include "image/ImageSides.h"
 #include "interchange/BmpImport.h"
 #include "interchange/MessageCapture.h"
@@ -89,11 +90,27 @@ void checkSides(const QSize& size) {
     }
 }
 
+// The bytes Qt's reader is given: a TIFF of unassociated alpha marked
+// "unspecified", which Qt reads as unassociated without libtiff
+// multiplying it by alpha on the way (TiffLayout.h says why).
+QByteArray asQtReadsThem(const QByteArray& bytes) {
+    const std::optional<std::size_t> mark =
+        UnassociatedAlphaMark({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                               static_cast<std::size_t>(bytes.size())});
+    if (!mark) {
+        return bytes;
+    }
+    QByteArray marked = bytes;
+    marked[static_cast<qsizetype>(*mark)] = static_cast<char>(kUnspecifiedExtraSample);
+    marked[static_cast<qsizetype>(*mark) + 1] = static_cast<char>(kUnspecifiedExtraSample);
+    return marked;
+}
+
 Picture readThroughQt(const QByteArray& bytes) {
     CheckPngInflation({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                        static_cast<std::size_t>(bytes.size())});
     QBuffer buffer;
-    buffer.setData(bytes);
+    buffer.setData(asQtReadsThem(bytes));
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
