@@ -140,12 +140,15 @@ std::string ConvertHelp() {
                       "how hard the compressor searches (" +
                           std::string(NameOf(kQualityNames, CompressionQuality::Normal)) + ")") +
            optionLine("--format " + formats,
-                      "the blocks of a .dds made by the compressor (default:") +
+                      "the compressor's blocks in a .dds or a .ptx (default:") +
            "                          " +
            std::string(NameOf(kCompressedFormatNames, CompressedFormat::Dxt1)) +
            " for an image without alpha, else " +
            std::string(NameOf(kCompressedFormatNames, CompressedFormat::Dxt5)) +
-           ")\n"
+           "); a .ptx in\n"
+           "                          " +
+           std::string(NameOf(kCompressedFormatNames, CompressedFormat::Dxt1)) +
+           " is half the size and drops the alpha\n"
            "      --all-levels        every level n of IN (0 the largest) to OUT_n.ext\n"
            "DXT1 and DXT5 blocks are copied, never decoded and compressed again: a DDS or\n"
            "a compressed PTX to .ptx (unless --uncompressed), such a PTX or DDS to .dds.\n"

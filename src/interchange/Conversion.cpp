@@ -201,7 +201,8 @@ void clearCells(ImageStore& store, int width, int height) {
 enum class Route { Decode, CopyToPtx, CopyToDds };
 
 Route routeOf(const std::string& input, OutputKind kind, const ConvertOptions& options) {
-    const bool compressorAskedFor = kind == OutputKind::Dds && options.compressor.asked();
+    const bool compressorAskedFor = (kind == OutputKind::Dds && options.compressor.asked()) ||
+                                    (kind == OutputKind::Ptx && options.ptxThroughCompressor());
     if (!OutputKindInfo(kind).texture || options.encoding != TextureEncoding::CopyWhenPossible ||
         options.editsPixels() || compressorAskedFor || inputKindOf(input) != InputKind::Texture) {
         return Route::Decode;
@@ -239,7 +240,7 @@ void convert(const std::string& input, const std::string& output, const ConvertO
     }
     // Found before anything is read, so a missing compressor costs nothing.
     QString program;
-    if (*kind == OutputKind::Ptx && options.encoding == TextureEncoding::Compressor) {
+    if (*kind == OutputKind::Ptx && options.ptxThroughCompressor()) {
         program = onFile(output, [&] {
             return requireCompressor(options, context, "In order to save compressed PTX images");
         });
@@ -299,7 +300,8 @@ void convert(const std::string& input, const std::string& output, const ConvertO
                 CompressorRequest{format, settings.quality.value_or(CompressionQuality::Normal)});
         }
         const ImageWrite write{*kind, PtxWriteSettings{options.mipLevels, fade},
-                               options.maskOut ? BmpLayer::Mask : BmpLayer::Image, format};
+                               options.maskOut ? BmpLayer::Mask : BmpLayer::Image, format,
+                               options.compressor.format};
         WriteImageFile(store, write, compressor ? &*compressor : nullptr, output);
     });
 }
@@ -383,7 +385,7 @@ void WriteImageFile(ImageStore& store, const ImageWrite& write, Compressor* comp
             break;
         case OutputKind::Ptx:
             if (compressor != nullptr) {
-                SaveCompressedPtxFile(store, write.ptx, *compressor, path);
+                SaveCompressedPtxFile(store, write.ptx, write.ptxBlocks, *compressor, path);
             } else {
                 SaveUncompressedPtxFile(store, write.ptx, path);
             }
