@@ -112,7 +112,7 @@ std::string ConvertHelp() {
            "       texmill-cli convert --to FORMAT [OPTION]... INPUT...\n" +
            wrapped(
                "Reads IN (.ptx or .dds, told apart by content, or a picture: .tga, .bmp, .png, "
-               ".jpg, .webp, .tif, .gif) and writes OUT by its extension: " +
+               ".jpg, .jpeg, .webp, .tif, .tiff, .gif) and writes OUT by its extension: " +
                outputsListed() + ".") +
            "\n"
            "Edits, in the viewer's order:\n"

@@ -63,7 +63,8 @@ std::string ListedThumbnailExtensions() {
     for (const PictureKindRow& row : kPictureKinds) {
         for (const std::string_view extension : row.extensions) {
             if (row.thumbnailOutput && !extension.empty()) {
-                extensions.push_back("." + std::string(extension));
+                extensions.emplace_back(1, '.');
+                extensions.back() += extension;
             }
         }
     }

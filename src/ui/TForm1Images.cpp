@@ -114,11 +114,8 @@ void TForm1::ImportPicture(const QString& path) {
     }
     PlacePicture(picture, workspace_);
 
-    // The name less its extension, however long: "photo.jpeg" gives "photo".
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     ImageView view;
-    view.textureName = dot < 0 ? name : name.left(dot);
+    view.textureName = textureNameOf(path);
     view.alpha = picture.hasAlpha ? AlphaView::Shown : AlphaView::Hidden;
     view.enabled = {ActionGroup::MaskImport, ActionGroup::ImageExport, ActionGroup::Save};
     if (picture.hasAlpha) {

@@ -11,15 +11,18 @@
 #include <utility>
 #include <vector>
 
+#include <optional>
 #include "codecs/check/ColourScan.h"
+
 #include "codecs/check/Finding.h"
 #include "image/ImageSides.h"
 
 namespace texmill {
 
-// A level as findings name it: counted from 1, with its sides.
+// A level as findings name it: counted from 0, the largest, as every
+// command counts levels, with its sides.
 struct CheckedLevel {
-    int number = 1;
+    int number = 0;
     LevelSides sides;
 };
 
@@ -84,7 +87,7 @@ public:
     void ddsMipCountWithoutFlag(std::uint32_t mipCount);
 
 private:
-    void add(FindingKind kind, int level, std::string text);
+    void add(FindingKind kind, std::optional<int> level, std::string text);
 
     std::vector<Finding> findings_;
 };
