@@ -95,6 +95,17 @@ void TForm1::ImportTGAClick() {
     ShowImage(view);
 }
 
+void TForm1::ImportPictureClick() {
+    const QString path = dialogs_.openFile(
+        this, QStringLiteral("Import picture"),
+        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.webp *.tif *.tiff *.gif *.tga *.bmp "
+                       "*.PNG *.JPG *.JPEG *.WEBP *.TIF *.TIFF *.GIF *.TGA *.BMP)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    ImportPicture(path);
+}
+
 void TForm1::ImportPicture(const QString& path) {
     Picture picture = ReadPicture(encodePath(path), workspace_);
     const QSize sides = picture.pixels.size();

@@ -190,7 +190,8 @@ TEST(ArgumentsTest, EveryCommandAndInputKindIsInTheHelpTheManualPageAndTheComple
     for (auto it = std::sregex_iterator(completion.begin(), completion.end(), filedir);
          it != std::sregex_iterator(); ++it) {
         // Those of the commands that read pictures, not --mask's or check's.
-        const std::string pattern = "|" + (*it)[1].str() + "|";
+        std::string pattern(1, '|');
+        pattern.append((*it)[1].str()).push_back('|');
         if (pattern.find("|png|") != std::string::npos) {
             patterns.push_back(pattern);
         }

@@ -299,7 +299,7 @@ TEST_F(CompressedSaveTest, FormatChoosesTheBlocksOfAPtxToo) {
     qsizetype dxt5Size = 0;
     qsizetype dxt1Size = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.input + (" " + c.options.join(' ').toStdString()));
+        SCOPED_TRACE((QString::fromUtf8(c.input) + ' ' + c.options.join(' ')).toStdString());
         std::vector<std::string> arguments = {"convert", encodePath(path(c.input)),
                                               encodePath(path("out.ptx")), "--compressor",
                                               TEXMILL_NVDXT};

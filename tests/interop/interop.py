@@ -430,6 +430,35 @@ def theirs(work):
     check_import(table, "Pillow TGA", path, tga_summary(path), "raw 24-bit bl id14",
                  rgba.convert("RGB"), opaque(rgba))
 
+    # ImageMagick 6 without -orient stores its rows top first under a header
+    # that says bottom-left: byte for byte the header of Pillow's correct
+    # bottom-left file, so no reader can tell the two apart. texmill-cli
+    # reads it by its header, as Pillow does, and --flip brings it upright.
+    source = work / "plain-source.png"
+    plain = rgba.convert("RGB")
+    plain.save(source)
+    magick_path, pillow_path = work / "ImageMagick-plain.tga", work / "Pillow-plain-bl.tga"
+    magick(source, magick_path)
+    pillow_tga(plain, pillow_path, False, False)
+    same_header = magick_path.read_bytes()[:18] == pillow_path.read_bytes()[:18]
+    problems = [None if same_header else "the headers differ: a reader could tell them apart"]
+    text = "headers equal" if same_header else "headers differ"
+    for name, path, options, upright in (("as its header says", magick_path, [], False),
+                                         ("with --flip", magick_path, ["--flip"], True),
+                                         ("Pillow's file", pillow_path, [], True)):
+        out = path.with_suffix(f".{name.replace(' ', '-').replace(chr(39), '')}.rgba")
+        run = cli(path, out, *options)
+        problems.append(problem_with_run(run, path, out))
+        if run.status == 0:
+            got, bad = read_rgba(out, plain.size)
+            want = plain if upright else plain.transpose(Image.FLIP_TOP_BOTTOM)
+            if not bad and largest_difference(got, want) != 0:
+                bad = f"{name}: not {'upright' if upright else 'as the header says'}"
+            problems.append(bad)
+        text += f"; {name}: {cli_cell(run)}"
+    table.add(["ImageMagick TGA without -orient", magick_path.name, "bottom-left header", text],
+              problems)
+
     picture = noise(64, 32, False, seed=3)
     path = work / "Pillow-rgb24.bmp"
     picture.save(path)

@@ -110,6 +110,12 @@ TEST_F(LoupeWindowTest, ADoubleClickOpensTheFileWithEveryLevel) {
     QTest::keyClick(loupe, Qt::Key_Plus);
     EXPECT_EQ(loupe->canvas()->view().step(), ZoomStep::X2);
     EXPECT_EQ(loupe->ZoomBox->currentText(), QStringLiteral("2x"));
+    // The desktop's zoom keys too.
+    QTest::keySequence(loupe, QKeySequence(QKeySequence::ZoomIn));
+    EXPECT_EQ(loupe->canvas()->view().step(), ZoomStep::X4);
+    QTest::keySequence(loupe, QKeySequence(QKeySequence::ZoomOut));
+    QTest::keySequence(loupe, QKeySequence(QKeySequence::ZoomOut));
+    EXPECT_EQ(loupe->canvas()->view().step(), ZoomStep::X1);
     EXPECT_TRUE(loupe->KeysLabel->text().contains(QStringLiteral("Page Up / Page Down")));
 
     // An edit leaves the file behind: the loupe then shows one level.
