@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 
@@ -163,6 +164,17 @@ TEST_F(PictureInputTest, ResizedSidesTheGameCannotTakeNameTheSidesItTakes) {
                                      ": --resize makes the picture 500 \u00d7 300 pixels, but a "
                                      "PTX file needs each side to be 8, 16, 32, 64, 128, 256, "
                                      "512, 1024 or 2048.");
+}
+
+TEST_F(PictureInputTest, AFolderToConvertNamesTheBatchThatTakesIt) {
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("textures"));
+    const CliRun run = test::RunCliText({"convert", path("textures"), path("out.png")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "texmill-cli convert: " + path("textures") +
+                           " is a folder; to convert the files below it: texmill-cli convert "
+                           "--to png -r " +
+                           path("textures") + "\nTry 'texmill-cli convert --help'.\n");
+    EXPECT_FALSE(QFile::exists(path("out.png")));
 }
 
 }  // namespace
