@@ -60,11 +60,12 @@ const char* const kToolHelp =
     "\n"
     "Commands:\n"
     "  info       what the viewer shows of each texture: kind, size, alpha, compression,\n"
-    "             mip levels, written and measured fade colour\n"
+    "             mip levels, written and measured fade colour (of a picture: its kind,\n"
+    "             size and alpha)\n"
     "  check      every field and level of PTX and DDS files checked, one line per finding\n"
     "  convert    one file to another format, or many files at once with --to\n"
     "  compare    how far two pictures are apart: PSNR, SSIM, largest difference\n"
-    "  thumbnail  a PNG picture of a texture, for file managers\n"
+    "  thumbnail  a small picture of a texture or picture, for file managers\n"
     "\n"
     "Options:\n"
     "  -h, --help     this text; 'texmill-cli COMMAND --help' tells about a command\n"
@@ -75,7 +76,9 @@ const char* const kToolHelp =
 
 const char* const kInfoHelp =
     "Usage: texmill-cli info [--json] [-r] [--files-from FILE [-0]] FILE...\n"
-    "What the viewer shows of each PTX or DDS file, one line per file, in order.\n"
+    "What the viewer shows of each PTX or DDS file, one line per file, in order; a\n"
+    "picture convert reads (TGA, BMP, PNG, JPEG, WebP, TIFF, GIF) gives its kind, its\n"
+    "sides (a JPEG's as its camera turned it), its alpha and its measured fade.\n"
     "\n"
     "      --json             one JSON object per line\n"
     "  -r, --recursive        folders too: every .ptx and .dds file below them\n"
@@ -109,7 +112,7 @@ std::string ConvertHelp() {
            "       texmill-cli convert --to FORMAT [OPTION]... INPUT...\n" +
            wrapped(
                "Reads IN (.ptx or .dds, told apart by content, or a picture: .tga, .bmp, .png, "
-               ".jpg, .webp, .tif, .gif) and writes OUT by its extension: " +
+               ".jpg, .jpeg, .webp, .tif, .tiff, .gif) and writes OUT by its extension: " +
                outputsListed() + ".") +
            "\n"
            "Edits, in the viewer's order:\n"
@@ -137,12 +140,15 @@ std::string ConvertHelp() {
                       "how hard the compressor searches (" +
                           std::string(NameOf(kQualityNames, CompressionQuality::Normal)) + ")") +
            optionLine("--format " + formats,
-                      "the blocks of a .dds made by the compressor (default:") +
+                      "the compressor's blocks in a .dds or a .ptx (default:") +
            "                          " +
            std::string(NameOf(kCompressedFormatNames, CompressedFormat::Dxt1)) +
            " for an image without alpha, else " +
            std::string(NameOf(kCompressedFormatNames, CompressedFormat::Dxt5)) +
-           ")\n"
+           "); a .ptx in\n"
+           "                          " +
+           std::string(NameOf(kCompressedFormatNames, CompressedFormat::Dxt1)) +
+           " is half the size and drops the alpha\n"
            "      --pack              LZSS-pack each block level of a .ptx where that makes\n"
            "                          it smaller (plain pixels stay unpacked)\n"
            "      --pack-quality DB   with --compressed --pack: let each level lose up to DB\n"
@@ -184,7 +190,8 @@ const char* const kCompareHelp =
     "\n"
     "      --json       one JSON object instead of the text\n"
     "      --diff=OUT   write the differences as a PNG, the largest near white\n"
-    "      --level=N    level N of a PTX or DDS file (0, the largest, by default)\n"
+    "      --level=N    level N of a PTX or DDS file (0, the largest, by default); a\n"
+    "                   picture is its own one level\n"
     "  -h, --help       this text\n"
     "\n"
     "Exit status: 0 done, 1 a picture refused, sides that differ or OUT not written,\n"
@@ -192,8 +199,10 @@ const char* const kCompareHelp =
 
 const char* const kThumbnailHelp =
     "Usage: texmill-cli thumbnail IN OUT.png SIZE\n"
-    "A PNG of the PTX or DDS file IN scaled to fit SIZE x SIZE (never enlarged), with\n"
-    "its alpha, for file managers.\n"
+    "A picture of IN (a PTX or DDS file, or any picture convert reads) scaled to fit\n"
+    "SIZE x SIZE (never enlarged), for file managers. OUT's extension names its kind:\n"
+    ".png (the usual one), .jpg, .jpeg, .webp, .tif, .tiff or .bmp; PNG, WebP and\n"
+    "TIFF keep the alpha.\n"
     "\n"
     "  -h, --help  this text\n"
     "\n"

@@ -255,8 +255,14 @@ void checkOutput(const ConvertArguments& parsed, OutputKind kind) {
             "--pack-quality picks the compressor's blocks for packing: it needs "
             "--compressed and --pack");
     }
-    if (options.compressor.format && kind != OutputKind::Dds) {
-        throw UsageError("--format chooses the blocks of " + files(ExtensionOf(OutputKind::Dds)));
+    if (options.compressor.format && kind != OutputKind::Dds && kind != OutputKind::Ptx) {
+        throw UsageError("--format chooses the blocks of " + files(ExtensionOf(OutputKind::Dds)) +
+                         " or of " + files(ExtensionOf(OutputKind::Ptx)));
+    }
+    if (options.compressor.format && options.encoding == TextureEncoding::Uncompressed) {
+        throw UsageError(
+            "--format chooses the compressor's blocks; --uncompressed writes plain "
+            "pixels");
     }
 }
 

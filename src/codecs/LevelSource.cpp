@@ -52,7 +52,7 @@ ChainLevels::ChainLevels(ByteSource& file) {
     // touched again.
     std::vector<std::uint8_t> packedWork;
     chain_ = ReadTextureLevels(
-        file, ReadPolicy::Copy,
+        file, ReadPolicy::EveryLevel,
         {LevelSpace(bytes_, largestChain()), LevelSpace(packedWork, ByteBuffer::kWorkspaceSize)});
 }
 
@@ -69,23 +69,10 @@ LevelSides ChainLevels::sides(int level) const {
 
 std::vector<std::uint8_t> ChainLevels::decode(int level) {
     const LevelSides s = sides(level);
-    const auto payload = chain_.level(level);
-    const auto pixels = static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height);
-    std::vector<std::uint8_t> rgba(pixels * 4);
-    if (!IsBlockFormat(chain_.format)) {
-        // Uncompressed PTX levels hold B, G, R, A.
-        for (std::size_t p = 0; p < pixels; ++p) {
-            rgba[p * 4 + 0] = payload[p * 4 + 2];
-            rgba[p * 4 + 1] = payload[p * 4 + 1];
-            rgba[p * 4 + 2] = payload[p * 4 + 0];
-            rgba[p * 4 + 3] = chain_.hasAlpha ? payload[p * 4 + 3] : 255;
-        }
-        return rgba;
-    }
     if (!grid_) {
         grid_ = std::make_unique<CellGrid>();
     }
-    DecodeLevel(payload, chain_.format, chain_.masks, s.width, s.height, *grid_);
+    DecodeLevel(chain_.level(level), chain_.format, chain_.masks, s.width, s.height, *grid_);
     return GridRgba(*grid_, s.width, s.height, chain_.hasAlpha);
 }
 

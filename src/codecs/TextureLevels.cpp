@@ -457,9 +457,9 @@ TextureLevels ReadTextureLevels(ByteSource& file, ReadPolicy policy, LevelBuffer
         return ReadDdsLevels(file, policy, std::nullopt, buffers.out);
     }
     if (!kind) {
-        throw DecodeError(Refusal::UnsupportedKind,
-                          "This is neither a PTX texture nor a DDS image with " +
-                              DdsFormatNames("or") + " blocks.");
+        throw DecodeError(
+            Refusal::UnsupportedKind,
+            "This is neither a PTX texture nor a DDS image of " + DdsReadableKinds("or") + ".");
     }
     file.seek(0);
     if (kind->container == Container::Dds) {

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -231,6 +232,16 @@ void LoupeWindow::previewEnded() {
 void LoupeWindow::keyPressEvent(QKeyEvent* event) {
     const QPointF centre = QRectF(canvas_->rect()).center();
     ZoomView& view = canvas_->view();
+    // The desktop's zoom keys (Ctrl and + or -) besides the loupe's own.
+    if (event->matches(QKeySequence::ZoomIn) || event->matches(QKeySequence::ZoomOut)) {
+        if (event->matches(QKeySequence::ZoomIn)) {
+            view.zoomIn(centre);
+        } else {
+            view.zoomOut(centre);
+        }
+        canvas_->viewChanged();
+        return;
+    }
     switch (event->key()) {
         case Qt::Key_Plus:
         case Qt::Key_Equal:

@@ -121,6 +121,9 @@ public:
     void ComputeFog();
     void ImportBMPClick(BmpLayer layer);
     void ImportTGAClick();
+    // Import > Picture ...: any picture convert reads, brought in by
+    // ImportPicture, with a drop's question about sides.
+    void ImportPictureClick();
     void ExportClick(ExportFormat format);
     void SaveCompressedPTX();
     void SaveUncompressedPTX();
@@ -191,6 +194,9 @@ public:
     QAction* LoadBMPImage1 = nullptr;
     QAction* LoadBMPMask1 = nullptr;
     QAction* LoadTGAImageMask1 = nullptr;
+    QAction* LoadPicture1 = nullptr;
+    // Closes the window on the desktop's Quit keys; in no menu.
+    QAction* Quit1 = nullptr;
     QMenu* Save1 = nullptr;
     QAction* SaveBMPImage1 = nullptr;
     QAction* SaveBMPMask1 = nullptr;

@@ -17,7 +17,7 @@ source "$1"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-touch a.ptx b.DDS c.png d.txt
+touch a.ptx b.DDS c.png d.txt e.jpg f.JPEG g.webp h.tif i.tiff j.gif k.tga l.bmp m.rgba
 mkdir sub
 
 # The words of a command line; the last one is being completed.
@@ -52,8 +52,12 @@ expect "--quality" texmill-cli convert a.ptx --qu
 expect "bmp dds png ptx tga" texmill-cli convert --to ""
 expect "fast" texmill-cli convert --quality f
 expect "dxt1 dxt5" texmill-cli convert --format dxt
-expect "a.ptx b.DDS sub" texmill-cli info ""
+# Every input kind for the commands that read pictures; check reads textures.
+pictures="a.ptx b.DDS c.png e.jpg f.JPEG g.webp h.tif i.tiff j.gif k.tga l.bmp"
+expect "$pictures sub" texmill-cli info ""
+expect "$pictures sub" texmill-cli thumbnail ""
+expect "$pictures sub" texmill-cli compare a.ptx ""
 expect "a.ptx b.DDS sub" texmill-cli check --json ""
-expect "a.ptx b.DDS c.png sub" texmill-cli convert ""
+expect "$pictures m.rgba sub" texmill-cli convert ""
 expect "sub" texmill-cli convert --out ""
 exit $status

@@ -34,6 +34,7 @@ const CommandRow kStartCommands[] = {
     {"LoadBMPMask1", &TForm1::LoadBMPMask1, "LoadBMPMask1", "BMP Mask ...", false},
     {"LoadTGAImageMask1", &TForm1::LoadTGAImageMask1, "LoadTGAImageMask1", "TGA Image/Mask ...",
      true},
+    {"LoadPicture1", &TForm1::LoadPicture1, "LoadPicture1", "Picture ...", true},
     {"SaveBMPImage1", &TForm1::SaveBMPImage1, "SaveBMPImage1", "BMP Image ...", false},
     {"SaveBMPMask1", &TForm1::SaveBMPMask1, "SaveBMPMask1", "BMP Mask ...", false},
     {"SaveTGAImageMask1", &TForm1::SaveTGAImageMask1, "SaveTGAImageMask1", "TGA Image/Mask ...",
@@ -225,7 +226,7 @@ TEST_F(MainWindowStates, MenuBarHoldsTheCommandsInOrder) {
     EXPECT_EQ(top[4]->menu(), nullptr) << "About acts at once, without a submenu";
 
     const std::map<QMenu*, QStringList> submenus = {
-        {form->Load1, {"BMP Image ...", "BMP Mask ...", "TGA Image/Mask ..."}},
+        {form->Load1, {"BMP Image ...", "BMP Mask ...", "TGA Image/Mask ...", "Picture ..."}},
         {form->Save1, {"BMP Image ...", "BMP Mask ...", "TGA Image/Mask ..."}},
         {form->Save3, {"Uncompressed PTX ...", "Compressed PTX ..."}},
         {form->Edit1, {"Invert Alpha", "Clear Alpha"}},
@@ -308,8 +309,8 @@ TEST_F(MainWindowStates, EachGroupSwitchesExactlyItsMembers) {
         groupsOff();
         form->setGroupEnabled(row.group, true);
         for (const Switchable& item : items) {
-            const bool alwaysOn = QStringList({"LoadBMPImage1", "LoadTGAImageMask1", "About1",
-                                               "ImportBMPRGB", "ImportTGAImageMask1"})
+            const bool alwaysOn = QStringList({"LoadBMPImage1", "LoadTGAImageMask1", "LoadPicture1",
+                                               "About1", "ImportBMPRGB", "ImportTGAImageMask1"})
                                       .contains(item.name);
             EXPECT_EQ(item.enabled(*form), alwaysOn || row.members.contains(item.name))
                 << item.name;
