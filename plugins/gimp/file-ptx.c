@@ -140,7 +140,7 @@ static gboolean ask_export_options(GimpRunMode mode, gint32 image, PtxExportOpti
     PtxFacts facts;
     const gboolean has_facts = ptx_facts_find(image, &facts);
     const gboolean has_file_fade = has_facts && facts.has_fade;
-    ptx_export_options_init(options, has_file_fade);
+    ptx_export_options_init(options, has_file_fade ? facts.fade : NULL);
     if (gimp_get_data_size(EXPORT_PROC) == sizeof *options) {
         gimp_get_data(EXPORT_PROC, options);
     }

@@ -9,6 +9,7 @@
 #include "ptx-export.h"
 
 #include <libgimp/gimp.h>
+#include <string.h>
 
 #include "ptx-error.h"
 #include "ptx-facts.h"
@@ -107,7 +108,7 @@ static gboolean choose_fade(gint32 image, const PtxExportOptions* options,
     return FALSE;
 }
 
-void ptx_export_options_init(PtxExportOptions* options, gboolean has_file_fade) {
+void ptx_export_options_init(PtxExportOptions* options, const guint8* file_fade) {
     texmill_write_options defaults;
     texmill_write_options_init(&defaults);
     *options = (PtxExportOptions){
@@ -115,9 +116,12 @@ void ptx_export_options_init(PtxExportOptions* options, gboolean has_file_fade) 
         .quality = defaults.quality,
         .level_source = PTX_LEVELS_MADE,
         .mip_levels = defaults.mip_levels,
-        .fade_source = has_file_fade ? PTX_FADE_FROM_FILE : PTX_FADE_MEASURED,
+        .fade_source = file_fade ? PTX_FADE_FROM_FILE : PTX_FADE_MEASURED,
         .fade = {defaults.fade_red, defaults.fade_green, defaults.fade_blue},
     };
+    if (file_fade) {
+        memcpy(options->fade, file_fade, sizeof options->fade);
+    }
 }
 
 gboolean ptx_export(const gchar* filename, gint32 image, const PtxExportOptions* options,
@@ -133,9 +137,9 @@ gboolean ptx_export(const gchar* filename, gint32 image, const PtxExportOptions*
     gimp_progress_init_printf("Exporting '%s'", gimp_filename_to_utf8(filename));
     Pictures pictures = {0};
     const gboolean from_layers = options->level_source == PTX_LEVELS_FROM_LAYERS;
-    gboolean written_ok = from_layers ? read_visible_layers(image, &pictures, error)
-                                      : read_composite(image, &pictures, error);
-    if (written_ok) {
+    gboolean exported = from_layers ? read_visible_layers(image, &pictures, error)
+                                    : read_composite(image, &pictures, error);
+    if (exported) {
         texmill_error failure;
         const texmill_status status =
             from_layers ? texmill_write_ptx_levels(filename, pictures.levels, pictures.count,
@@ -143,10 +147,10 @@ gboolean ptx_export(const gchar* filename, gint32 image, const PtxExportOptions*
                         : texmill_write_ptx(filename, &pictures.levels[0], &written, &failure);
         if (status != TEXMILL_OK) {
             g_set_error_literal(error, PTX_ERROR, failure.status, failure.message);
-            written_ok = FALSE;
+            exported = FALSE;
         }
     }
     pictures_free(&pictures);
     gimp_progress_update(1.0);
-    return written_ok;
+    return exported;
 }

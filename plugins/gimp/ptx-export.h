@@ -32,9 +32,11 @@ typedef struct {
     guint8 fade[3]; /* the typed colour: red, green, blue */
 } PtxExportOptions;
 
-/* Uncompressed, normal quality, the whole made chain, the fade colour from
- * the file when the image came from one and measured otherwise. */
-void ptx_export_options_init(PtxExportOptions* options, gboolean has_file_fade);
+/* Uncompressed, normal quality, the whole made chain, and the fade colour
+ * from the file when the image came from one with a fade colour (which is
+ * then also the typed colour to start from), measured otherwise.
+ * `file_fade` is NULL for an image without one. */
+void ptx_export_options_init(PtxExportOptions* options, const guint8* file_fade);
 
 /* FALSE with `error` set when the options do not fit the image or the library
  * refuses; the file at `filename` is then as it was. */

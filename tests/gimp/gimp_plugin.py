@@ -230,7 +230,9 @@ def open_group(args, work):
                                                 0 1))))
                 (save-png image (first-layer image) {scheme(f"{out}_standard.png")})
                 (gimp-image-delete image))"""))
+    cases += routing_cases(args, work, root)
     said = Gimp(args, work).run(cases)
+    check_routing(work)
 
     readings_differ = False
     for name, (index, refused, message, info) in expected.items():
@@ -250,6 +252,36 @@ def open_group(args, work):
             readings_differ |= not same_pixels(f"{out}_standard.png", f"{out}.png")
     check(readings_differ, "the reading argument reaches the library: the standard reading of "
           "some DXT file differs from Texmill's")
+
+
+def routing_cases(args, work, root):
+    """GIMP finds the plug-in by the PTX magic under any name, and leaves a
+    DDS file named .ptx to its own DDS loader."""
+    disguised_ptx = work / "texture.bin"
+    shutil.copyfile(root / "valid/u32_16x8_3lv_fade10-20-30.ptx", disguised_ptx)
+    cli(args, "convert", disguised_ptx, work / "texture_cli.png")
+    disguised_dds = work / "blocks.dds"
+    cli(args, "convert", root / "valid/dxt5_16x16_3lv.ptx", disguised_dds)
+    disguised_dds = disguised_dds.rename(work / "blocks_in_a_dds.ptx")
+    return [
+        ("PTX named .bin", f"""
+          (let* ((image (car (gimp-file-load RUN-NONINTERACTIVE {scheme(disguised_ptx)} "t"))))
+            (save-png image (first-layer image) {scheme(work / "texture_gimp.png")})
+            (gimp-image-delete image))"""),
+        ("DDS named .ptx", f"""
+          (let* ((image (car (gimp-file-load RUN-NONINTERACTIVE {scheme(disguised_dds)} "d"))))
+            (save-text {scheme(work / "dds_parasites.txt")}
+                       (cadr (gimp-image-get-parasite-list image)))
+            (gimp-image-delete image))"""),
+    ]
+
+
+def check_routing(work):
+    check(same_pixels(work / "texture_gimp.png", work / "texture_cli.png"),
+          "a PTX file named .bin opens by the magic, equal to texmill-cli's reading")
+    parasites = work / "dds_parasites.txt"
+    check(parasites.is_file() and "texmill-ptx" not in parasites.read_text(),
+          "a DDS file named .ptx opens in GIMP's own DDS loader, not the plug-in")
 
 
 def all_levels_case(source, out):
