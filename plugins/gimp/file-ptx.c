@@ -58,7 +58,8 @@ static const GimpParamDef export_arguments[] = {
     {GIMP_PDB_INT32, "level-source",
      "Mip levels made from the image (0) or taken from the visible layers, top first, each half "
      "the one before (1)"},
-    {GIMP_PDB_INT32, "mip-levels", "Levels made: 0 for the whole chain, 1 for level 0 alone"},
+    {GIMP_PDB_INT32, "mip-levels",
+     "Levels made: 0 for the whole chain, N for at most N (1: level 0 alone)"},
     {GIMP_PDB_INT32, "fade-source",
      "The fade colour written: measured from the picture (0), the one written in the PTX file "
      "the image was opened from (1), or fade-red, fade-green, fade-blue (2)"},

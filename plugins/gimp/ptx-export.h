@@ -26,7 +26,7 @@ typedef struct {
     texmill_encoding encoding;
     texmill_quality quality;
     PtxLevelSource level_source;
-    /* A made chain: 0 the whole chain, 1 level 0 alone. */
+    /* A made chain: 0 the whole chain, N at most N levels. */
     gint mip_levels;
     PtxFadeSource fade_source;
     guint8 fade[3]; /* the typed colour: red, green, blue */

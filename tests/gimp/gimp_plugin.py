@@ -159,7 +159,8 @@ class Gimp:
             name, _, text = part.partition("\n")
             sections[name] = text
         check(result.returncode == 0, f"GIMP exits with status 0 (got {result.returncode})")
-        if not check("end" in sections, "GIMP ran every batch command to the end"):
+        ran = all(name in sections for name, _ in cases) and "end" in sections
+        if not check(ran, f"GIMP ran all {len(cases)} cases, those after a refusal included"):
             print(said[-3000:])
         return sections
 
@@ -246,7 +247,7 @@ def open_group(args, work):
               f"{name}: GIMP's PNG equals texmill-cli convert's")
         check_facts(Path(f"{out}.facts"), info, name)
         if f"{name} all levels" in said:
-            check_all_levels(args, work, root / name, out, info, name)
+            check_all_levels(args, work, root / name, out, name)
         if f"{name} standard reading" in said:
             check_standard_reading(args, work, root / name, out, name)
             readings_differ |= not same_pixels(f"{out}_standard.png", f"{out}.png")
@@ -306,7 +307,7 @@ def check_facts(path, info, name):
     check(text == wanted, f"{name}: the facts parasite reads {wanted!r} (got {text!r})")
 
 
-def check_all_levels(args, work, source, out, info, name):
+def check_all_levels(args, work, source, out, name):
     reference = work / f"{out.name}_cli.png"
     cli(args, "convert", "--all-levels", source, reference)
     count = len(list(work.glob(f"{out.name}_cli_*.png")))
@@ -336,20 +337,21 @@ def check_standard_reading(args, work, source, out, name):
 
 def make_pictures(work):
     """A 64 x 64 picture with alpha (smooth colours, a soft round alpha, some
-    noise so the compressor has work), the same without alpha, and one whose
-    sides a PTX cannot hold."""
+    noise so the compressor has work), the same without alpha and in grey,
+    and one whose sides a PTX cannot hold."""
     randomness = random.Random(7)
     size = 64
     picture = Image.new("RGBA", (size, size))
-    picture.putdata([(4 * x, 4 * y, (x * y) % 256,
+    picture.putdata([(4 * x, 4 * y, 2 * (x + y),
                       max(0, 255 - int(((x - 32) ** 2 + (y - 32) ** 2) ** 0.5 * 8)))
                      for y in range(size) for x in range(size)])
-    noise = [(r + randomness.randrange(-12, 13), g, b, a) for r, g, b, a in picture.getdata()]
+    noise = [(r + randomness.randrange(-4, 5), g, b, a) for r, g, b, a in picture.getdata()]
     picture.putdata([(min(255, max(0, r)), g, b, a) for r, g, b, a in noise])
     paths = {"alpha": work / "picture.png", "opaque": work / "opaque.png",
-             "odd": work / "odd_sides.png"}
+             "grey": work / "grey.png", "odd": work / "odd_sides.png"}
     picture.save(paths["alpha"])
     picture.convert("RGB").save(paths["opaque"])
+    picture.convert("LA").save(paths["grey"])
     Image.new("RGB", (100, 60), (40, 80, 120)).save(paths["odd"])
     return paths
 
@@ -376,16 +378,17 @@ def compare(args, a, b):
 def export_group(args, work):
     pictures = make_pictures(work)
     out = {name: work / f"gimp_{name}.ptx" for name in (
-        "uncompressed", "dxt5", "dxt5_best", "dxt1", "typed", "one_level",
-        "again_made", "again_layers", "odd", "no_file_fade")}
+        "uncompressed", "grey", "dxt5", "dxt5_best", "dxt1", "typed", "one_level",
+        "again_made", "again_layers", "odd", "no_file_fade", "off_chain")}
     # What the target held before a refused export, to see it kept.
-    for name in ("odd", "no_file_fade"):
+    for name in ("odd", "no_file_fade", "off_chain"):
         out[name].write_bytes(b"the user's file\n")
     made_by_cli = work / "cli_fade.ptx"
     cli(args, "convert", pictures["alpha"], made_by_cli, "--uncompressed", "--fade", "12,34,56")
 
     cases = [
         ("uncompressed", export_call(pictures["alpha"], out["uncompressed"])),
+        ("grey", export_call(pictures["grey"], out["grey"])),
         ("dxt5", export_call(pictures["alpha"], out["dxt5"], DXT5)),
         ("dxt5 best", export_call(pictures["alpha"], out["dxt5_best"], DXT5, BEST)),
         ("dxt1", export_call(pictures["opaque"], out["dxt1"], DXT1)),
@@ -395,6 +398,14 @@ def export_group(args, work):
         ("odd sides", export_call(pictures["odd"], out["odd"])),
         ("no file fade", export_call(pictures["alpha"], out["no_file_fade"],
                                      fade=FADE_FROM_FILE)),
+        ("layers off the chain", f"""
+          (let* ((image (car (gimp-file-load RUN-NONINTERACTIVE {scheme(pictures["alpha"])} "p")))
+                 (small (car (gimp-layer-new image 16 16 RGBA-IMAGE "small" 100
+                                             LAYER-MODE-NORMAL))))
+            (gimp-image-insert-layer image small 0 1)
+            (file-ptx-export RUN-NONINTERACTIVE image small {scheme(out["off_chain"])} "o"
+                             0 0 {LEVELS_FROM_LAYERS} 0 0 0 0 0)
+            (gimp-image-delete image))"""),
         ("again, levels made", export_call(made_by_cli, out["again_made"], fade=FADE_FROM_FILE)),
         ("again, levels from layers", export_call(made_by_cli, out["again_layers"],
                                                   levels=LEVELS_FROM_LAYERS,
@@ -402,11 +413,12 @@ def export_group(args, work):
     ]
     said = Gimp(args, work).run(cases)
 
-    reference = work / "cli_uncompressed.ptx"
-    cli(args, "convert", pictures["alpha"], reference, "--uncompressed")
-    check(out["uncompressed"].is_file() and
-          out["uncompressed"].read_bytes() == reference.read_bytes(),
-          "uncompressed export equals texmill-cli convert --uncompressed byte for byte")
+    for name, picture in (("uncompressed", "alpha"), ("grey", "grey")):
+        reference = work / f"cli_{name}.ptx"
+        cli(args, "convert", pictures[picture], reference, "--uncompressed")
+        check(out[name].is_file() and out[name].read_bytes() == reference.read_bytes(),
+              f"uncompressed export of the {picture} picture equals texmill-cli convert "
+              "--uncompressed byte for byte")
 
     check_compressed(args, work, pictures, out)
 
@@ -431,29 +443,47 @@ def export_group(args, work):
     check("not opened from a PTX file with a fade colour" in said.get("no file fade", "") and
           out["no_file_fade"].read_bytes() == b"the user's file\n",
           "the file's fade colour asked of a picture that has none is refused, the file kept")
+    off_chain = said.get("layers off the chain", "")
+    check("16 × 16" in off_chain and "32 × 32" in off_chain and
+          out["off_chain"].read_bytes() == b"the user's file\n",
+          "a second layer of 16 × 16 under a 64 × 64 one is refused as off the chain (32 × 32), "
+          "the file kept")
 
 
 def check_compressed(args, work, pictures, out):
-    """DXT output passes check; against the picture it is as close as the
-    compressor's own output through texmill-cli, to the hundredth of a dB."""
-    reference = work / "cli_dxt5.ptx"
-    cli(args, "convert", pictures["alpha"], reference, "--compressed")
-    theirs = compare(args, pictures["alpha"], reference)
-    for name, picture, floor in (("dxt5", "alpha", 30.0), ("dxt5_best", "alpha", 30.0),
-                                 ("dxt1", "opaque", 28.0)):
+    """DXT output passes check and is what the compressor makes through
+    texmill-cli: DXT5 byte for byte, DXT1 (the colour halves of the DXT5
+    blocks) with the same RGB PSNR; the PSNR floors are the compressor's
+    usual figures for this smooth picture, with a little room."""
+    references = {
+        "dxt5": ("alpha", ["--compressed"]),
+        "dxt5_best": ("alpha", ["--compressed", "--quality", "best"]),
+        "dxt1": ("opaque", ["--compressed"]),
+    }
+    for name, (picture, options) in references.items():
         path = out[name]
         if not check(path.is_file(), f"{name}: GIMP wrote {path.name}"):
             continue
         checked = cli(args, "check", path)
         check(checked.returncode == 0, f"{name}: texmill-cli check passes ({checked.stdout.strip()})")
+        reference = work / f"cli_{name}.ptx"
+        cli(args, "convert", pictures[picture], reference, *options)
         ours = compare(args, pictures[picture], path)
-        psnr = ours and ours["psnr"]["rgb"]
-        check(psnr is not None and psnr >= floor,
-              f"{name}: RGB PSNR {psnr} dB against the picture, at least {floor}")
-        if name == "dxt5":
-            check(ours is not None and theirs is not None and
-                  abs(ours["psnr"]["rgb"] - theirs["psnr"]["rgb"]) < 0.01,
-                  f"dxt5: as close as texmill-cli --compressed ({theirs and theirs['psnr']})")
+        theirs = compare(args, pictures[picture], reference)
+        if not check(ours is not None and theirs is not None,
+                     f"{name}: texmill-cli compares both files with the picture"):
+            continue
+        psnr, floor = ours["psnr"]["rgb"], 34.0
+        check(psnr >= floor, f"{name}: RGB PSNR {psnr:.2f} dB (SSIM {ours['ssim']:.4f}) against "
+                             f"the picture, at least {floor}")
+        if name.startswith("dxt5"):
+            check(path.read_bytes() == reference.read_bytes(),
+                  f"{name}: equals texmill-cli convert {' '.join(options)} byte for byte")
+        else:
+            check(abs(psnr - theirs["psnr"]["rgb"]) < 0.01 and
+                  info_json(args, path)["compression"] == "DXT1 compressed",
+                  f"{name}: DXT1 blocks with the RGB PSNR of texmill-cli's DXT5 blocks "
+                  f"({theirs['psnr']['rgb']:.2f} dB)")
 
 
 def main():
