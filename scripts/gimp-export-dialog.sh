@@ -6,7 +6,8 @@
 # export procedure interactively, so the dialog shows with the file's fade
 # colour. KEYS (xdotool key names, e.g. alt+5 alt+t) are pressed in the
 # dialog before the shot; the dialog is then cancelled and GIMP quits.
-# TEXMILL_BUILD overrides the build folder (default build).
+# TEXMILL_BUILD overrides the build folder (default build), GIMP_THEME
+# GIMP's theme (default Dark, as GIMP's; Light, Gray and System are the others).
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
@@ -42,7 +43,10 @@ trap cleanup EXIT
 
 config="$work/home/.config/GIMP/2.10"
 mkdir -p "$config"
-echo "(plug-in-path \"\${gimp_plug_in_dir}/plug-ins:$plug_ins\")" >"$config/gimprc"
+{
+  echo "(plug-in-path \"\${gimp_plug_in_dir}/plug-ins:$plug_ins\")"
+  echo "(theme \"${GIMP_THEME:-Dark}\")"
+} >"$config/gimprc"
 
 Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb=$!
@@ -68,8 +72,10 @@ window="$(xdotool search --name "$title" | head -1)" || {
 }
 sleep 2
 # No window manager runs: give the dialog the focus, so the keys (sent as
-# real key presses, which GTK takes) reach it.
+# real key presses, which GTK takes) reach it; the pointer goes to a corner,
+# away from the buttons it would light up.
 xdotool windowfocus --sync "$window"
+xdotool mousemove 0 0
 for key in "${keys[@]}"; do
   xdotool key "$key"
   sleep 0.5

@@ -30,15 +30,17 @@ static const Choice level_sources[] = {
 
 typedef struct {
     PtxExportOptions* options;
-    GtkWidget* quality;
-    GtkWidget* levels;
+    /* The label-and-widget lines greyed out together. */
+    GtkWidget* quality_line;
+    GtkWidget* levels_line;
     GtkWidget* typed_colour;
 } Dialog;
 
 static void update_sensitivity(Dialog* dialog) {
     const PtxExportOptions* options = dialog->options;
-    gtk_widget_set_sensitive(dialog->quality, options->encoding != TEXMILL_ENCODING_UNCOMPRESSED);
-    gtk_widget_set_sensitive(dialog->levels, options->level_source == PTX_LEVELS_MADE);
+    gtk_widget_set_sensitive(dialog->quality_line,
+                             options->encoding != TEXMILL_ENCODING_UNCOMPRESSED);
+    gtk_widget_set_sensitive(dialog->levels_line, options->level_source == PTX_LEVELS_MADE);
     gtk_widget_set_sensitive(dialog->typed_colour, options->fade_source == PTX_FADE_TYPED);
 }
 
@@ -73,8 +75,8 @@ static GtkWidget* add_frame(GtkWidget* content, const gchar* title) {
 }
 
 /* A label and its widget on one line under the radio buttons, indented to
- * their labels. */
-static void add_setting(GtkWidget* box, const gchar* label_text, GtkWidget* widget) {
+ * their labels; returns the line. */
+static GtkWidget* add_setting(GtkWidget* box, const gchar* label_text, GtkWidget* widget) {
     GtkWidget* indent = gtk_alignment_new(0.0f, 0.5f, 0.0f, 0.0f);
     gtk_alignment_set_padding(GTK_ALIGNMENT(indent), 2, 0, 22, 0);
     gtk_box_pack_start(GTK_BOX(box), indent, FALSE, FALSE, 0);
@@ -84,6 +86,7 @@ static void add_setting(GtkWidget* box, const gchar* label_text, GtkWidget* widg
     gtk_label_set_mnemonic_widget(GTK_LABEL(label), widget);
     gtk_box_pack_start(GTK_BOX(line), label, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(line), widget, FALSE, FALSE, 0);
+    return line;
 }
 
 static void add_compression(GtkWidget* content, Dialog* dialog) {
@@ -92,13 +95,13 @@ static void add_compression(GtkWidget* content, Dialog* dialog) {
     for (gsize i = 0; i < G_N_ELEMENTS(encodings); ++i) {
         add_choice(box, &group, &encodings[i], (gint*)&dialog->options->encoding, dialog);
     }
-    dialog->quality =
+    GtkWidget* quality =
         gimp_int_combo_box_new("Fast", TEXMILL_QUALITY_FAST, "Normal", TEXMILL_QUALITY_NORMAL,
                                "Best", TEXMILL_QUALITY_BEST, NULL);
-    gimp_int_combo_box_connect(GIMP_INT_COMBO_BOX(dialog->quality), dialog->options->quality,
+    gimp_int_combo_box_connect(GIMP_INT_COMBO_BOX(quality), dialog->options->quality,
                                G_CALLBACK(gimp_int_combo_box_get_active),
                                &dialog->options->quality);
-    add_setting(box, "_Quality:", dialog->quality);
+    dialog->quality_line = add_setting(box, "_Quality:", quality);
 }
 
 static void on_levels(GtkSpinButton* spin, Dialog* dialog) {
@@ -112,10 +115,10 @@ static void add_levels(GtkWidget* content, Dialog* dialog) {
         add_choice(box, &group, &level_sources[i], (gint*)&dialog->options->level_source, dialog);
     }
     /* 2048 is the largest side a PTX file takes: twelve levels at most. */
-    dialog->levels = gtk_spin_button_new_with_range(0, 12, 1);
-    gtk_spin_button_set_value(GTK_SPIN_BUTTON(dialog->levels), dialog->options->mip_levels);
-    g_signal_connect(dialog->levels, "value-changed", G_CALLBACK(on_levels), dialog);
-    add_setting(box, "_Levels made (0 for the whole chain):", dialog->levels);
+    GtkWidget* levels = gtk_spin_button_new_with_range(0, 12, 1);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(levels), dialog->options->mip_levels);
+    g_signal_connect(levels, "value-changed", G_CALLBACK(on_levels), dialog);
+    dialog->levels_line = add_setting(box, "_Levels made (0 for the whole chain):", levels);
 }
 
 static GtkWidget* colour_swatch(const guint8 fade[3]) {

@@ -54,6 +54,7 @@ share/doc/texmill/README.md
 share/doc/texmill/changelog.gz
 share/doc/texmill/copyright
 share/doc/texmill/docs/dropped-picture.png
+share/doc/texmill/docs/gimp-export-dialog.png
 share/doc/texmill/docs/loupe-dxt5-8x-block.png
 share/doc/texmill/docs/resize-question.png
 share/doc/texmill/docs/screenshot.png
@@ -194,7 +195,8 @@ if readelf -d "$prefix/$libdir/libtexmill.so.0" | grep -q 'NEEDED.*Qt'; then
 fi
 # The plug-in finds the library of its own prefix, not one elsewhere.
 if [ -f "$prefix/$gimp_plugin" ]; then
-  ldd "$prefix/$gimp_plugin" | grep -q "libtexmill.so.0 => $(realpath "$prefix/$libdir")/libtexmill.so.0" ||
-    fail "the GIMP plug-in does not find libtexmill in $prefix/$libdir: $(ldd "$prefix/$gimp_plugin" | grep texmill)"
+  found="$(ldd "$prefix/$gimp_plugin" | sed -n 's/^\s*libtexmill\.so\.0 => \(\S*\) .*/\1/p')"
+  [ -n "$found" ] && [ "$(realpath "$found")" = "$(realpath "$prefix/$libdir/libtexmill.so.0")" ] ||
+    fail "the GIMP plug-in does not find libtexmill in $prefix/$libdir (found '$found')"
 fi
 echo "install_tree: the installed tree is complete"
