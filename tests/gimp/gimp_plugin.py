@@ -378,7 +378,7 @@ def compare(args, a, b):
 def export_group(args, work):
     pictures = make_pictures(work)
     out = {name: work / f"gimp_{name}.ptx" for name in (
-        "uncompressed", "grey", "dxt5", "dxt5_best", "dxt1", "typed", "one_level",
+        "uncompressed", "grey", "file_save", "dxt5", "dxt5_best", "dxt1", "typed", "one_level",
         "again_made", "again_layers", "odd", "no_file_fade", "off_chain")}
     # What the target held before a refused export, to see it kept.
     for name in ("odd", "no_file_fade", "off_chain"):
@@ -389,6 +389,13 @@ def export_group(args, work):
     cases = [
         ("uncompressed", export_call(pictures["alpha"], out["uncompressed"])),
         ("grey", export_call(pictures["grey"], out["grey"])),
+        # GIMP's generic save passes the file names alone: the other
+        # arguments are 0, the defaults.
+        ("gimp-file-save", f"""
+          (let* ((image (car (gimp-file-load RUN-NONINTERACTIVE {scheme(pictures["alpha"])} "p"))))
+            (gimp-file-save RUN-NONINTERACTIVE image (first-layer image)
+                            {scheme(out["file_save"])} {scheme(out["file_save"])})
+            (gimp-image-delete image))"""),
         ("dxt5", export_call(pictures["alpha"], out["dxt5"], DXT5)),
         ("dxt5 best", export_call(pictures["alpha"], out["dxt5_best"], DXT5, BEST)),
         ("dxt1", export_call(pictures["opaque"], out["dxt1"], DXT1)),
@@ -413,11 +420,11 @@ def export_group(args, work):
     ]
     said = Gimp(args, work).run(cases)
 
-    for name, picture in (("uncompressed", "alpha"), ("grey", "grey")):
+    for name, picture in (("uncompressed", "alpha"), ("grey", "grey"), ("file_save", "alpha")):
         reference = work / f"cli_{name}.ptx"
         cli(args, "convert", pictures[picture], reference, "--uncompressed")
         check(out[name].is_file() and out[name].read_bytes() == reference.read_bytes(),
-              f"uncompressed export of the {picture} picture equals texmill-cli convert "
+              f"{name}: uncompressed export of the {picture} picture equals texmill-cli convert "
               "--uncompressed byte for byte")
 
     check_compressed(args, work, pictures, out)
