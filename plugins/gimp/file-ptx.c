@@ -13,6 +13,7 @@
 #include <libgimp/gimp.h>
 #include <string.h>
 
+#include "ptx-error.h"
 #include "ptx-export-dialog.h"
 #include "ptx-export.h"
 #include "ptx-facts.h"
@@ -91,36 +92,77 @@ static void query(void) {
     gimp_register_save_handler(EXPORT_PROC, "ptx", "");
 }
 
-static gboolean read_load_options(gint count, const GimpParam* params, PtxLoadOptions* options) {
-    *options = (PtxLoadOptions){.all_levels = FALSE, .reading = TEXMILL_READING_TEXMILL};
-    /* GIMP's own Open passes only the first three arguments. */
-    if (count < (gint)G_N_ELEMENTS(load_arguments)) {
-        return count >= 3;
+/* The procedures' own arguments after those every load (three) or export
+ * (five) takes, each with the values it takes. */
+enum { FIRST_LOAD_OPTION = 3, FIRST_EXPORT_OPTION = 5 };
+
+typedef struct {
+    gint low;
+    gint high;
+} Range;
+
+static const Range load_option_ranges[] = {
+    {FALSE, TRUE},
+    {TEXMILL_READING_TEXMILL, TEXMILL_READING_STANDARD},
+};
+
+static const Range export_option_ranges[] = {
+    {TEXMILL_ENCODING_UNCOMPRESSED, TEXMILL_ENCODING_DXT5},
+    {TEXMILL_QUALITY_NORMAL, TEXMILL_QUALITY_BEST},
+    {PTX_LEVELS_MADE, PTX_LEVELS_FROM_LAYERS},
+    /* As texmill-cli's --mips takes. */
+    {0, 100},
+    {PTX_FADE_MEASURED, PTX_FADE_TYPED},
+    {0, 255},
+    {0, 255},
+    {0, 255},
+};
+
+G_STATIC_ASSERT(G_N_ELEMENTS(load_option_ranges) ==
+                G_N_ELEMENTS(load_arguments) - FIRST_LOAD_OPTION);
+G_STATIC_ASSERT(G_N_ELEMENTS(export_option_ranges) ==
+                G_N_ELEMENTS(export_arguments) - FIRST_EXPORT_OPTION);
+
+/* Copies the integer arguments from `first` on into `values`, FALSE with
+ * `error` naming the first one out of its range. */
+static gboolean read_options(const GimpParam* params, const GimpParamDef* definitions, gint first,
+                             const Range* ranges, gsize count, gint* values, GError** error) {
+    for (gsize i = 0; i < count; ++i) {
+        const gint value = params[first + (gint)i].data.d_int32;
+        if (value < ranges[i].low || value > ranges[i].high) {
+            g_set_error(error, PTX_ERROR, 0, "The argument %s is %d; it takes %d to %d",
+                        definitions[first + (gint)i].name, value, ranges[i].low, ranges[i].high);
+            return FALSE;
+        }
+        values[i] = value;
     }
-    const gint reading = params[4].data.d_int32;
-    options->all_levels = params[3].data.d_int32 != 0;
-    options->reading = (texmill_reading)reading;
-    return reading == TEXMILL_READING_TEXMILL || reading == TEXMILL_READING_STANDARD;
+    return TRUE;
 }
 
-static gboolean in_range(gint value, gint low, gint high) {
-    return value >= low && value <= high;
-}
-
-static gboolean read_export_options(gint count, const GimpParam* params,
-                                    PtxExportOptions* options) {
-    if (count != (gint)G_N_ELEMENTS(export_arguments)) {
+static gboolean read_load_options(gint count, const GimpParam* params, PtxLoadOptions* options,
+                                  GError** error) {
+    *options = (PtxLoadOptions){.all_levels = FALSE, .reading = TEXMILL_READING_TEXMILL};
+    /* GIMP's own Open passes only the arguments every load takes. */
+    if (count == FIRST_LOAD_OPTION) {
+        return TRUE;
+    }
+    gint values[G_N_ELEMENTS(load_option_ranges)];
+    if (count != (gint)G_N_ELEMENTS(load_arguments) ||
+        !read_options(params, load_arguments, FIRST_LOAD_OPTION, load_option_ranges,
+                      G_N_ELEMENTS(values), values, error)) {
         return FALSE;
     }
-    gint values[8];
-    for (gint i = 0; i < 8; ++i) {
-        values[i] = params[5 + i].data.d_int32;
-    }
-    if (!in_range(values[0], TEXMILL_ENCODING_UNCOMPRESSED, TEXMILL_ENCODING_DXT5) ||
-        !in_range(values[1], TEXMILL_QUALITY_NORMAL, TEXMILL_QUALITY_BEST) ||
-        !in_range(values[2], PTX_LEVELS_MADE, PTX_LEVELS_FROM_LAYERS) || values[3] < 0 ||
-        !in_range(values[4], PTX_FADE_MEASURED, PTX_FADE_TYPED) || !in_range(values[5], 0, 255) ||
-        !in_range(values[6], 0, 255) || !in_range(values[7], 0, 255)) {
+    options->all_levels = values[0];
+    options->reading = (texmill_reading)values[1];
+    return TRUE;
+}
+
+static gboolean read_export_options(gint count, const GimpParam* params, PtxExportOptions* options,
+                                    GError** error) {
+    gint values[G_N_ELEMENTS(export_option_ranges)];
+    if (count != (gint)G_N_ELEMENTS(export_arguments) ||
+        !read_options(params, export_arguments, FIRST_EXPORT_OPTION, export_option_ranges,
+                      G_N_ELEMENTS(values), values, error)) {
         return FALSE;
     }
     *options = (PtxExportOptions){
@@ -172,11 +214,11 @@ static void fail(Results* results, GimpPDBStatusType status, GError* error) {
 
 static void run_load(gint count, const GimpParam* params, Results* results) {
     PtxLoadOptions options;
-    if (!read_load_options(count, params, &options)) {
-        fail(results, GIMP_PDB_CALLING_ERROR, NULL);
+    GError* error = NULL;
+    if (!read_load_options(count, params, &options, &error)) {
+        fail(results, GIMP_PDB_CALLING_ERROR, error);
         return;
     }
-    GError* error = NULL;
     const gint32 image = ptx_load(params[1].data.d_string, &options, &error);
     if (image == -1) {
         fail(results, GIMP_PDB_EXECUTION_ERROR, error);
@@ -191,16 +233,16 @@ static void run_export(gint count, const GimpParam* params, Results* results) {
     const GimpRunMode mode = params[0].data.d_int32;
     const gint32 image = params[1].data.d_int32;
     PtxExportOptions options;
+    GError* error = NULL;
     if (mode == GIMP_RUN_NONINTERACTIVE) {
-        if (!read_export_options(count, params, &options)) {
-            fail(results, GIMP_PDB_CALLING_ERROR, NULL);
+        if (!read_export_options(count, params, &options, &error)) {
+            fail(results, GIMP_PDB_CALLING_ERROR, error);
             return;
         }
     } else if (!ask_export_options(mode, image, &options)) {
         fail(results, GIMP_PDB_CANCEL, NULL);
         return;
     }
-    GError* error = NULL;
     if (!ptx_export(params[3].data.d_string, image, &options, &error)) {
         fail(results, GIMP_PDB_EXECUTION_ERROR, error);
     }

@@ -379,9 +379,9 @@ def export_group(args, work):
     pictures = make_pictures(work)
     out = {name: work / f"gimp_{name}.ptx" for name in (
         "uncompressed", "grey", "file_save", "dxt5", "dxt5_best", "dxt1", "typed", "one_level",
-        "again_made", "again_layers", "odd", "no_file_fade", "off_chain")}
+        "again_made", "again_layers", "odd", "no_file_fade", "off_chain", "red_300")}
     # What the target held before a refused export, to see it kept.
-    for name in ("odd", "no_file_fade", "off_chain"):
+    for name in ("odd", "no_file_fade", "off_chain", "red_300"):
         out[name].write_bytes(b"the user's file\n")
     made_by_cli = work / "cli_fade.ptx"
     cli(args, "convert", pictures["alpha"], made_by_cli, "--uncompressed", "--fade", "12,34,56")
@@ -405,6 +405,8 @@ def export_group(args, work):
         ("odd sides", export_call(pictures["odd"], out["odd"])),
         ("no file fade", export_call(pictures["alpha"], out["no_file_fade"],
                                      fade=FADE_FROM_FILE)),
+        ("red 300", export_call(pictures["alpha"], out["red_300"], fade=FADE_TYPED,
+                                colour=(300, 0, 0))),
         ("layers off the chain", f"""
           (let* ((image (car (gimp-file-load RUN-NONINTERACTIVE {scheme(pictures["alpha"])} "p")))
                  (small (car (gimp-layer-new image 16 16 RGBA-IMAGE "small" 100
@@ -450,6 +452,9 @@ def export_group(args, work):
     check("not opened from a PTX file with a fade colour" in said.get("no file fade", "") and
           out["no_file_fade"].read_bytes() == b"the user's file\n",
           "the file's fade colour asked of a picture that has none is refused, the file kept")
+    check("The argument fade-red is 300; it takes 0 to 255" in said.get("red 300", "") and
+          out["red_300"].read_bytes() == b"the user's file\n",
+          "an argument out of its range is refused with its name and range, the file kept")
     off_chain = said.get("layers off the chain", "")
     check("16 × 16" in off_chain and "32 × 32" in off_chain and
           out["off_chain"].read_bytes() == b"the user's file\n",
