@@ -20,8 +20,9 @@ esac
 # the packing benchmark sets zlib -9 beside our LZSS. dpkg-dev:
 # dpkg-shlibdeps, with which scripts/package.sh finds the package's
 # dependencies.
+# dependencies. libgimp2.0-dev: the GIMP plug-in.
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-image-formats-plugins libgtest-dev libbenchmark-dev libsquish-dev libstb-dev libpng-dev zlib1g-dev
-  fonts-dejavu-core fonts-dejavu-extra dpkg-dev)
+  fonts-dejavu-core fonts-dejavu-extra dpkg-dev libgimp2.0-dev)
 if [ "$action" = test ]; then
   # The smoke test drives the real program on an X server and checks a
   # screenshot; the interchange tests compare against a second opinion; the
@@ -29,9 +30,10 @@ if [ "$action" = test ]; then
   # would; the package test runs lintian on the .deb and renders the manual
   # pages; bash-completion runs texmill-cli's completion; util-linux runs
   # batches as an ordinary user (setpriv) and under a memory limit (prlimit);
-  # clang-format checks that every C++ file is formatted.
+  # clang-format checks that every C++ file is formatted; gimp runs the GIMP
+  # plug-in in the real GIMP.
   packages+=(clang-format xvfb imagemagick xdotool x11-utils python3 python3-pil python3-numpy desktop-file-utils libxml2-utils
-    lintian man-db groff-base bash-completion util-linux)
+    lintian man-db groff-base bash-completion util-linux gimp libgimp2.0-dev)
 fi
 
 missing=()

@@ -4,7 +4,8 @@
 # guide where it looks, the command-line tool, the manual pages, and the
 # desktop files (desktop entry, icon, MIME type, thumbnailer), each run or
 # validated by the tools a desktop uses; and libtexmill with its header and
-# pkg-config file, found through pkg-config and linked by a C program.
+# pkg-config file, found through pkg-config and linked by a C program; and
+# the GIMP plug-in in GIMP's plug-ins folder, finding that library.
 #   install_tree.sh BUILD_DIR WORK_DIR
 set -euo pipefail
 build="$1"
@@ -35,6 +36,8 @@ pages="$(cd "$(dirname "$0")/../../packaging/man" && ls -- *.1 | sed 's|^|share/
 # release's numbers.
 libdir="$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")"
 numbers="$(sed -n 's/^set(TEXMILL_RELEASE \([0-9.]*\).*$/\1/p' "$(dirname "$0")/../../CMakeLists.txt")"
+# The GIMP plug-in, in GIMP's plug-ins folder under the prefix, unless the
+# build leaves it out.
 expected="$(LC_ALL=C sort <<EOF
 bin/texmill
 bin/texmill-cli
@@ -51,6 +54,7 @@ share/doc/texmill/README.md
 share/doc/texmill/changelog.gz
 share/doc/texmill/copyright
 share/doc/texmill/docs/dropped-picture.png
+share/doc/texmill/docs/gimp-export-dialog.png
 share/doc/texmill/docs/loupe-dxt5-8x-block.png
 share/doc/texmill/docs/resize-question.png
 share/doc/texmill/docs/screenshot.png
@@ -60,6 +64,12 @@ share/thumbnailers/texmill.thumbnailer
 $pages
 EOF
 )"
+# The GIMP plug-in, in GIMP's plug-ins folder under the prefix, unless the
+# build leaves it out.
+gimp_plugin=lib/gimp/2.0/plug-ins/file-ptx/file-ptx
+if grep -q '^TEXMILL_GIMP_PLUGIN:BOOL=ON$' "$build/CMakeCache.txt"; then
+  expected="$(printf '%s\n%s\n' "$expected" "$gimp_plugin" | LC_ALL=C sort)"
+fi
 actual="$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)"
 if [ "$actual" != "$expected" ]; then
   diff <(echo "$expected") <(echo "$actual") >&2 || true
@@ -182,5 +192,11 @@ cc -o "$work/reader" "$work/reader.c" $(pkg-config --cflags --libs texmill) ||
   "$release 256x128 Uncompressed" ] || fail "the installed library does not read Card.PTX"
 if readelf -d "$prefix/$libdir/libtexmill.so.0" | grep -q 'NEEDED.*Qt'; then
   fail "libtexmill links Qt"
+fi
+# The plug-in finds the library of its own prefix, not one elsewhere.
+if [ -f "$prefix/$gimp_plugin" ]; then
+  found="$(ldd "$prefix/$gimp_plugin" | sed -n 's/^\s*libtexmill\.so\.0 => \(\S*\) .*/\1/p')"
+  [ -n "$found" ] && [ "$(realpath "$found")" = "$(realpath "$prefix/$libdir/libtexmill.so.0")" ] ||
+    fail "the GIMP plug-in does not find libtexmill in $prefix/$libdir (found '$found')"
 fi
 echo "install_tree: the installed tree is complete"
