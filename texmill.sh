@@ -17,9 +17,9 @@ case "$action" in
 esac
 
 # dpkg-dev: dpkg-shlibdeps, with which scripts/package.sh finds the package's
-# dependencies.
+# dependencies; libgdk-pixbuf-2.0-dev: the gdk-pixbuf loader's headers.
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-image-formats-plugins libgtest-dev libbenchmark-dev libsquish-dev libstb-dev
-  fonts-dejavu-core fonts-dejavu-extra dpkg-dev)
+  fonts-dejavu-core fonts-dejavu-extra dpkg-dev libgdk-pixbuf-2.0-dev)
 if [ "$action" = test ]; then
   # The smoke test drives the real program on an X server and checks a
   # screenshot; the interchange tests compare against a second opinion; the
@@ -27,8 +27,11 @@ if [ "$action" = test ]; then
   # would; the package test runs lintian on the .deb and renders the manual
   # pages; bash-completion runs texmill-cli's completion; util-linux runs
   # batches as an ordinary user (setpriv) and under a memory limit (prlimit);
-  # clang-format checks that every C++ file is formatted.
-  packages+=(clang-format xvfb imagemagick xdotool x11-utils python3 python3-pil python3-numpy desktop-file-utils libxml2-utils
+  # clang-format checks that every C++ file is formatted; the gdk-pixbuf
+  # loader is tested in gdk-pixbuf-thumbnailer with a MIME database of its
+  # own; the Python package runs in Debian's python3 with Pillow and in a
+  # program that embeds Python (libpython3-dev).
+  packages+=(libgdk-pixbuf2.0-bin shared-mime-info libpython3-dev clang-format xvfb imagemagick xdotool x11-utils python3 python3-pil python3-numpy desktop-file-utils libxml2-utils
     lintian man-db groff-base bash-completion util-linux)
 fi
 
