@@ -49,6 +49,11 @@ PILLOW_KEEPS = {
     "bc3_256x64", "bc3_2x2", "bc3_4x4", "bc3_6x6", "bc3_8x2", "bc3_8x8")}
 
 
+# Files that are neither PTX nor DDS by their first bytes, which no reader
+# of ours claims: Pillow finds no reader for them.
+NOT_CLAIMED = {"ptx/bad/type2_not_ptx.ptx", "ptx/bad/depth16_not_ptx.ptx"}
+
+
 def cli(*arguments):
     return subprocess.run([args.cli, *map(str, arguments)], capture_output=True, text=True,
                           timeout=CALL_LIMIT, env=dict(os.environ, QT_QPA_PLATFORM="offscreen"))
@@ -66,6 +71,13 @@ def work(name):
     path = Path(args.work) / name
     path.parent.mkdir(parents=True, exist_ok=True)
     return path
+
+
+def read(path):
+    """The picture at `path`, loaded and its file closed."""
+    with Image.open(path) as image:
+        image.load()
+        return image
 
 
 def open_fully(path):
@@ -103,35 +115,57 @@ class CorpusTest(unittest.TestCase):
         return [(p, p.relative_to(corpus).as_posix()) for p in files]
 
     def test_each_file_reads_as_texmill_cli_reads_it(self):
+        self.levels_compared = []
         for path, name in self.corpus_files():
             with self.subTest(file=name):
-                run = cli("convert", "--all-levels", path, work(f"corpus/{name}.png"))
+                run = cli("convert", path, work(f"corpus/{name}.png"))
+                image, failure = None, None
                 try:
                     image = open_fully(path)
                 except Exception as error:  # compared below
-                    image, failure = None, error
+                    failure = error
                 if name in PILLOW_KEEPS:
-                    self.assertIsNotNone(image, f"Pillow's own reader failed: {failure!r}")
+                    self.assertIsNone(failure, "Pillow's own reader failed")
                     self.assertIs(type(image), DdsImageFile, "not left to Pillow's reader")
                 elif run.returncode == 0:
-                    self.assertIsNotNone(image, f"texmill-cli reads it, Pillow raised {failure!r}")
+                    self.assertIsNone(failure, "texmill-cli reads it, Pillow raised")
                     self.assertIsInstance(image, TextureImageFile)
-                    self.check_levels(image, work(f"corpus/{name}.png"))
+                    self.check_levels(image, path, name)
+                elif name in NOT_CLAIMED:
+                    self.assertIsInstance(failure, Image.UnidentifiedImageError)
                 else:
                     self.assertIsNone(image, "texmill-cli refuses it, Pillow read it")
                     self.assertIsInstance(failure, texmill.TexmillError)
                     self.assertIsInstance(failure, OSError)
                     self.assertEqual(str(failure), cli_message(run, path))
+        self.assertGreaterEqual(len(self.levels_compared), 5, "too few files compared by level")
 
-    def check_levels(self, image, stem):
+    def check_levels(self, image, path, name):
+        """Level 0 as texmill-cli convert writes it, and every frame as
+        texmill-cli convert --all-levels writes that level."""
+        reference = read(work(f"corpus/{name}.png"))
+        self.assertEqual(image.size, reference.size)
+        self.assertEqual(image.mode, reference.mode)
+        self.assertTrue(pixels(image) == pixels(reference), "level 0 differs")
+        stem = work(f"levels/{name}.png")
+        all_levels = cli("convert", "--all-levels", path, stem)
+        if all_levels.returncode != 0:
+            # texmill-cli writes every level only of what it can copy; the
+            # frames of the rest must still halve and decode.
+            for level in range(image.n_frames):
+                image.seek(level)
+                image.load()
+                self.assertEqual(image.size, tuple(max(1, side >> level) for side in
+                                                   reference.size), f"level {level}")
+            return
+        self.levels_compared.append(name)
         written = sorted(stem.parent.glob(stem.stem + "_*.png"),
                          key=lambda p: int(p.stem.rsplit("_", 1)[1]))
         self.assertEqual(image.n_frames, len(written), "frames against texmill-cli's levels")
         for level, reference_path in enumerate(written):
             image.seek(level)
-            reference = Image.open(reference_path)
+            reference = read(reference_path)
             self.assertEqual(image.size, reference.size, f"level {level}")
-            self.assertEqual(image.mode, reference.mode, f"level {level}")
             self.assertTrue(pixels(image) == pixels(reference), f"level {level} differs")
 
     def test_info_holds_the_fade_colour_and_format(self):

@@ -64,6 +64,10 @@ class TextureImageFile(ImageFile.ImageFile):
 
     def _open(self):
         texture = self._open_texture(self.fp.read())
+        # Every level is decoded from the handle's copy of the bytes, so a
+        # file Image.open opened itself is not held open.
+        if self._exclusive_fp:
+            self.fp.close()
         self._texture = texture
         self.format = texture.container.name
         self.format_description = ("Zentra PTX texture" if texture.container == Container.PTX
