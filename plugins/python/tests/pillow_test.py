@@ -174,7 +174,7 @@ class CorpusTest(unittest.TestCase):
                 continue
             with self.subTest(file=name):
                 facts = json.loads(cli("info", "--json", path).stdout)
-                image = Image.open(path)
+                image = read(path)
                 self.assertEqual(image.format, "PTX")
                 self.assertEqual(list(image.info["fade"]), facts["writtenFade"])
                 self.assertEqual(image.info["format_label"], facts["compression"])
@@ -226,7 +226,7 @@ class SaveTest(unittest.TestCase):
     def test_fade_and_single_level(self):
         target = work("save/fade.ptx")
         picture(16, 16).save(target, fade=(10, 20, 30), mip_levels=1)
-        back = Image.open(target)
+        back = read(target)
         self.assertEqual(back.info["fade"], (10, 20, 30))
         self.assertEqual(back.n_frames, 1)
 

@@ -64,10 +64,6 @@ class TextureImageFile(ImageFile.ImageFile):
 
     def _open(self):
         texture = self._open_texture(self.fp.read())
-        # Every level is decoded from the handle's copy of the bytes, so a
-        # file Image.open opened itself is not held open.
-        if self._exclusive_fp:
-            self.fp.close()
         self._texture = texture
         self.format = texture.container.name
         self.format_description = ("Zentra PTX texture" if texture.container == Container.PTX
@@ -116,6 +112,12 @@ class TextureImageFile(ImageFile.ImageFile):
             self.im = Image.core.new(self.mode, self.size)
             self.frombytes(pixels, "raw", "RGBA" if self.mode == "RGBA" else "RGBX")
             self._decoded = (self._level, reading)
+        # Every level decodes from the handle's copy of the bytes, so a file
+        # Image.open opened itself is let go once pixels are asked for, as
+        # Pillow's own readers do.
+        if self._exclusive_fp and self.fp:
+            self.fp.close()
+            self.fp = None
         return Image.Image.load(self)
 
     def close(self):
