@@ -201,8 +201,9 @@ class ReadingTest(unittest.TestCase):
 
     def test_unknown_reading_is_refused_by_name(self):
         texmill.reading = "fancy"
-        with self.assertRaisesRegex(ValueError, "texmill.reading.*texmill, standard"):
-            open_fully(Path(args.corpus) / "ptx/valid/dxt1_16x16_3lv.ptx")
+        with Image.open(Path(args.corpus) / "ptx/valid/dxt1_16x16_3lv.ptx") as image:
+            with self.assertRaisesRegex(ValueError, "texmill.reading.*texmill, standard"):
+                image.load()
 
 
 class SaveTest(unittest.TestCase):
