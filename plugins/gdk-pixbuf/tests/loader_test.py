@@ -21,6 +21,7 @@ import argparse
 import math
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import unittest
@@ -209,6 +210,31 @@ class ThumbnailTest(unittest.TestCase):
                       f"largest {max(apart):.0f}")
                 self.assertLessEqual(mean, THUMBNAIL_TOLERANCE["mean"])
                 self.assertGreaterEqual(psnr, THUMBNAIL_TOLERANCE["psnr"])
+
+
+def levels_of_their_own_colour(path, colours):
+    """An uncompressed 32-bit PTX whose levels, 16 x 16 down, are each of
+    one opaque colour, so a thumbnail shows which level it came from."""
+    side = 16
+    data = struct.pack("<BBHIIBBBB", 0, 32, 0, side, side, len(colours), 0, 0, 0)
+    for level, (red, green, blue) in enumerate(colours):
+        texels = bytes((blue, green, red, 255)) * (side >> level) ** 2
+        data += struct.pack("<Ii", len(texels), 0) + texels
+    path.write_bytes(data)
+
+
+class LevelChoiceTest(unittest.TestCase):
+    def test_the_smallest_level_covering_the_size_is_decoded(self):
+        colours = [(255, 0, 0), (0, 255, 0), (0, 0, 255)]
+        texture = work("levels/coloured.ptx")
+        levels_of_their_own_colour(texture, colours)
+        for size, level in ((16, 0), (12, 0), (9, 0), (8, 1), (5, 1), (4, 2), (2, 2)):
+            with self.subTest(size=size):
+                ours = thumbnail(texture, work(f"levels/{size}.png"), size)
+                self.assertEqual(ours.returncode, 0, ours.stderr)
+                found = read(work(f"levels/{size}.png"))
+                self.assertEqual(found.size, (size, size))
+                self.assertEqual(set(found.convert("RGB").getdata()), {colours[level]})
 
 
 class ReadingTest(unittest.TestCase):
