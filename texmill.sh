@@ -16,9 +16,10 @@ case "$action" in
     ;;
 esac
 
-# dpkg-dev: dpkg-shlibdeps, with which scripts/package.sh finds the package's
-# dependencies; libgdk-pixbuf-2.0-dev: the gdk-pixbuf loader's headers.
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-image-formats-plugins libgtest-dev libbenchmark-dev libsquish-dev libstb-dev
+# libpng-dev: the benchmark that sets libtexmill beside libpng. dpkg-dev:
+# dpkg-shlibdeps, with which scripts/package.sh finds the package's
+# dependencies. libgdk-pixbuf-2.0-dev: the gdk-pixbuf loader's headers.
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-image-formats-plugins libgtest-dev libbenchmark-dev libsquish-dev libstb-dev libpng-dev
   fonts-dejavu-core fonts-dejavu-extra dpkg-dev libgdk-pixbuf-2.0-dev)
 if [ "$action" = test ]; then
   # The smoke test drives the real program on an X server and checks a

@@ -28,7 +28,7 @@ CellGrid::CellGrid(int rows, int columns) {
     rows_ = rows;
     columns_ = columns;
     rowBytes_ = rowBytesOf(columns);
-    owned_ = std::make_unique<std::uint8_t[]>(rowBytes_ * static_cast<std::size_t>(rows));
+    owned_ = AllocateZeroed(rowBytes_ * static_cast<std::size_t>(rows));
     bytes_ = owned_.get();
 }
 

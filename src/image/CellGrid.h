@@ -11,8 +11,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
+
+#include "image/ZeroedBytes.h"
 
 namespace texmill {
 
@@ -50,7 +51,7 @@ public:
 private:
     std::size_t offsetOf(int row, int column, int count) const;
 
-    std::unique_ptr<std::uint8_t[]> owned_;
+    ZeroedBytes owned_;
     std::uint8_t* bytes_ = nullptr;
     int rows_ = 0;
     int columns_ = 0;
