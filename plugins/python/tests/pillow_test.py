@@ -94,7 +94,8 @@ def picture(width, height, with_alpha=True):
     """A smooth picture with every channel varying, alpha included."""
     image = Image.new("RGBA", (width, height))
     image.putdata([(x * 255 // max(1, width - 1), y * 255 // max(1, height - 1),
-                    (x * y) % 256, 255 - (x * 7 + y * 3) % 200 if with_alpha else 255)
+                    (x + y) * 255 // max(1, width + height - 2),
+                    255 - (x * 7 + y * 3) % 200 if with_alpha else 255)
                    for y in range(height) for x in range(width)])
     return image if with_alpha else image.convert("RGB")
 
@@ -233,16 +234,25 @@ class SaveTest(unittest.TestCase):
 
     def test_compressed_saves_pass_check(self):
         source = picture(64, 64)
-        for compression, quality in (("dxt5", "best"), ("dxt1", "fast"), ("dxt5", "normal")):
+        source.save(work("save/compressed.png"))
+        # texmill-cli's compressed PTX is DXT5: those saves must be its bytes.
+        for compression, quality, as_cli in (("dxt5", "best", True), ("dxt5", "normal", True),
+                                             ("dxt1", "fast", False), ("dxt1", "best", False)):
             with self.subTest(compression=compression, quality=quality):
-                target = work(f"save/{compression}-{quality}.ptx")
-                source.save(target, compression=compression, quality=quality)
-                check = cli("check", target)
+                stem = f"save/{compression}-{quality}"
+                source.save(work(stem + ".ptx"), compression=compression, quality=quality)
+                check = cli("check", work(stem + ".ptx"))
                 self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
-                back = open_fully(target)
+                back = open_fully(work(stem + ".ptx"))
                 self.assertEqual(back.info["format"], compression.upper())
-                # DXT1 keeps one bit of alpha; compare the colours alone.
-                self.assertGreater(psnr(back.convert("RGB"), source.convert("RGB")), 30)
+                # DXT1 keeps no alpha; compare the colours alone.
+                self.assertGreater(psnr(back.convert("RGB"), source.convert("RGB")), 35)
+                if as_cli:
+                    reference = cli("convert", work("save/compressed.png"),
+                                    work(stem + "-cli.ptx"), "--compressed", f"--quality={quality}")
+                    self.assertEqual(reference.returncode, 0, reference.stderr)
+                    self.assertEqual(work(stem + ".ptx").read_bytes(),
+                                     work(stem + "-cli.ptx").read_bytes())
 
     def test_refusals_leave_the_target_alone(self):
         target = work("save/kept.ptx")
