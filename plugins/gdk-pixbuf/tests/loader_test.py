@@ -254,7 +254,8 @@ class ReadingTest(unittest.TestCase):
             outputs[reading] = read(work(f"reading/{reading}.png")).convert("RGBA").tobytes()
         self.assertNotEqual(outputs["standard"], outputs["texmill"])
         self.assertEqual(outputs["standard"], pillow.tobytes())
-        self.assertEqual(outputs["texmill"], read(work("reading/cli.png")).convert("RGBA").tobytes())
+        cli_pixels = read(work("reading/cli.png")).convert("RGBA").tobytes()
+        self.assertEqual(outputs["texmill"], cli_pixels)
 
     def test_an_unknown_reading_is_an_error(self):
         result = thumbnail(Path(args.corpus) / "dds/bc1.dds", work("reading/bad.png"), 64,

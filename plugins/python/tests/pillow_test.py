@@ -36,7 +36,8 @@ PILLOW_KEEPS = {
     "dds/argb-32bpp_MipMaps-1.dds", "dds/ati1.dds", "dds/ati2.dds", "dds/bc5_typeless.dds",
     "dds/bc5_unorm.dds", "dds/bc7-argb-8bpp_MipMaps-1.dds",
     "dds/dxt1-rgb-4bbp-noalpha_MipMaps-1.dds", "dds/dxt3-argb-8bbp-explicitalpha_MipMaps-1.dds",
-    "dds/dxt5-argb-8bbp-interpolatedalpha_MipMaps-1.dds", "dds/dxt5-colorblock-alpha-issue-4142.dds",
+    "dds/dxt5-argb-8bbp-interpolatedalpha_MipMaps-1.dds",
+    "dds/dxt5-colorblock-alpha-issue-4142.dds",
     "dds/hopper.dds", "dds/uncompressed_l.dds", "dds/uncompressed_la.dds",
     # Kinds the library refuses and Pillow decodes: BC6H, signed BC5, and
     # 24-bit grey, which Pillow reads as 8-bit.

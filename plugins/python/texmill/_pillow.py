@@ -3,16 +3,17 @@ kinds Pillow lacks.
 
 Every file is read whole and opened by libtexmill, which decides what it
 is; the mip levels are the image's frames (seek(n), n_frames), and info
-holds the fade colour and the format. Pillow reads several DDS kinds itself
-(DXT1/3/5 by code, BC4 and BC5 by their ATI codes, DX10 BC5, BC6H and BC7,
-8-bit RGB(A), luminance); those stay Pillow's. Ours comes first and gives a
-DDS file to Pillow when Pillow's own reader takes its header and the file
-is one we read too with the same sides, or one we refuse but Pillow decodes
-whole (BC6H, signed BC5). Everything else is ours: DX10 BC1-BC4, the BC4U and BC5U codes,
-16-bit and B8G8R8A8 pixels, and the damaged files we refuse, which Pillow
-9.4 would read as truncated images or misjudge.
+holds the fade colour and the format. Pillow 9.4 reads several DDS kinds
+itself (DXT1/3/5 by code, BC4 and BC5 by their ATI codes, DX10 BC5, BC6H
+and BC7, 8-bit RGB(A), luminance); those stay Pillow's. Ours comes first,
+since Pillow's reader raises on a kind it lacks rather than passing it on,
+and hands a DDS file over to Pillow's when Pillow takes its header with the
+sides we read, or when we refuse it and Pillow decodes it whole (BC6H,
+signed BC5, and 24-bit grey, which Pillow reads as 8-bit). Everything else
+is ours: DX10 BC1-BC4, the BC4U and BC5U codes, 16-bit and B8G8R8A8 pixels,
+a header without its magic, and the damaged files we refuse, which Pillow
+would report as truncated images or mis-size.
 """
-
 import io
 
 from PIL import DdsImagePlugin, Image, ImageFile
@@ -167,14 +168,14 @@ def save(image, path, compression="none", quality="normal", fade=None, mip_level
 
 
 def register():
-    """Adds the readers ahead of Pillow's own (the DDS one must come before
-    Pillow's DDS reader, which raises on kinds it lacks instead of passing
-    them on), and the PTX writer."""
+    """Puts the readers ahead of Pillow's own, once however often it is
+    called, and adds the PTX writer."""
     Image.init()
     Image.register_open(PTX_ID, TextureImageFile, _looks_like_ptx)
     Image.register_open(DDS_ID, DdsTextureImageFile, _looks_like_dds)
     for identifier in (DDS_ID, PTX_ID):
-        Image.ID.remove(identifier)
+        while identifier in Image.ID:
+            Image.ID.remove(identifier)
         Image.ID.insert(0, identifier)
     Image.register_extension(PTX_ID, ".ptx")
     Image.register_mime(PTX_ID, "image/x-zentra-ptx")
