@@ -172,9 +172,12 @@ class CorpusTest(unittest.TestCase):
     def test_a_text_file_named_ptx_is_not_an_image(self):
         text = work("not-a-texture.ptx")
         text.write_text("This is a note about textures, not one.\n" * 4)
+        # Its name gives it our type, so the loader gets it and the
+        # library's look at the content refuses it.
         ours = thumbnail(text, work("not-a-texture.png"), 128)
         self.assertGreater(ours.returncode, 0)
-        self.assertTrue(ours.stderr.strip())
+        self.assertIn(cli_message(cli("convert", text, work("not-a-texture.cli.png")), text),
+                      ours.stderr)
         self.assertFalse(work("not-a-texture.png").exists())
 
 
