@@ -23,7 +23,7 @@ import unittest
 from pathlib import Path
 
 args = None
-Image = texmill = TextureImageFile = DdsImageFile = None  # imported in main()
+Image = ImageSequence = texmill = TextureImageFile = DdsImageFile = None  # imported in main()
 
 CALL_LIMIT = 60
 
@@ -226,6 +226,20 @@ class SaveTest(unittest.TestCase):
                 self.assertTrue(pixels(back) == pixels(source), "level 0 is not exact")
                 self.assertGreater(back.n_frames, 1)
 
+    def test_save_all_stores_the_frames_as_levels(self):
+        source = Path(args.corpus) / "ptx/valid/u32_16x8_3lv_fade10-20-30.ptx"
+        target = work("save/levels.ptx")
+        with Image.open(source) as texture:
+            texture.save(target, save_all=True, fade=(10, 20, 30))
+            stored = [(frame.size, pixels(frame)) for frame in ImageSequence.Iterator(texture)]
+        with Image.open(target) as back:
+            self.assertEqual([(frame.size, pixels(frame))
+                              for frame in ImageSequence.Iterator(back)], stored)
+            self.assertEqual(back.info["fade"], (10, 20, 30))
+        # A level that is not half the one before is refused, saying so.
+        with self.assertRaisesRegex(texmill.TexmillError, "Level 1 is 4 × 4"):
+            picture(16, 16).save(target, save_all=True, append_images=[picture(4, 4)])
+
     def test_fade_and_single_level(self):
         target = work("save/fade.ptx")
         picture(16, 16).save(target, fade=(10, 20, 30), mip_levels=1)
@@ -278,7 +292,7 @@ class SaveTest(unittest.TestCase):
 
 
 def main():
-    global args, Image, texmill, TextureImageFile, DdsImageFile
+    global args, Image, ImageSequence, texmill, TextureImageFile, DdsImageFile
     parser = argparse.ArgumentParser()
     for option in ("--library", "--cli", "--corpus", "--work"):
         parser.add_argument(option, required=True)
@@ -286,7 +300,7 @@ def main():
     os.environ["TEXMILL_LIBRARY"] = args.library
     sys.path.insert(0, str(Path(__file__).resolve().parent.parent))
     try:
-        from PIL import DdsImagePlugin, Image  # noqa: F811
+        from PIL import DdsImagePlugin, Image, ImageSequence  # noqa: F811
     except ImportError:
         sys.exit(f"FAIL: Pillow is missing for {sys.executable}: apt-get install python3-pil")
     import texmill  # noqa: F811

@@ -16,7 +16,7 @@ would report as truncated images or mis-size.
 """
 import io
 
-from PIL import DdsImagePlugin, Image, ImageFile
+from PIL import DdsImagePlugin, Image, ImageFile, ImageSequence
 
 import texmill
 from texmill._library import Container, Status
@@ -151,13 +151,30 @@ def _picture(image):
     return [(rgba.width, rgba.height, rgba.tobytes())]
 
 
-def _save(image, fp, filename):
+def _levels(image):
+    """Every frame of `image`, then every frame of its append_images: the
+    levels a save_all stores, largest first."""
+    levels = []
+    for source in [image, *image.encoderinfo.get("append_images", [])]:
+        current = source.tell()
+        for frame in ImageSequence.Iterator(source):
+            levels += _picture(frame)
+        source.seek(current)
+    return levels
+
+
+def _save(image, fp, filename, save_all=False):
     # Pillow has already opened (and emptied) the target; texmill.save
     # writes beside it and renames instead.
     options = image.encoderinfo
-    fp.write(ptx_bytes(_picture(image), compression=options.get("compression", "none"),
+    fp.write(ptx_bytes(_levels(image) if save_all else _picture(image), as_given=save_all,
+                       compression=options.get("compression", "none"),
                        quality=options.get("quality", "normal"), fade=options.get("fade"),
                        mip_levels=options.get("mip_levels", 0)))
+
+
+def _save_all(image, fp, filename):
+    _save(image, fp, filename, save_all=True)
 
 
 def save(image, path, compression="none", quality="normal", fade=None, mip_levels=0):
@@ -169,7 +186,8 @@ def save(image, path, compression="none", quality="normal", fade=None, mip_level
 
 def register():
     """Puts the readers ahead of Pillow's own, once however often it is
-    called, and adds the PTX writer."""
+    called, and adds the PTX writer (save_all stores the frames, and those
+    of append_images, as the levels)."""
     Image.init()
     Image.register_open(PTX_ID, TextureImageFile, _looks_like_ptx)
     Image.register_open(DDS_ID, DdsTextureImageFile, _looks_like_dds)
@@ -180,3 +198,4 @@ def register():
     Image.register_extension(PTX_ID, ".ptx")
     Image.register_mime(PTX_ID, "image/x-zentra-ptx")
     Image.register_save(PTX_ID, _save)
+    Image.register_save_all(PTX_ID, _save_all)

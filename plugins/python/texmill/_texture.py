@@ -112,12 +112,13 @@ class Texture:
         return pixels.raw
 
 
-def write_ptx(path, levels, compression="none", quality="normal", fade=None, mip_levels=0):
+def write_ptx(path, levels, compression="none", quality="normal", fade=None, mip_levels=0,
+              as_given=False):
     """Writes a PTX file atomically. `levels` holds (width, height, rgba
-    bytes) pictures: one picture becomes level 0 of a chain made as
-    texmill-cli convert makes it (`mip_levels` 1 for level 0 alone), several
-    are stored as given. `fade` is (r, g, b), or None for the measured
-    colour."""
+    bytes) pictures, largest first: one picture becomes level 0 of a chain
+    made as texmill-cli convert makes it (`mip_levels` 1 for level 0
+    alone), unless `as_given`; several are stored as given. `fade` is
+    (r, g, b), or None for the measured colour."""
     options = WriteOptions()
     lib.texmill_write_options_init(ctypes.byref(options))
     options.encoding = choose(ENCODINGS, compression, "compression")
@@ -135,7 +136,7 @@ def write_ptx(path, levels, compression="none", quality="normal", fade=None, mip
         for (width, height, _), buffer in zip(levels, buffers)))
     error = Error()
     target = os.fsencode(path)
-    if len(levels) == 1:
+    if len(levels) == 1 and not as_given:
         status = lib.texmill_write_ptx(target, images, ctypes.byref(options), ctypes.byref(error))
     else:
         status = lib.texmill_write_ptx_levels(target, images, len(levels), ctypes.byref(options),
