@@ -39,10 +39,9 @@ PILLOW_KEEPS = {
     "dds/dxt5-argb-8bbp-interpolatedalpha_MipMaps-1.dds",
     "dds/dxt5-colorblock-alpha-issue-4142.dds",
     "dds/hopper.dds", "dds/uncompressed_l.dds", "dds/uncompressed_la.dds",
-    # Kinds the library refuses and Pillow decodes: BC6H, signed BC5, and
-    # 24-bit grey, which Pillow reads as 8-bit.
+    # Block kinds the library refuses and Pillow decodes: BC6H, signed BC5.
+    # (24-bit grey, which Pillow would read as 8-bit, is refused by ours.)
     "dds/bc5_snorm.dds", "dds/bc5s.dds", "dds/bc6h.dds", "dds/bc6h_sf.dds",
-    "dds/unsupported_bitcount.dds",
     "dds/crafted/fourcc_DXT3_on_dxt5_data.dds", "dds/crafted/mipcount_255.dds",
     "dds/crafted/mipcount_256_lowbyte_0.dds",
 } | {f"dds/crafted/nvcompress_{name}.dds" for name in (

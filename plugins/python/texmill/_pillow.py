@@ -8,11 +8,11 @@ itself (DXT1/3/5 by code, BC4 and BC5 by their ATI codes, DX10 BC5, BC6H
 and BC7, 8-bit RGB(A), luminance); those stay Pillow's. Ours comes first,
 since Pillow's reader raises on a kind it lacks rather than passing it on,
 and hands a DDS file over to Pillow's when Pillow takes its header with the
-sides we read, or when we refuse it and Pillow decodes it whole (BC6H,
-signed BC5, and 24-bit grey, which Pillow reads as 8-bit). Everything else
-is ours: DX10 BC1-BC4, the BC4U and BC5U codes, 16-bit and B8G8R8A8 pixels,
-a header without its magic, and the damaged files we refuse, which Pillow
-would report as truncated images or mis-size.
+sides we read, or when we refuse it and Pillow's block decoder decodes it
+whole (BC6H, signed BC5). Everything else is ours: DX10 BC1-BC4, the BC4U
+and BC5U codes, 16-bit and B8G8R8A8 pixels, a header without its magic, and
+the files we refuse: damaged ones, which Pillow would report as truncated
+images or mis-size, and 24-bit grey, which Pillow would read as 8-bit.
 """
 import io
 
@@ -47,16 +47,26 @@ def _looks_like_dds(prefix):
     return prefix[:4] == b"DDS " or prefix[4:8] == DDS_HEADER_SIZE
 
 
-def _pillow_reading(data, whole):
-    """Pillow's own DDS reader on `data`: its image once it has taken the
-    header (and, with `whole`, decoded the pixels), else None."""
+def _pillow_header(data):
+    """Pillow's own DDS reader on `data` once it has taken the header, or
+    None."""
     try:
-        image = DdsImagePlugin.DdsImageFile(io.BytesIO(data))
-        if whole:
-            image.load()
-        return image
+        return DdsImagePlugin.DdsImageFile(io.BytesIO(data))
     except Exception:  # any failure of the other reader means "not Pillow's"
         return None
+
+
+def _pillow_decodes_blocks(image):
+    """Whether Pillow decodes `image` whole with its block decoder. Its raw
+    path is not trusted with what we refuse: it takes luminance as 8 bits
+    whatever the bit count says."""
+    if image is None or not any(tile[0] == "bcn" for tile in image.tile):
+        return False
+    try:
+        image.load()
+        return True
+    except Exception:  # any failure of the other reader means "not Pillow's"
+        return False
 
 
 class TextureImageFile(ImageFile.ImageFile):
@@ -136,10 +146,10 @@ class DdsTextureImageFile(TextureImageFile):
         try:
             texture = super()._open_texture(data)
         except texmill.TexmillError:
-            if _pillow_reading(data, whole=True) is not None:
+            if _pillow_decodes_blocks(_pillow_header(data)):
                 raise SyntaxError("a DDS kind Pillow reads itself") from None
             raise
-        theirs = _pillow_reading(data, whole=False)
+        theirs = _pillow_header(data)
         if theirs is not None and theirs.size == texture.size:
             texture.close()
             raise SyntaxError("a DDS kind Pillow reads itself")
