@@ -35,6 +35,10 @@ pages="$(cd "$(dirname "$0")/../../packaging/man" && ls -- *.1 | sed 's|^|share/
 # The library's files lie in the build's library folder, named by the
 # release's numbers.
 libdir="$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")"
+# gdk-pixbuf's loader folder below the prefix, as its pkg-config file says.
+loaders="$(pkg-config --variable=gdk_pixbuf_moduledir gdk-pixbuf-2.0)"
+loaders="${loaders#"$(pkg-config --variable=prefix gdk-pixbuf-2.0)"/}"
+python=lib/python3/dist-packages/texmill
 numbers="$(sed -n 's/^set(TEXMILL_RELEASE \([0-9.]*\).*$/\1/p' "$(dirname "$0")/../../CMakeLists.txt")"
 # The GIMP plug-in, in GIMP's plug-ins folder under the prefix, unless the
 # build leaves it out.
@@ -46,6 +50,12 @@ $libdir/libtexmill.so
 $libdir/libtexmill.so.0
 $libdir/libtexmill.so.$numbers
 $libdir/pkgconfig/texmill.pc
+$loaders/libpixbufloader-texmill.so
+$python/__init__.py
+$python/_library.py
+$python/_paths.py
+$python/_pillow.py
+$python/_texture.py
 lib/texmill/nvdxt.exe
 lib/texmill/texmill
 share/applications/texmill.desktop
@@ -199,4 +209,19 @@ if [ -f "$prefix/$gimp_plugin" ]; then
   [ -n "$found" ] && [ "$(realpath "$found")" = "$(realpath "$prefix/$libdir/libtexmill.so.0")" ] ||
     fail "the GIMP plug-in does not find libtexmill in $prefix/$libdir (found '$found')"
 fi
+# The Python package finds the prefix's library by itself (no
+# TEXMILL_LIBRARY), and Pillow reads the texture through it.
+env -u TEXMILL_LIBRARY PYTHONPATH="$prefix/lib/python3/dist-packages" /usr/bin/python3 - \
+  "$work/Card.PTX" <<'PY' || fail "the installed Python package does not read Card.PTX"
+import sys
+import texmill
+from PIL import Image
+image = Image.open(sys.argv[1])
+assert (image.format, image.size, image.info["fade"]) == ("PTX", (256, 128), (10, 20, 30)), image
+PY
+# gdk-pixbuf takes the installed loader (the prefix's library on the
+# library path, as /usr's is for a package).
+query="$(pkg-config --variable=gdk_pixbuf_query_loaders gdk-pixbuf-2.0)"
+registered="$(LD_LIBRARY_PATH="$prefix/$libdir" "$query" "$prefix/$loaders/libpixbufloader-texmill.so")"
+grep -q '^"texmill" ' <<<"$registered" || fail "gdk-pixbuf-query-loaders does not take the installed loader"
 echo "install_tree: the installed tree is complete"
