@@ -17,8 +17,8 @@ case "$action" in
 esac
 
 # dpkg-dev: dpkg-shlibdeps, with which scripts/package.sh finds the package's
-# dependencies.
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-image-formats-plugins libgtest-dev libbenchmark-dev libsquish-dev libstb-dev
+# dependencies; qtbase5-dev: the image plug-in is built for Qt 5 programs too.
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev qtbase5-dev qt6-image-formats-plugins libgtest-dev libbenchmark-dev libsquish-dev libstb-dev
   fonts-dejavu-core fonts-dejavu-extra dpkg-dev)
 if [ "$action" = test ]; then
   # The smoke test drives the real program on an X server and checks a
@@ -27,9 +27,10 @@ if [ "$action" = test ]; then
   # would; the package test runs lintian on the .deb and renders the manual
   # pages; bash-completion runs texmill-cli's completion; util-linux runs
   # batches as an ordinary user (setpriv) and under a memory limit (prlimit);
-  # clang-format checks that every C++ file is formatted.
+  # clang-format checks that every C++ file is formatted; qimgv, a Qt 5
+  # viewer, shows textures through the image plug-in.
   packages+=(clang-format xvfb imagemagick xdotool x11-utils python3 python3-pil python3-numpy desktop-file-utils libxml2-utils
-    lintian man-db groff-base bash-completion util-linux)
+    lintian man-db groff-base bash-completion util-linux qimgv)
 fi
 
 missing=()

@@ -24,6 +24,11 @@ function(texmill_add_qt_imageformat target qt_major plugin_dir)
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/imageformats
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
+  # Installed, the plug-in finds libtexmill from where it lies, so a tree
+  # installed under any prefix works as it is.
+  file(RELATIVE_PATH to_library ${CMAKE_INSTALL_PREFIX}/${plugin_dir}/imageformats
+    ${CMAKE_INSTALL_FULL_LIBDIR})
+  set_target_properties(${target} PROPERTIES INSTALL_RPATH "$ORIGIN/${to_library}")
   target_include_directories(${target} PRIVATE ${dir})
   target_link_libraries(${target} PRIVATE libtexmill Qt${qt_major}::Core Qt${qt_major}::Gui)
   install(TARGETS ${target}

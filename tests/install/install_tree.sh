@@ -30,9 +30,13 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {
 # Exactly these files, so a test or benchmark that starts installing itself
 # is noticed; a manual page for every page in packaging/man.
 pages="$(cd "$(dirname "$0")/../../packaging/man" && ls -- *.1 | sed 's|^|share/man/man1/|; s|$|.gz|')"
+# The image plug-ins go where Debian's Qt 5 and Qt 6 look, below the prefix.
+multiarch="$(g++ -print-multiarch)"
 expected="$(LC_ALL=C sort <<EOF
 bin/texmill
 bin/texmill-cli
+lib/$multiarch/qt5/plugins/imageformats/libtexmill-imageformat.so
+lib/$multiarch/qt6/plugins/imageformats/libtexmill-imageformat.so
 lib/texmill/nvdxt.exe
 lib/texmill/texmill
 share/applications/texmill.desktop
@@ -101,16 +105,17 @@ desktop="$prefix/share/applications/texmill.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate refused texmill.desktop"
 grep -qx 'Exec=texmill %f' "$desktop" || fail "the desktop entry does not run 'texmill %f'"
 grep -qx 'Icon=texmill' "$desktop" || fail "the desktop entry's icon is not texmill"
-for type in application/x-zentra-ptx image/x-dds; do
+for type in image/x-zentra-ptx image/x-dds; do
   grep -q "^MimeType=.*$type;" "$desktop" || fail "the desktop entry does not take $type"
 done
 thumbnailer="$prefix/share/thumbnailers/texmill.thumbnailer"
 grep -qx 'TryExec=texmill-cli' "$thumbnailer" || fail "the thumbnailer's TryExec is not texmill-cli"
-grep -q '^MimeType=application/x-zentra-ptx;image/x-dds;$' "$thumbnailer" ||
+grep -q '^MimeType=image/x-zentra-ptx;image/x-dds;$' "$thumbnailer" ||
   fail "the thumbnailer does not take both types"
 
-# The MIME type: well-formed, and *.ptx in any letter case with no content
-# rule (PTX has no signature).
+# The MIME type: well-formed, an image type with its first name kept as an
+# alias, and *.ptx in any letter case with no content rule (PTX has no
+# signature).
 mime="$prefix/share/mime/packages/texmill.xml"
 xmllint --noout "$mime" || fail "texmill.xml is not well-formed XML"
 /usr/bin/python3 - "$mime" <<'PY' || fail "texmill.xml does not declare the PTX type as it should"
@@ -120,7 +125,9 @@ ns = "{http://www.freedesktop.org/standards/shared-mime-info}"
 root = ET.parse(sys.argv[1]).getroot()
 assert root.tag == ns + "mime-info", root.tag
 types = {t.get("type"): t for t in root.findall(ns + "mime-type")}
-ptx = types["application/x-zentra-ptx"]
+ptx = types["image/x-zentra-ptx"]
+aliases = [a.get("type") for a in ptx.findall(ns + "alias")]
+assert aliases == ["application/x-zentra-ptx"], aliases
 globs = [(g.get("pattern"), g.get("case-sensitive", "false")) for g in ptx.findall(ns + "glob")]
 assert globs == [("*.ptx", "false")], globs
 assert ptx.find(ns + "magic") is None, "PTX files have no signature"
