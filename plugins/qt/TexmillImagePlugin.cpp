@@ -30,7 +30,8 @@ QImageIOPlugin::Capabilities TexmillImagePlugin::capabilities(QIODevice* device,
     } else if (device->isReadable() && TexmillImageHandler::canRead(device)) {
         capabilities |= CanRead;
     }
-    if (key == Key::Ptx && (device == nullptr || device->isWritable())) {
+    // QImageWriter asks before it opens its file.
+    if (key == Key::Ptx && (device == nullptr || !device->isOpen() || device->isWritable())) {
         capabilities |= CanWrite;
     }
     return capabilities;
