@@ -66,6 +66,13 @@ done
 # to the viewer beside it, so the installed tree may move.
 [ -L "$prefix/bin/texmill" ] && [ "$(readlink "$prefix/bin/texmill")" = ../lib/texmill/texmill ] ||
   fail "bin/texmill is not a link to ../lib/texmill/texmill"
+# The image plug-ins find the installed library from where they lie, so the
+# tree works under any prefix.
+for qt in qt5 qt6; do
+  plugin="$prefix/lib/$multiarch/$qt/plugins/imageformats/libtexmill-imageformat.so"
+  ldd "$plugin" | grep -q "libtexmill\.so\.0 => $prefix/" ||
+    fail "the $qt image plug-in does not find the installed libtexmill: $(ldd "$plugin" | grep texmill)"
+done
 release="$(sed -n 's/^set(TEXMILL_RELEASE \(.*\))$/\1/p' "$(dirname "$0")/../../CMakeLists.txt")"
 [ "$("$prefix/bin/texmill" --version)" = "texmill $release" ] ||
   fail "bin/texmill --version does not print the release $release"
