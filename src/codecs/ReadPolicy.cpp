@@ -23,6 +23,14 @@ struct Row {
 //   one is described by its header (the DX10 extension, BC4/BC5 codes, plain
 //   pixels by their masks), with its whole 32-bit sides, its cube maps,
 //   volumes and arrays refused by name.
+// - EveryLevel: every level of every kind the viewer reads, for the
+//   programs that show or write more than the first level. A file keeps the
+//   sides and the format the viewer gives it (the low 16 bits of a PTX or
+//   DXT-coded side, the classified DXT code, no magic needed), so level 0
+//   is the image the window shows; walking on to the next levels needs what
+//   copying needs: a count within the full chain (0 means one level) and
+//   each PTX record's payload size equal to its level's. Nothing is asked
+//   about whether the blocks could be copied: that is BlockCopy's question.
 // - Copy: every level, for copying blocks between the containers. Sides
 //   come from the whole 32-bit fields and must be 1 to 2048; a count of 0
 //   means one level and one above the full chain for the sides is refused;
@@ -35,7 +43,7 @@ struct Row {
 //   them and walks the levels itself, taking the low 16 bits of the sides
 //   once it has named the rest. Read through ReadTextureLevels, it reads the
 //   header alone.
-constexpr std::array<Row, 3> kPolicies = {{
+constexpr std::array<Row, 4> kPolicies = {{
     {ReadPolicy::Viewer,
      {.wording = Wording::OneImage,
       .sides = SideRule::Low16Bits,
@@ -44,6 +52,16 @@ constexpr std::array<Row, 3> kPolicies = {{
       .levels = LevelsRead::First,
       .recordWithHeader = true,
       .recordSizeChecked = false,
+      .magicRequired = false,
+      .ddsFormats = DdsFormatRule::Classified}},
+    {ReadPolicy::EveryLevel,
+     {.wording = Wording::EachLevel,
+      .sides = SideRule::Low16Bits,
+      .describedSides = SideRule::WholeField,
+      .count = CountRule::ChainChecked,
+      .levels = LevelsRead::Counted,
+      .recordWithHeader = false,
+      .recordSizeChecked = true,
       .magicRequired = false,
       .ddsFormats = DdsFormatRule::Classified}},
     {ReadPolicy::Copy,

@@ -6,7 +6,7 @@
 
 namespace texmill {
 
-enum class ReadPolicy { Viewer, Copy, Strict };
+enum class ReadPolicy { Viewer, EveryLevel, Copy, Strict };
 
 // How refusals speak of the data read.
 enum class Wording {

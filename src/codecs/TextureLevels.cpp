@@ -107,15 +107,15 @@ void takeLevelCount(TextureLevels& read, const ReadRules& rules, std::uint32_t a
     }
 }
 
-std::span<std::uint8_t> reserve(const TextureLevels& read, std::span<std::uint8_t> out) {
+std::span<std::uint8_t> reserve(const TextureLevels& read, LevelSpace& out) {
     std::size_t total = 0;
     for (int level = 0; level < read.levels; ++level) {
         total += read.levelBytes(level);
     }
-    if (total > out.size()) {
+    if (total > out.limit()) {
         throw DecodeError(Refusal::TooBig, "The file's " + std::to_string(read.levels) +
                                                " levels need " + ByteCount(total) +
-                                               ", more than the " + ByteCount(out.size()) +
+                                               ", more than the " + ByteCount(out.limit()) +
                                                " of work space.");
     }
     return out.first(total);
@@ -135,10 +135,9 @@ void readPlain(ByteSource& file, const std::string& what, std::span<std::uint8_t
 
 // A packed stream of `packedSize` bytes unpacked into exactly `level`.
 void readPacked(ByteSource& file, const ReadRules& rules, const Naming& naming, int index,
-                std::int32_t packedSize, std::span<std::uint8_t> level,
-                std::span<std::uint8_t> packedWork) {
+                std::int32_t packedSize, std::span<std::uint8_t> level, LevelSpace& packedWork) {
     const std::uint64_t rest = file.remaining();
-    if (packedSize < 0 || static_cast<std::uint64_t>(packedSize) > packedWork.size() ||
+    if (packedSize < 0 || static_cast<std::uint64_t>(packedSize) > packedWork.limit() ||
         static_cast<std::uint64_t>(packedSize) > rest) {
         throw DecodeError(Refusal::BadPackedSize,
                           "The file gives an impossible size of " + std::to_string(packedSize) +
@@ -337,6 +336,14 @@ TextureLevels ddsHeader(ByteSource& file, const ReadRules& rules,
 
 }  // namespace
 
+std::span<std::uint8_t> LevelSpace::first(std::size_t bytes) {
+    if (grown_ == nullptr) {
+        return fixed_.first(bytes);
+    }
+    grown_->resize(bytes);
+    return *grown_;
+}
+
 std::size_t TextureLevels::levelBytes(int index) const {
     return StoredLevelBytes(format, masks, LevelSide(width, index), LevelSide(height, index));
 }
@@ -355,7 +362,7 @@ TextureLevels ReadPtxLevels(ByteSource& file, ReadPolicy policy, LevelBuffers bu
     TextureLevels read = ptxHeader(file, rules, head);
     const Naming naming{rules.wording, read};
     const auto bytes = reserve(read, buffers.out);
-    const LevelWalk walk = WalkPtxLevels(file, chainOf(read), buffers.packedWork.size());
+    const LevelWalk walk = WalkPtxLevels(file, chainOf(read), buffers.packedWork.limit());
     std::size_t offset = 0;
     for (int index = 0; index < read.levels; ++index) {
         // The walk stops at a level only for a fault that refuses it below.
@@ -364,6 +371,9 @@ TextureLevels ReadPtxLevels(ByteSource& file, ReadPolicy policy, LevelBuffers bu
         const auto size = static_cast<std::size_t>(span.size);
         const auto level = bytes.subspan(offset, size);
         file.seek(span.dataAt);
+        if (index == 0) {
+            read.packedSize = span.record.packedSize;
+        }
         if (span.record.packedSize != 0) {
             readPacked(file, rules, naming, index, span.record.packedSize, level,
                        buffers.packedWork);
@@ -377,7 +387,7 @@ TextureLevels ReadPtxLevels(ByteSource& file, ReadPolicy policy, LevelBuffers bu
 }
 
 TextureLevels ReadDdsLevels(ByteSource& file, ReadPolicy policy,
-                            std::optional<PixelFormat> classified, std::span<std::uint8_t> out) {
+                            std::optional<PixelFormat> classified, LevelSpace out) {
     const ReadRules& rules = RulesOf(policy);
     TextureLevels read = ddsHeader(file, rules, classified);
     const auto bytes = reserve(read, out);

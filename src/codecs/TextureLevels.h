@@ -10,10 +10,12 @@
 // half-done work behind.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "codecs/ReadPolicy.h"
 #include "codecs/formats/DdsHeader.h"
@@ -38,12 +40,13 @@ struct TextureLevels {
     int height = 0;
     // The header's level or mip-map count as the policy reads it.
     int statedLevels = 0;
-    // The levels read: 1 under Viewer, the chain under Copy, none under
+    // The levels read: 1 under Viewer, the chain under EveryLevel and Copy, none under
     // Strict.
     int levels = 0;
     // As written in a PTX header; black for DDS files.
     FadeColour fade;
-    // The first level's packed size in a PTX file; 0 when stored plain.
+    // The first level's packed size in a PTX file; 0 when stored plain (or
+    // when no level was read).
     std::int32_t packedSize = 0;
     // Every level read, unpacked, largest first, back to back.
     std::span<const std::uint8_t> bytes;
@@ -53,15 +56,42 @@ struct TextureLevels {
     std::size_t levelBytes(int level) const;
 };
 
+// A buffer a reading fills: a fixed span, whose size is its limit, or a
+// vector the reading sizes to what the file needs, up to a limit. A file a
+// fixed buffer refuses as too big is refused by a grown one of the same
+// limit, in the same words, so sizing memory to the file changes no
+// outcome.
+class LevelSpace {
+public:
+    LevelSpace() = default;
+    LevelSpace(std::span<std::uint8_t> fixed) : fixed_(fixed), limit_(fixed.size()) {}
+    // Anything that is a span of bytes: a vector, an array, a buffer's span.
+    template <typename Bytes>
+    requires std::convertible_to<Bytes&&, std::span<std::uint8_t>> LevelSpace(Bytes&& fixed)
+        : LevelSpace(std::span<std::uint8_t>(fixed)) {}
+    LevelSpace(std::vector<std::uint8_t>& grown, std::size_t limit)
+        : grown_(&grown), limit_(limit) {}
+
+    std::size_t limit() const { return limit_; }
+    // The first `bytes` (at most the limit); a grown vector takes that size,
+    // which moves what an earlier call returned.
+    std::span<std::uint8_t> first(std::size_t bytes);
+
+private:
+    std::span<std::uint8_t> fixed_;
+    std::vector<std::uint8_t>* grown_ = nullptr;
+    std::size_t limit_ = 0;
+};
+
 // Where the levels go: `out` takes them unpacked, `packedWork` one packed
-// PTX stream at a time (its size is the largest stream taken).
+// PTX stream at a time (its limit is the largest stream taken).
 struct LevelBuffers {
-    std::span<std::uint8_t> out;
-    std::span<std::uint8_t> packedWork;
+    LevelSpace out;
+    LevelSpace packedWork;
 };
 
 // Both read from the file's current position, which the caller sets to 0,
-// under Viewer or Copy. The programs reach them through ReadTextureLevels,
+// under Viewer, EveryLevel or Copy. The programs reach them through ReadTextureLevels,
 // below, which classifies the file first; only the container readers of
 // Zentra_PTX_Decode.h and the PTX fuzz target call them directly.
 TextureLevels ReadPtxLevels(ByteSource& file, ReadPolicy policy, LevelBuffers buffers);
@@ -69,7 +99,7 @@ TextureLevels ReadPtxLevels(ByteSource& file, ReadPolicy policy, LevelBuffers bu
 // the DXT codes, or nullopt for a file the header describes; it is used
 // where the policy's DDS formats are DdsFormatRule::Classified.
 TextureLevels ReadDdsLevels(ByteSource& file, ReadPolicy policy,
-                            std::optional<PixelFormat> classified, std::span<std::uint8_t> out);
+                            std::optional<PixelFormat> classified, LevelSpace out);
 
 // A DDS file's preamble under the strict policy.
 struct DdsDescription {

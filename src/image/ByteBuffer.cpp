@@ -6,8 +6,7 @@
 
 namespace texmill {
 
-ByteBuffer::ByteBuffer(std::size_t size)
-    : size_(size), bytes_(std::make_unique<std::uint8_t[]>(size)) {}
+ByteBuffer::ByteBuffer(std::size_t size) : size_(size), bytes_(AllocateZeroed(size)) {}
 
 void ByteBuffer::check(std::size_t position, std::size_t count) const {
     if (position > size_ || count > size_ - position) {

@@ -1,11 +1,13 @@
-// A fixed work buffer allocated once for the run. Every access names the
+// A fixed work buffer allocated once for the run (its pages committed as
+// they are first used, ZeroedBytes.h). Every access names the
 // range it needs and is checked against the buffer's size.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
+
+#include "image/ZeroedBytes.h"
 
 namespace texmill {
 
@@ -26,7 +28,7 @@ private:
     void check(std::size_t position, std::size_t count) const;
 
     std::size_t size_;
-    std::unique_ptr<std::uint8_t[]> bytes_;
+    ZeroedBytes bytes_;
 };
 
 }  // namespace texmill

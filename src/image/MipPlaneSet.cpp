@@ -11,7 +11,7 @@ constexpr std::size_t kPlaneBytes =
     static_cast<std::size_t>(MipPlaneSet::kSide) * MipPlaneSet::kSide;
 }
 
-MipPlaneSet::MipPlaneSet() : bytes_(std::make_unique<std::uint8_t[]>(kPlaneBytes * kPlanes)) {}
+MipPlaneSet::MipPlaneSet() : bytes_(AllocateZeroed(kPlaneBytes * kPlanes)) {}
 
 std::span<std::uint8_t> MipPlaneSet::row(int channel, int row, int column, int count) {
     if (channel < 0 || channel >= kPlanes || row < 1 || row > kSide || column < 1 ||

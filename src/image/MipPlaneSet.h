@@ -4,8 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
+
+#include "image/ZeroedBytes.h"
 
 namespace texmill {
 
@@ -23,7 +24,7 @@ public:
     std::span<std::uint8_t> row(int channel, int row, int column, int count);
 
 private:
-    std::unique_ptr<std::uint8_t[]> bytes_;
+    ZeroedBytes bytes_;
 };
 
 }  // namespace texmill

@@ -6,7 +6,8 @@ whole-texture floor), codecs/check (the strict check, on the whole-texture
 floor), then the Qt floors workspace, interchange, ui and app. The
 compressor (nvdxt) sits on the codecs, with its colour fits (nvdxt/colour)
 between the two, seen by no other room; the command-line tool on every
-floor but the window's. An include the table does not know fails too, so a
+floor but the window's; libtexmill, the C library, on the Qt-free floors
+and the compressor. An include the table does not know fails too, so a
 new room has to be placed here before it is used."""
 
 import re
@@ -31,9 +32,13 @@ BELOW = {
     "ui": CODECS | {"nvdxt", "workspace", "interchange"},
     "app": CODECS | {"nvdxt", "workspace", "interchange", "ui"},
     "cli": CODECS | {"nvdxt", "workspace", "interchange", "app"},
+    "libtexmill": CODECS | {"nvdxt"},
 }
+# Include paths that name a room by another name: the library's public
+# header is included as <texmill/texmill.h>, as its users include it.
+ALIASES = {"texmill": "libtexmill"}
 # Rooms whose code must build without Qt.
-QT_FREE = CODECS | {"nvdxt/colour", "nvdxt"}
+QT_FREE = CODECS | {"nvdxt/colour", "nvdxt", "libtexmill"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
@@ -41,6 +46,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 def room_of_header(path):
     """The room an include path names: its longest known folder prefix."""
     parts = path.split("/")
+    if len(parts) > 1 and parts[0] in ALIASES:
+        return ALIASES[parts[0]]
     for length in (2, 1):
         prefix = "/".join(parts[:length])
         if len(parts) > length and prefix in BELOW:
@@ -62,7 +69,7 @@ def room_of_file(relative):
 def main():
     faults = []
     files = 0
-    for top in ("src", "cli", "tools"):
+    for top in ("src", "cli", "tools", "libtexmill"):
         for path in sorted((ROOT / top).rglob("*")):
             if path.suffix not in (".h", ".cpp"):
                 continue

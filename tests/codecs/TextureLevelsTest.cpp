@@ -1,8 +1,9 @@
-// One walk, three policies: the same bytes read as the viewer reads them
+// One walk, four policies: the same bytes read as the viewer reads them
 // (first level, low 16 bits of the sides, the count kept for display), as a
 // block copy reads them (every level, whole fields, counts and records
-// checked, only formats it can write again), and as the check describes
-// them (the header alone, nothing judged).
+// checked, only formats it can write again), as the check describes them
+// (the header alone, nothing judged), and level by level as the viewer
+// would (its sides and formats, the copy's count and record checks).
 #include "codecs/TextureLevels.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,7 @@ TEST(TextureLevels, EachPolicyReadsTheSameBytesItsOwnWay) {
         Expected viewer;
         Expected copy;
         Expected strict;
+        Expected every;
     };
     // 8 x 8 DXT5: 64 + 16 bytes for its first two levels.
     const Bytes twoLevels(80, 0x11);
@@ -75,65 +77,78 @@ TEST(TextureLevels, EachPolicyReadsTheSameBytesItsOwnWay) {
          test::BuildDds({8, 8, 2, "DXT5"}, twoLevels),
          {8, 2, 1},
          {8, 2, 2},
-         {8, 2, 0}},
+         {8, 2, 0},
+         {8, 2, 2}},
         {"mip count 0",
          test::BuildDds({8, 8, 0, "DXT5"}, twoLevels),
          {8, 0, 1},
          {8, 0, 1},
-         {8, 0, 0}},
+         {8, 0, 0},
+         {8, 0, 1}},
         {"mip count 258: the viewer sees its low byte",
          test::BuildDds({8, 8, 258, "DXT5"}, twoLevels),
          {8, 2, 1},
          {0, 0, 0, Refusal::Damaged},
-         {8, 258, 0}},
+         {8, 258, 0},
+         {0, 0, 0, Refusal::Damaged}},
         {"width 65544: the viewer sees 8",
          test::BuildDds({65536 + 8, 8, 1, "DXT5"}, twoLevels),
          {8, 1, 1},
          {0, 0, 0, Refusal::TooBig},
-         {8, 1, 0}},
+         {8, 1, 0},
+         {8, 1, 1}},
         {"DX10 width 65544: a described file's whole field counts for the viewer",
          test::BuildDds(wideDx10, twoLevels),
          {0, 0, 0, Refusal::TooBig},
          {0, 0, 0, Refusal::TooBig},
-         {8, 2, 0}},
+         {8, 2, 0},
+         {0, 0, 0, Refusal::TooBig}},
         {"DX10 5000 x 0: a copy names the big side first",
          test::BuildDds(wideAndEmptyDx10, twoLevels),
          {0, 0, 0, Refusal::ZeroSide},
          {0, 0, 0, Refusal::TooBig},
+         {0, 0, 0, Refusal::ZeroSide},
          {0, 0, 0, Refusal::ZeroSide}},
         {"no magic: only a copy needs it",
          noMagic,
          {8, 1, 1, std::nullopt, PixelFormat::Dxt1},
          {0, 0, 0, Refusal::UnsupportedKind},
-         {8, 1, 0, std::nullopt, PixelFormat::Dxt1}},
+         {8, 1, 0, std::nullopt, PixelFormat::Dxt1},
+         {8, 1, 1, std::nullopt, PixelFormat::Dxt1}},
         {"a PTX record that disagrees with its level",
          test::BuildPtx({1, 32, 8, 8, 1, {}, 0, 99}, Bytes(64, 0)),
          {8, 1, 1},
          {0, 0, 0, Refusal::Damaged},
-         {8, 1, 0}},
+         {8, 1, 0},
+         {0, 0, 0, Refusal::Damaged}},
         {"a PTX cut inside its first record: the viewer reads it with the header",
          cutRecord,
          {0, 0, 0, Refusal::HeaderTruncated},
          {0, 0, 0, Refusal::PayloadTruncated},
-         {8, 1, 0}},
+         {8, 1, 0},
+         {0, 0, 0, Refusal::PayloadTruncated}},
         {"DX10 BC3: all read it, from after the extension",
          test::BuildDds(dx10(77), twoLevels),
          {8, 2, 1},
          {8, 2, 2},
-         {8, 2, 0}},
+         {8, 2, 0},
+         {8, 2, 2}},
         {"DX10 BC7: the viewer describes it, a copy refuses it",
          test::BuildDds(dx10(98), twoLevels),
          {8, 2, 1, std::nullopt, PixelFormat::Bc7},
          {0, 0, 0, Refusal::UnsupportedKind},
-         {8, 2, 0, std::nullopt, PixelFormat::Bc7}},
+         {8, 2, 0, std::nullopt, PixelFormat::Bc7},
+         {8, 2, 2, std::nullopt, PixelFormat::Bc7}},
         {"masked pixels: read, not copied",
          test::BuildDds({8, 8, 1, std::string(4, '\0'), 0x40, 16, {0xF800, 0x7E0, 0x1F, 0}},
                         Bytes(128, 0)),
          {8, 1, 1, std::nullopt, PixelFormat::Masked},
          {0, 0, 0, Refusal::UnsupportedKind},
-         {8, 1, 0, std::nullopt, PixelFormat::Masked}},
+         {8, 1, 0, std::nullopt, PixelFormat::Masked},
+         {8, 1, 1, std::nullopt, PixelFormat::Masked}},
         {"a DX10 cube map: refused by name every way",
          test::BuildDds(dx10(77, {77, 3, 4, 1}), twoLevels),
+         {0, 0, 0, Refusal::UnsupportedKind},
          {0, 0, 0, Refusal::UnsupportedKind},
          {0, 0, 0, Refusal::UnsupportedKind},
          {0, 0, 0, Refusal::UnsupportedKind}},
@@ -141,7 +156,8 @@ TEST(TextureLevels, EachPolicyReadsTheSameBytesItsOwnWay) {
          test::BuildPtx({1, 32, 8, 8, 2, {}, 0, std::nullopt}, Bytes(64, 0)),
          {8, 2, 1},
          {0, 0, 0, Refusal::PayloadTruncated},
-         {8, 2, 0}},
+         {8, 2, 0},
+         {0, 0, 0, Refusal::PayloadTruncated}},
     };
     for (const auto& c : cases) {
         const auto check = [&](ReadPolicy policy, const Expected& want, const char* label) {
@@ -157,6 +173,7 @@ TEST(TextureLevels, EachPolicyReadsTheSameBytesItsOwnWay) {
         check(ReadPolicy::Viewer, c.viewer, "viewer");
         check(ReadPolicy::Copy, c.copy, "copy");
         check(ReadPolicy::Strict, c.strict, "strict");
+        check(ReadPolicy::EveryLevel, c.every, "every level");
     }
 }
 

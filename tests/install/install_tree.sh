@@ -3,7 +3,8 @@
 # tree: the viewer with its compressor beside it in lib/texmill and its user
 # guide where it looks, the command-line tool, the manual pages, and the
 # desktop files (desktop entry, icon, MIME type, thumbnailer), each run or
-# validated by the tools a desktop uses.
+# validated by the tools a desktop uses; and libtexmill with its header and
+# pkg-config file, found through pkg-config and linked by a C program.
 #   install_tree.sh BUILD_DIR WORK_DIR
 set -euo pipefail
 build="$1"
@@ -30,11 +31,20 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {
 # Exactly these files, so a test or benchmark that starts installing itself
 # is noticed; a manual page for every page in packaging/man.
 pages="$(cd "$(dirname "$0")/../../packaging/man" && ls -- *.1 | sed 's|^|share/man/man1/|; s|$|.gz|')"
+# The library's files lie in the build's library folder, named by the
+# release's numbers.
+libdir="$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")"
+numbers="$(sed -n 's/^set(TEXMILL_RELEASE \([0-9.]*\).*$/\1/p' "$(dirname "$0")/../../CMakeLists.txt")"
 # The image plug-ins go where Debian's Qt 5 and Qt 6 look, below the prefix.
 multiarch="$(g++ -print-multiarch)"
 expected="$(LC_ALL=C sort <<EOF
 bin/texmill
 bin/texmill-cli
+include/texmill/texmill.h
+$libdir/libtexmill.so
+$libdir/libtexmill.so.0
+$libdir/libtexmill.so.$numbers
+$libdir/pkgconfig/texmill.pc
 lib/$multiarch/qt5/plugins/imageformats/libtexmill-imageformat.so
 lib/$multiarch/qt6/plugins/imageformats/libtexmill-imageformat.so
 lib/texmill/nvdxt.exe
@@ -159,4 +169,32 @@ image = image.convert("RGBA")
 assert image.getpixel((10, 30)) == (255, 0, 0, 255), image.getpixel((10, 30))
 assert image.getpixel((120, 30)) == (0, 0, 255, 64), image.getpixel((120, 30))
 PY
+# A C program finds the library through pkg-config alone, links it and
+# reads the texture; the library pulls in no Qt.
+for tool in pkg-config:pkgconf cc:gcc; do
+  command -v "${tool%%:*}" >/dev/null || fail "${tool%%:*} is missing (package ${tool##*:})"
+done
+cat >"$work/reader.c" <<'C'
+#include <stdio.h>
+#include <texmill/texmill.h>
+int main(int argc, char** argv) {
+    texmill_texture* texture;
+    texmill_info info;
+    texmill_error error;
+    if (argc < 2 || texmill_open_file(argv[1], &texture, &error) != TEXMILL_OK) return 1;
+    texmill_get_info(texture, &info);
+    printf("%s %dx%d %s\n", texmill_version(), info.width, info.height, info.format_label);
+    texmill_close(texture);
+    return 0;
+}
+C
+export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
+# shellcheck disable=SC2046 # pkg-config's words are separate arguments
+cc -o "$work/reader" "$work/reader.c" $(pkg-config --cflags --libs texmill) ||
+  fail "a C program does not build with pkg-config's flags for texmill"
+[ "$(LD_LIBRARY_PATH="$prefix/$libdir" "$work/reader" "$work/Card.PTX")" = \
+  "$release 256x128 Uncompressed" ] || fail "the installed library does not read Card.PTX"
+if readelf -d "$prefix/$libdir/libtexmill.so.0" | grep -q 'NEEDED.*Qt'; then
+  fail "libtexmill links Qt"
+fi
 echo "install_tree: the installed tree is complete"

@@ -17,11 +17,17 @@ void CopyBgraLevel(std::span<const std::uint8_t> payload, int width, int height,
     const std::uint8_t* from = payload.data();
     for (int y = 1; y <= height; ++y, from += rowBytes) {
         std::uint8_t* to = grid.cells(y, 1, width).data();
+        // Each cell is read whole before it is written, so the payload may
+        // be the grid's own memory, turned in place.
         for (std::size_t i = 0; i < rowBytes; i += 4) {
-            to[i] = from[i + 2];
-            to[i + 1] = from[i + 1];
-            to[i + 2] = from[i];
-            to[i + 3] = from[i + 3];
+            const std::uint8_t blue = from[i];
+            const std::uint8_t green = from[i + 1];
+            const std::uint8_t red = from[i + 2];
+            const std::uint8_t alpha = from[i + 3];
+            to[i] = red;
+            to[i + 1] = green;
+            to[i + 2] = blue;
+            to[i + 3] = alpha;
         }
     }
 }

@@ -13,10 +13,22 @@
 
 namespace texmill {
 
+// How DXT1, DXT3 and DXT5 blocks become pixels; every other format reads
+// the same either way.
+enum class BlockReading {
+    // Texmill's own arithmetic (BlockDecoding.h): what the window shows and
+    // the programs write.
+    Texmill,
+    // The standard arithmetic of StandardBlocks.h, for callers that want the
+    // pixels other tools see. Its DXT1 blocks write all four bytes.
+    Standard,
+};
+
 // `masks` describe PixelFormat::Masked pixels and are not used otherwise.
 // Throws CommandError when the payload does not cover the level or a side
 // lies outside the grid.
 void DecodeLevel(std::span<const std::uint8_t> payload, PixelFormat format, const PixelMasks& masks,
-                 int width, int height, CellGrid& grid);
+                 int width, int height, CellGrid& grid,
+                 BlockReading reading = BlockReading::Texmill);
 
 }  // namespace texmill
