@@ -16,9 +16,10 @@ case "$action" in
     ;;
 esac
 
-# dpkg-dev: dpkg-shlibdeps, with which scripts/package.sh finds the package's
-# dependencies; qtbase5-dev: the image plug-in is built for Qt 5 programs too.
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev qtbase5-dev qt6-image-formats-plugins libgtest-dev libbenchmark-dev libsquish-dev libstb-dev
+# libpng-dev: the benchmark that sets libtexmill beside libpng. dpkg-dev:
+# dpkg-shlibdeps, with which scripts/package.sh finds the package's
+# dependencies. qtbase5-dev: the image plug-in is built for Qt 5 programs too.
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev qtbase5-dev qt6-image-formats-plugins libgtest-dev libbenchmark-dev libsquish-dev libstb-dev libpng-dev
   fonts-dejavu-core fonts-dejavu-extra dpkg-dev)
 if [ "$action" = test ]; then
   # The smoke test drives the real program on an X server and checks a

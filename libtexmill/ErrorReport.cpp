@@ -50,7 +50,7 @@ texmill_status ReportFailure(std::exception_ptr failure, const std::string& path
     } catch (const ArgumentError& wrong) {
         return Report(TEXMILL_ERROR_ARGUMENT, wrong.what(), error);
     } catch (const WriteError& failed) {
-        return Report(TEXMILL_ERROR_WRITE, afterPath(path, failed.what()), error);
+        return Report(TEXMILL_ERROR_WRITE, failed.what(), error);
     } catch (const std::bad_alloc&) {
         return Report(TEXMILL_ERROR_MEMORY, "Out of memory", error);
     } catch (const std::exception& other) {

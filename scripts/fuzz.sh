@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one libFuzzer target of the readers for a given time.
-#   scripts/fuzz.sh fuzz_ptx|fuzz_dds|fuzz_tga|fuzz_bmp SECONDS
+#   scripts/fuzz.sh fuzz_ptx|fuzz_dds|fuzz_tga|fuzz_bmp|fuzz_check|fuzz_library SECONDS
 # Installs clang and its fuzzer runtime when missing, builds the fuzz tree in
 # build-fuzz, seeds the run from the test corpus and the regression folder,
 # and copies every crash, timeout or out-of-memory input into
@@ -8,19 +8,22 @@
 set -euo pipefail
 
 if [ $# -ne 2 ]; then
-    echo "usage: $0 fuzz_ptx|fuzz_dds|fuzz_tga|fuzz_bmp SECONDS" >&2
+    echo "usage: $0 fuzz_ptx|fuzz_dds|fuzz_tga|fuzz_bmp|fuzz_check|fuzz_library SECONDS" >&2
     exit 2
 fi
 target=$1
 seconds=$2
-# Inputs may grow to a few hundred 4x4 blocks, or the largest seed.
+# Inputs may grow to a few hundred 4x4 blocks, or the largest seed. The
+# library's target takes PTX and DDS seeds alike; its findings are kept in
+# a folder of its own.
 case "$target" in
-    fuzz_ptx) kind=ptx; max_len=65536 ;;
-    fuzz_dds) kind=dds; max_len=262144 ;;
-    fuzz_tga) kind=tga; max_len=65536 ;;
-    fuzz_bmp) kind=bmp; max_len=65536 ;;
-    fuzz_check) kind=ptx; max_len=65536 ;;
-    *) echo "unknown target '$target' (fuzz_ptx, fuzz_dds, fuzz_tga or fuzz_bmp)" >&2; exit 2 ;;
+    fuzz_ptx) kind=ptx; seeds=(ptx); max_len=65536 ;;
+    fuzz_dds) kind=dds; seeds=(dds); max_len=262144 ;;
+    fuzz_tga) kind=tga; seeds=(tga); max_len=65536 ;;
+    fuzz_bmp) kind=bmp; seeds=(bmp); max_len=65536 ;;
+    fuzz_check) kind=ptx; seeds=(ptx); max_len=65536 ;;
+    fuzz_library) kind=library; seeds=(ptx dds); max_len=262144 ;;
+    *) echo "unknown target '$target' (fuzz_ptx, fuzz_dds, fuzz_tga, fuzz_bmp, fuzz_check or fuzz_library)" >&2; exit 2 ;;
 esac
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -49,11 +52,13 @@ mkdir -p "$build"
 run=$build/run-$target
 mkdir -p "$run/corpus" "$run/artifacts"
 # Flattened names keep files of the same name in different folders apart.
-while IFS= read -r -d '' seed; do
-    relative=${seed#"$root"/}
-    cp -f "$seed" "$run/corpus/${relative//\//_}"
-done < <(find "$root/tests/corpus/$kind" "$root/tests/fuzz-regressions/$kind" -type f \
-             -iname "*.$kind" -print0)
+for seed_kind in "${seeds[@]}"; do
+    while IFS= read -r -d '' seed; do
+        relative=${seed#"$root"/}
+        cp -f "$seed" "$run/corpus/${relative//\//_}"
+    done < <(find "$root/tests/corpus/$seed_kind" "$root/tests/fuzz-regressions/$seed_kind" \
+                 -type f -iname "*.$seed_kind" -print0)
+done
 
 status=0
 "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
@@ -63,6 +68,7 @@ found=0
 for artifact in "$run"/artifacts/crash-* "$run"/artifacts/timeout-* "$run"/artifacts/oom-* \
                 "$run"/artifacts/leak-*; do
     [ -e "$artifact" ] || continue
+    mkdir -p "$root/tests/fuzz-regressions/$kind"
     cp -f "$artifact" "$root/tests/fuzz-regressions/$kind/$(basename "$artifact").$kind"
     echo "finding kept as tests/fuzz-regressions/$kind/$(basename "$artifact").$kind"
     found=1

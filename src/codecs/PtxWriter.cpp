@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "codecs/formats/PtxHeader.h"
 #include "image/ImageSides.h"
@@ -131,6 +132,31 @@ void WriteUncompressedPTX(ImageStore& store, const PtxWriteSettings& settings, B
         level = {half(previous.width), half(previous.height)};
         writeRecord(level, sink);
         buildNextLevel(store.MipPlanes, previous, level, out, sink);
+    }
+}
+
+void WriteUncompressedPtxLevels(std::span<const RgbaRows> levels, bool hasAlpha,
+                                const FadeColour& fade, ByteSink& sink) {
+    if (levels.empty()) {
+        throw CommandError("There is no image to save.");
+    }
+    WritePtxHeader(ptx::kUncompressed, hasAlpha, levels.front().width, levels.front().height,
+                   static_cast<int>(levels.size()), fade, sink);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(levels.front().width) * 4);
+    for (const RgbaRows& level : levels) {
+        writeRecord({level.width, level.height}, sink);
+        const auto count = static_cast<std::size_t>(level.width);
+        for (int r = 0; r < level.height; ++r) {
+            const std::uint8_t* cell = level.rgba + level.stride * static_cast<std::size_t>(r);
+            for (std::size_t c = 0; c < count; ++c, cell += 4) {
+                std::uint8_t* pixel = &out[c * 4];
+                pixel[0] = cell[CellGrid::kBlue];
+                pixel[1] = cell[CellGrid::kGreen];
+                pixel[2] = cell[CellGrid::kRed];
+                pixel[3] = hasAlpha ? cell[CellGrid::kAlpha] : 0;
+            }
+            sink.write(std::span(out).first(count * 4));
+        }
     }
 }
 

@@ -5,7 +5,9 @@
 // without alpha the alpha plane holds 0 throughout. Nothing is packed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "image/FadeColour.h"
 #include "image/ImageStore.h"
@@ -32,5 +34,20 @@ std::uint64_t UncompressedPtxSize(int width, int height, int levels);
 // Writes the store's image; changes nothing in the store but its mip
 // planes. Throws CommandError when there is no image.
 void WriteUncompressedPTX(ImageStore& store, const PtxWriteSettings& settings, ByteSink& sink);
+
+// One level given whole: R, G, B, A rows, top first, `stride` bytes apart.
+struct RgbaRows {
+    const std::uint8_t* rgba = nullptr;
+    int width = 0;
+    int height = 0;
+    std::size_t stride = 0;
+};
+
+// Writes levels the caller made (largest first, each half the one before,
+// which the caller has checked) as WriteUncompressedPTX writes the levels
+// it builds: the same header and records, pixels as B, G, R, A, alpha 0
+// throughout without alpha.
+void WriteUncompressedPtxLevels(std::span<const RgbaRows> levels, bool hasAlpha,
+                                const FadeColour& fade, ByteSink& sink);
 
 }  // namespace texmill

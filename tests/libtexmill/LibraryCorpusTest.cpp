@@ -2,7 +2,8 @@
 // PTX and DDS file the program describes opens with the same facts and its
 // first level decodes to the pixels `texmill-cli convert` writes; every file
 // it refuses ends in an error status carrying the same message. Every other
-// level the library calls readable decodes in both readings.
+// level the library calls readable decodes in both readings, and so does
+// every level of every PTX, DDS and library fuzz regression that opens.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -142,6 +143,35 @@ TEST(LibraryCorpus, BytesOpenAsTheFileDoes) {
         texmill_close(fromFile);
         texmill_close(fromMemory);
     }
+}
+
+TEST(LibraryCorpus, FuzzRegressionsOpenOrRefuse) {
+    int files = 0;
+    for (const char* folder : {"ptx", "dds", "library"}) {
+        const fs::path regressions = fs::path(TEXMILL_FUZZ_REGRESSIONS) / folder;
+        if (!fs::exists(regressions)) {
+            continue;
+        }
+        for (const auto& entry : fs::directory_iterator(regressions)) {
+            ++files;
+            SCOPED_TRACE(entry.path().string());
+            const auto bytes = test::ReadFileBytes(entry.path());
+            texmill_texture* texture = nullptr;
+            texmill_error error{};
+            if (texmill_open_memory(bytes.data(), bytes.size(), &texture, &error) != TEXMILL_OK) {
+                EXPECT_NE(std::string(error.message), "");
+                continue;
+            }
+            texmill_info info{};
+            texmill_get_info(texture, &info);
+            for (int level = 0; level < info.levels_readable; ++level) {
+                decoded(texture, level, TEXMILL_READING_TEXMILL);
+                decoded(texture, level, TEXMILL_READING_STANDARD);
+            }
+            texmill_close(texture);
+        }
+    }
+    EXPECT_GT(files, 0) << "no fuzz regressions in " << TEXMILL_FUZZ_REGRESSIONS;
 }
 
 }  // namespace

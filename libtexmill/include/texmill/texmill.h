@@ -1,10 +1,12 @@
 /* libtexmill: reading and writing the PTX textures of Zentra1 and Zentra2,
  * and reading DDS textures, from any program that can call C.
  *
- * One texture handle holds one file's bytes and what its header says; it
- * is read-only once opened, so several threads may decode levels of one
- * handle at once, and different handles never share state. Nothing here
- * keeps global state, prints, or exits.
+ * One texture handle holds what a file's header says and where its bytes
+ * are (a copy of memory, or the file's path, read again by each decode so
+ * that an open handle costs no more than its header); it is read-only once
+ * opened, so several threads may decode levels of one handle at once, and
+ * different handles never share state. Nothing here keeps global state,
+ * prints, or exits.
  *
  * Every call that can fail returns a texmill_status and, when given a
  * texmill_error, fills it with the status and the same message text
@@ -105,7 +107,9 @@ TEXMILL_API const char* texmill_version(void);
 
 /* Open a texture from a path (bytes as the system takes them) or from
  * memory (copied; the caller may free it on return). On failure *texture is
- * set to NULL. */
+ * set to NULL. A file is read whole when opened, to tell which levels read,
+ * and its levels are read from it again when decoded; a file changed in
+ * between fails to decode with TEXMILL_ERROR_IO. */
 TEXMILL_API texmill_status texmill_open_file(const char* path, texmill_texture** texture,
                                              texmill_error* error);
 TEXMILL_API texmill_status texmill_open_memory(const void* bytes, size_t size,
@@ -178,7 +182,9 @@ TEXMILL_API void texmill_write_options_init(texmill_write_options* options);
 
 /* Write a PTX file of `picture` to `path`, atomically: the file is either
  * the whole new texture or as it was. Sides texmill-cli convert refuses
- * for a .ptx output are refused with its message. */
+ * for a .ptx output are refused with its message. DXT5 keeps the alpha and
+ * DXT1 drops it; uncompressed, the file is 32-bit when a texel's alpha is
+ * below 255 and 24-bit otherwise (both read back as the same pixels). */
 TEXMILL_API texmill_status texmill_write_ptx(const char* path, const texmill_image* picture,
                                              const texmill_write_options* options,
                                              texmill_error* error);
