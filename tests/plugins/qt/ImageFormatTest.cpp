@@ -237,30 +237,29 @@ private slots:
 
     // A scaled read decodes the smallest level that covers the size: an
     // exact level size gives that level untouched, a size between two
-    // levels the larger one scaled down.
+    // levels the larger one scaled down. The file's level 1 is no average
+    // of its level 0 (its green differs), so scaling level 0 shows.
     void scaledReadsUseTheFittingLevel() {
-        const QString ptx = path(QStringLiteral("scaled.ptx"));
-        QImageWriter writer(ptx, "ptx");
-        QVERIFY2(writer.write(testPicture()), qPrintable(writer.errorString()));
+        const QString input =
+            QDir(QStringLiteral(TEXMILL_TESTS_DIR))
+                .filePath(QStringLiteral("corpus/ptx/valid/u32_16x8_3lv_fade10-20-30.ptx"));
+        QVERIFY(runCli({QStringLiteral("convert"), QStringLiteral("--all-levels"), input,
+                        path(QStringLiteral("fitting.png"))})
+                    .ok);
+        const QImage level1(path(QStringLiteral("fitting_1.png")));
+        QCOMPARE(level1.size(), QSize(8, 4));
 
-        QImageReader levels(ptx);
-        QCOMPARE(levels.imageCount(), 6);
-        QVERIFY(levels.jumpToImage(2));
-        const QImage level2 = levels.read();
-        QCOMPARE(level2.size(), QSize(16, 8));
-
-        QImageReader exact(ptx);
-        exact.setScaledSize(QSize(16, 8));
-        QCOMPARE(exact.size(), QSize(64, 32));
-        const QString difference = firstDifference(exact.read(), level2);
+        QImageReader exact(input);
+        exact.setScaledSize(QSize(8, 4));
+        QCOMPARE(exact.size(), QSize(16, 8));
+        const QString difference = firstDifference(exact.read(), level1);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
-        QImageReader between(ptx);
-        between.setScaledSize(QSize(12, 6));
-        const QImage scaled = between.read();
-        QCOMPARE(scaled.size(), QSize(12, 6));
+        QImageReader between(input);
+        between.setScaledSize(QSize(6, 3));
         const QString fromLevel = firstDifference(
-            scaled, level2.scaled(12, 6, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+            between.read(), level1.convertToFormat(QImage::Format_RGBA8888)
+                                .scaled(6, 3, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         QVERIFY2(fromLevel.isEmpty(), qPrintable(fromLevel));
     }
 
