@@ -1,6 +1,7 @@
 #include "TexmillImageHandler.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QVariant>
 #include <algorithm>
@@ -26,6 +27,28 @@ QString deviceName(const QIODevice* device) {
     const auto* file = qobject_cast<const QFile*>(device);
     return file != nullptr && !file->fileName().isEmpty() ? file->fileName()
                                                           : QStringLiteral("(stream)");
+}
+
+// A plain file read from its start, which the library can read by name:
+// it then reads what it needs where it lies, rather than a copy of the
+// whole file first (the copy cost a thumbnail of a large texture more
+// than its decoding).
+QString readablePath(const QIODevice* device) {
+    const auto* file = qobject_cast<const QFile*>(device);
+    if (file == nullptr || file->fileName().isEmpty() ||
+        file->fileName().startsWith(QLatin1Char(':')) || file->pos() != 0) {
+        return QString();
+    }
+    const QFileInfo info(file->fileName());
+    return info.isFile() ? info.absoluteFilePath() : QString();
+}
+
+// The library's messages name the file when it was read by name.
+void logFailure(const QIODevice* device, const QString& message) {
+    const QString name = deviceName(device);
+    qCWarning(texmillPluginLog).noquote() << (message.startsWith(name + QStringLiteral(": "))
+                                                  ? message
+                                                  : name + QStringLiteral(": ") + message);
 }
 
 }  // namespace
@@ -64,13 +87,19 @@ bool TexmillImageHandler::open() const {
         failure_ = QStringLiteral("The texture cannot be read: no readable device");
         return false;
     }
-    const QByteArray bytes = in->readAll();
     texmill_texture* texture = nullptr;
     texmill_error error{};
-    if (texmill_open_memory(bytes.constData(), static_cast<std::size_t>(bytes.size()), &texture,
-                            &error) != TEXMILL_OK) {
+    texmill_status status = TEXMILL_OK;
+    if (const QString path = readablePath(in); !path.isEmpty()) {
+        status = texmill_open_file(QFile::encodeName(path).constData(), &texture, &error);
+    } else {
+        const QByteArray bytes = in->readAll();
+        status = texmill_open_memory(bytes.constData(), static_cast<std::size_t>(bytes.size()),
+                                     &texture, &error);
+    }
+    if (status != TEXMILL_OK) {
         failure_ = QString::fromUtf8(error.message);
-        qCWarning(texmillPluginLog).noquote() << deviceName(in) + QStringLiteral(": ") + failure_;
+        logFailure(in, failure_);
         return false;
     }
     texture_.reset(texture);
@@ -104,8 +133,7 @@ bool TexmillImageHandler::read(QImage* image) {
         failure_ = QStringLiteral("Out of memory for a %1 x %2 image")
                        .arg(size.width())
                        .arg(size.height());
-        qCWarning(texmillPluginLog).noquote()
-            << deviceName(device()) + QStringLiteral(": ") + failure_;
+        logFailure(device(), failure_);
         return false;
     }
     texmill_error error{};
@@ -113,8 +141,7 @@ bool TexmillImageHandler::read(QImage* image) {
                              static_cast<std::size_t>(decoded.bytesPerLine()),
                              &error) != TEXMILL_OK) {
         failure_ = QString::fromUtf8(error.message);
-        qCWarning(texmillPluginLog).noquote()
-            << deviceName(device()) + QStringLiteral(": ") + failure_;
+        logFailure(device(), failure_);
         return false;
     }
     if (scaledSize_.isValid() && !scaledSize_.isEmpty() && scaledSize_ != size) {
@@ -127,8 +154,7 @@ bool TexmillImageHandler::read(QImage* image) {
 bool TexmillImageHandler::write(const QImage& image) {
     QString failure;
     if (!WritePtx(image, {subType_, quality_}, device(), &failure)) {
-        qCWarning(texmillPluginLog).noquote()
-            << deviceName(device()) + QStringLiteral(": ") + failure;
+        logFailure(device(), failure);
         return false;
     }
     return true;

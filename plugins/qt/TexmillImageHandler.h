@@ -1,8 +1,9 @@
 // The QImageIOHandler of PTX and DDS textures: one handler reads one file
 // through libtexmill, each mip level an image of its own (image 0 the
-// largest). The file's bytes are read once, on the first question that
-// needs them; the size, the level count and the pixel format come from the
-// header without decoding a pixel. A scaled read decodes the smallest level
+// largest). The texture is opened once, on the first question that needs
+// it: a plain file by its name, any other device from its bytes. The size,
+// the level count and the pixel format come from the header without
+// decoding a pixel. A scaled read decodes the smallest level
 // that still covers the size asked for and scales that, so a thumbnail of
 // a large texture costs a small level's decoding. Writing makes a PTX file
 // (PtxImageWriter).
@@ -44,8 +45,8 @@ private:
         void operator()(texmill_texture* texture) const { texmill_close(texture); }
     };
 
-    // Opens the texture from the device once; false when it is refused,
-    // with the reader's message kept for the Description option.
+    // Opens the texture once; false when it is refused, with the reader's
+    // message kept for the Description option.
     bool open() const;
     QSize levelSize(int level) const;
 

@@ -156,8 +156,7 @@ private slots:
             QVERIFY(reader.read().isNull());
             if (claimed) {
                 QCOMPARE(reader.error(), QImageReader::InvalidDataError);
-                QCOMPARE(input + QStringLiteral(": ") + reader.text(QStringLiteral("Error")),
-                         cli.stderrText);
+                QCOMPARE(reader.text(QStringLiteral("Error")), cli.stderrText);
             } else {
                 QCOMPARE(reader.error(), QImageReader::UnsupportedFormatError);
             }
@@ -207,6 +206,27 @@ private slots:
         QCOMPARE(buffer.pos(), qint64(0));
         QCOMPARE(reader.format(), QByteArray("ptx"));
         QCOMPARE(reader.read().size(), QSize(16, 16));
+    }
+
+    // From a device with no file name the reader's message names nothing,
+    // and is otherwise the command line's.
+    void aDamagedStreamSaysWhy() {
+        const QString input =
+            QDir(QStringLiteral(TEXMILL_TESTS_DIR))
+                .filePath(QStringLiteral("corpus/ptx/bad/packed_size_negative.ptx"));
+        const CliRun cli =
+            runCli({QStringLiteral("convert"), input, path(QStringLiteral("damaged.png"))});
+        QVERIFY(!cli.ok);
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QBuffer buffer;
+        buffer.setData(file.readAll());
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        QImageReader reader(&buffer);
+        QVERIFY(reader.canRead());
+        QVERIFY(reader.read().isNull());
+        QCOMPARE(input + QStringLiteral(": ") + reader.text(QStringLiteral("Error")),
+                 cli.stderrText);
     }
 
     void mipLevelsAreImages() {
