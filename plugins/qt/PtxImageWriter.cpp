@@ -65,7 +65,7 @@ QString replaceablePath(QIODevice* device) {
         return QString();
     }
     const QFileInfo info(file->fileName());
-    return info.isFile() && !info.isSymLink() ? info.absoluteFilePath() : QString();
+    return info.isFile() && !info.isSymLink() ? file->fileName() : QString();
 }
 
 bool writeToPath(const QString& path, const QImage& rgba, const texmill_write_options& options,

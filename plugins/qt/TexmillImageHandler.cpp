@@ -40,7 +40,7 @@ QString readablePath(const QIODevice* device) {
         return QString();
     }
     const QFileInfo info(file->fileName());
-    return info.isFile() ? info.absoluteFilePath() : QString();
+    return info.isFile() ? file->fileName() : QString();
 }
 
 // The library's messages name the file when it was read by name.
