@@ -55,7 +55,8 @@ bool looksLikeTexture(ByteSource& source) {
 }
 
 OpenedTexture describe(ByteSource& source) {
-    if (source.size() > 0 && !looksLikeTexture(source)) {
+    // An empty file is no texture either.
+    if (source.size() == 0 || !looksLikeTexture(source)) {
         try {
             SizedBuffers buffers;
             ReadTextureLevels(source, ReadPolicy::Viewer, buffers.under(ReadPolicy::Viewer));

@@ -46,12 +46,14 @@ std::vector<std::uint8_t> PictureLevels::decode(int level) {
     return rgba_;
 }
 
-ChainLevels::ChainLevels(ByteSource& file) : bytes_(largestChain()) {
-    std::vector<std::uint8_t> packedWork(ByteBuffer::kWorkspaceSize);
-    chain_ = ReadTextureLevels(file, ReadPolicy::Copy, {bytes_, packedWork});
-    // The chain's span points into bytes_, which is only ever shrunk: its
-    // storage stays where it is.
-    bytes_.resize(chain_.bytes.size());
+ChainLevels::ChainLevels(ByteSource& file) {
+    // Both buffers take the sizes the file needs, up to the largest chain
+    // and the work space; the chain's span points into bytes_, which is not
+    // touched again.
+    std::vector<std::uint8_t> packedWork;
+    chain_ = ReadTextureLevels(
+        file, ReadPolicy::Copy,
+        {LevelSpace(bytes_, largestChain()), LevelSpace(packedWork, ByteBuffer::kWorkspaceSize)});
 }
 
 ChainLevels::~ChainLevels() = default;
