@@ -80,8 +80,10 @@ done
 # tree works under any prefix.
 for qt in qt5 qt6; do
   plugin="$prefix/lib/$multiarch/$qt/plugins/imageformats/libtexmill-imageformat.so"
-  ldd "$plugin" | grep -q "libtexmill\.so\.0 => $prefix/" ||
-    fail "the $qt image plug-in does not find the installed libtexmill: $(ldd "$plugin" | grep texmill)"
+  # Whole, then searched: grep -q leaving early would break ldd's pipe.
+  libraries="$(ldd "$plugin")"
+  grep -q "libtexmill\.so\.0 => $prefix/" <<<"$libraries" ||
+    fail "the $qt image plug-in does not find the installed libtexmill: $(grep texmill <<<"$libraries")"
 done
 release="$(sed -n 's/^set(TEXMILL_RELEASE \(.*\))$/\1/p' "$(dirname "$0")/../../CMakeLists.txt")"
 [ "$("$prefix/bin/texmill" --version)" = "texmill $release" ] ||
