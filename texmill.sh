@@ -22,8 +22,9 @@ esac
 # dependencies.
 # dependencies. libgimp2.0-dev: the GIMP plug-in.
 # dependencies. libgdk-pixbuf-2.0-dev: the gdk-pixbuf loader's headers.
+# dependencies. qtbase5-dev: the image plug-in is built for Qt 5 programs too.
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-image-formats-plugins libgtest-dev libbenchmark-dev libsquish-dev libstb-dev libpng-dev zlib1g-dev
-  fonts-dejavu-core fonts-dejavu-extra dpkg-dev libgimp2.0-dev libgdk-pixbuf-2.0-dev)
+  fonts-dejavu-core fonts-dejavu-extra dpkg-dev libgimp2.0-dev libgdk-pixbuf-2.0-dev qtbase5-dev)
 if [ "$action" = test ]; then
   # The smoke test drives the real program on an X server and checks a
   # screenshot; the interchange tests compare against a second opinion; the
@@ -37,8 +38,10 @@ if [ "$action" = test ]; then
   # loader is tested in gdk-pixbuf-thumbnailer with a MIME database of its
   # own; the Python package runs in Debian's python3 with Pillow and in a
   # program that embeds Python (libpython3-dev).
+  # clang-format checks that every C++ file is formatted; qimgv, a Qt 5
+  # viewer, shows textures through the image plug-in.
   packages+=(clang-format xvfb imagemagick xdotool x11-utils python3 python3-pil python3-numpy desktop-file-utils libxml2-utils
-    lintian man-db groff-base bash-completion util-linux gimp libgimp2.0-dev libgdk-pixbuf2.0-bin shared-mime-info libpython3-dev)
+    lintian man-db groff-base bash-completion util-linux gimp libgimp2.0-dev libgdk-pixbuf2.0-bin shared-mime-info libpython3-dev qimgv)
 fi
 
 missing=()

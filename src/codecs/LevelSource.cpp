@@ -20,17 +20,6 @@ void requireIndex(int level, int count) {
     }
 }
 
-// The largest chain any file we read can unpack to: every level of a
-// 2048 x 2048 image at four bytes a pixel.
-std::size_t largestChain() {
-    std::size_t total = 0;
-    for (int level = 0; level < FullChainLength(kLargestSide, kLargestSide); ++level) {
-        total += LevelBytes(PixelFormat::PtxBgra, LevelSide(kLargestSide, level),
-                            LevelSide(kLargestSide, level));
-    }
-    return total;
-}
-
 }  // namespace
 
 PictureLevels::PictureLevels(int width, int height, bool hasAlpha, std::vector<std::uint8_t> rgba)
@@ -51,9 +40,9 @@ ChainLevels::ChainLevels(ByteSource& file) {
     // and the work space; the chain's span points into bytes_, which is not
     // touched again.
     std::vector<std::uint8_t> packedWork;
-    chain_ = ReadTextureLevels(
-        file, ReadPolicy::EveryLevel,
-        {LevelSpace(bytes_, largestChain()), LevelSpace(packedWork, ByteBuffer::kWorkspaceSize)});
+    chain_ = ReadTextureLevels(file, ReadPolicy::EveryLevel,
+                               {LevelSpace(bytes_, LargestChainBytes()),
+                                LevelSpace(packedWork, ByteBuffer::kWorkspaceSize)});
 }
 
 ChainLevels::~ChainLevels() = default;

@@ -42,6 +42,8 @@ python=lib/python3/dist-packages/texmill
 numbers="$(sed -n 's/^set(TEXMILL_RELEASE \([0-9.]*\).*$/\1/p' "$(dirname "$0")/../../CMakeLists.txt")"
 # The GIMP plug-in, in GIMP's plug-ins folder under the prefix, unless the
 # build leaves it out.
+# The image plug-ins go where Debian's Qt 5 and Qt 6 look, below the prefix.
+multiarch="$(g++ -print-multiarch)"
 expected="$(LC_ALL=C sort <<EOF
 bin/texmill
 bin/texmill-cli
@@ -56,6 +58,8 @@ $python/_library.py
 $python/_paths.py
 $python/_pillow.py
 $python/_texture.py
+lib/$multiarch/qt5/plugins/imageformats/libtexmill-imageformat.so
+lib/$multiarch/qt6/plugins/imageformats/libtexmill-imageformat.so
 lib/texmill/nvdxt.exe
 lib/texmill/texmill
 share/applications/texmill.desktop
@@ -92,6 +96,15 @@ done
 # to the viewer beside it, so the installed tree may move.
 [ -L "$prefix/bin/texmill" ] && [ "$(readlink "$prefix/bin/texmill")" = ../lib/texmill/texmill ] ||
   fail "bin/texmill is not a link to ../lib/texmill/texmill"
+# The image plug-ins find the installed library from where they lie, so the
+# tree works under any prefix.
+for qt in qt5 qt6; do
+  plugin="$prefix/lib/$multiarch/$qt/plugins/imageformats/libtexmill-imageformat.so"
+  # Whole, then searched: grep -q leaving early would break ldd's pipe.
+  libraries="$(ldd "$plugin")"
+  grep -q "libtexmill\.so\.0 => $prefix/" <<<"$libraries" ||
+    fail "the $qt image plug-in does not find the installed libtexmill: $(grep texmill <<<"$libraries")"
+done
 release="$(sed -n 's/^set(TEXMILL_RELEASE \(.*\))$/\1/p' "$(dirname "$0")/../../CMakeLists.txt")"
 [ "$("$prefix/bin/texmill" --version)" = "texmill $release" ] ||
   fail "bin/texmill --version does not print the release $release"
@@ -131,16 +144,17 @@ desktop="$prefix/share/applications/texmill.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate refused texmill.desktop"
 grep -qx 'Exec=texmill %f' "$desktop" || fail "the desktop entry does not run 'texmill %f'"
 grep -qx 'Icon=texmill' "$desktop" || fail "the desktop entry's icon is not texmill"
-for type in application/x-zentra-ptx image/x-dds; do
+for type in image/x-zentra-ptx image/x-dds; do
   grep -q "^MimeType=.*$type;" "$desktop" || fail "the desktop entry does not take $type"
 done
 thumbnailer="$prefix/share/thumbnailers/texmill.thumbnailer"
 grep -qx 'TryExec=texmill-cli' "$thumbnailer" || fail "the thumbnailer's TryExec is not texmill-cli"
-grep -q '^MimeType=application/x-zentra-ptx;image/x-dds;$' "$thumbnailer" ||
+grep -q '^MimeType=image/x-zentra-ptx;image/x-dds;$' "$thumbnailer" ||
   fail "the thumbnailer does not take both types"
 
-# The MIME type: well-formed, and *.ptx in any letter case with no content
-# rule (PTX has no signature).
+# The MIME type: well-formed, an image type with its first name kept as an
+# alias, and *.ptx in any letter case with no content rule (PTX has no
+# signature).
 mime="$prefix/share/mime/packages/texmill.xml"
 xmllint --noout "$mime" || fail "texmill.xml is not well-formed XML"
 /usr/bin/python3 - "$mime" <<'PY' || fail "texmill.xml does not declare the PTX type as it should"
@@ -150,7 +164,9 @@ ns = "{http://www.freedesktop.org/standards/shared-mime-info}"
 root = ET.parse(sys.argv[1]).getroot()
 assert root.tag == ns + "mime-info", root.tag
 types = {t.get("type"): t for t in root.findall(ns + "mime-type")}
-ptx = types["application/x-zentra-ptx"]
+ptx = types["image/x-zentra-ptx"]
+aliases = [a.get("type") for a in ptx.findall(ns + "alias")]
+assert aliases == ["application/x-zentra-ptx"], aliases
 globs = [(g.get("pattern"), g.get("case-sensitive", "false")) for g in ptx.findall(ns + "glob")]
 assert globs == [("*.ptx", "false")], globs
 assert ptx.find(ns + "magic") is None, "PTX files have no signature"
