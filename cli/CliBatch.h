@@ -26,6 +26,8 @@
 
 #include <istream>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace texmill {
 
@@ -35,5 +37,13 @@ struct ConvertArguments;
 // one failed.
 int RunBatch(const ConvertArguments& arguments, std::istream& in, std::ostream& out,
              std::ostream& err);
+
+// How a pass reports: the summary of a run, or (for a watch) a line with
+// the time of day per conversion and failure, on `out`.
+enum class BatchEcho { Summary, Timed };
+
+// One pass over `inputs`, the names already listed.
+int RunBatchPass(const ConvertArguments& arguments, const std::vector<std::string>& inputs,
+                 BatchEcho echo, std::ostream& out, std::ostream& err);
 
 }  // namespace texmill

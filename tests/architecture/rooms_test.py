@@ -6,7 +6,8 @@ whole-texture floor), codecs/check (the strict check, on the whole-texture
 floor), then the Qt floors workspace, interchange, ui and app. The
 compressor (nvdxt) sits on the codecs, with its colour fits (nvdxt/colour)
 between the two, seen by no other room; the command-line tool on every
-floor but the window's. An include the table does not know fails too, so a
+floor but the window's, with its build bookkeeping (cli/build: state,
+rules, plans, cache, watch) below it on util alone and Qt-free. An include the table does not know fails too, so a
 new room has to be placed here before it is used."""
 
 import re
@@ -30,10 +31,11 @@ BELOW = {
     "interchange": CODECS | {"nvdxt", "workspace"},
     "ui": CODECS | {"nvdxt", "workspace", "interchange"},
     "app": CODECS | {"nvdxt", "workspace", "interchange", "ui"},
-    "cli": CODECS | {"nvdxt", "workspace", "interchange", "app"},
+    "cli/build": {"util"},
+    "cli": CODECS | {"nvdxt", "workspace", "interchange", "app", "cli/build"},
 }
 # Rooms whose code must build without Qt.
-QT_FREE = CODECS | {"nvdxt/colour", "nvdxt"}
+QT_FREE = CODECS | {"nvdxt/colour", "nvdxt", "cli/build"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
