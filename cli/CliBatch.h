@@ -9,9 +9,10 @@
 // given, as make would: an input named twice (or found twice) is one file;
 // a file that is the output of another input of the run (a .png made from
 // a .ptx beside it) is that input's product, not an input; a second input
-// that would write an output already claimed fails; an output newer than
-// its input, or that is its own input, is up to date and left alone unless
-// --force; a symbolic link at an output's name is never written through
+// that would write an output already claimed fails; an output that is its
+// own input, or that its input's content, shaping options and release made
+// as it is now (BatchBuild.h), is up to date and left alone unless --force;
+// a symbolic link at an output's name is never written through
 // (refused, naming it, with --force too; a link planted later is replaced
 // itself, never followed); and the folders of the outputs are made. Then
 // -j N workers (by default one per core, fewer when memory holds fewer of
