@@ -20,6 +20,8 @@
 #include <set>
 #include <thread>
 
+#include "cli/CliArguments.h"
+#include "cli/ConvertArguments.h"
 #include "support/CliRun.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
@@ -327,6 +329,56 @@ TEST_F(BuildRunTest, TwoRunsFillOneCacheAtOnceAndHitsGiveTheSameBytes) {
     }
 }
 
+TEST(BuildOptionsTest, MistakesAreUsageErrors) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> rows = {
+        {{"convert", "a.png", "b.tga", "--dry-run"},
+         "--rules, --dry-run, --plan, --cache, --cache-size and --prune need --to"},
+        {{"convert", "--to", "png", "a", "--plan", "make", "f"},
+         "--plan takes ninja or list and a file, not \"make\""},
+        {{"convert", "--to", "png", "a", "--plan", "ninja"}, "--plan needs two values"},
+        {{"convert", "--to", "png", "a", "--cache-size", "1G"}, "--cache-size needs --cache"},
+        {{"convert", "--to", "png", "a", "--cache", "c", "--cache-size", "lots"},
+         "--cache-size takes a size such as 512M or 2G, not \"lots\""},
+        {{"convert", "--to", "png", "a", "--dry-run", "--plan", "list", "-"},
+         "--dry-run and --plan: one at a time"},
+        {{"convert", "--to", "png", "a", "--watch", "--dry-run"},
+         "--dry-run converts nothing to watch: not with --watch"},
+    };
+    for (const auto& [arguments, message] : rows) {
+        const CliRun run = test::RunCli(arguments);
+        EXPECT_EQ(run.status, kExitUsage) << message;
+        EXPECT_EQ(run.err,
+                  "texmill-cli convert: " + message + "\nTry 'texmill-cli convert --help'.\n");
+    }
+}
+
+// A plan's command and the state's record carry the options as words: they
+// must parse back to the very same options.
+TEST(BuildOptionsTest, OptionWordsParseBackToTheSameOptions) {
+    const std::vector<std::vector<std::string>> rows = {
+        {},
+        {"--flip", "--resize", "pow2", "--mips", "3"},
+        {"--resize=12X34", "--invert-alpha", "--clear-alpha", "--fade", "1,2,3"},
+        {"--quality", "best", "--compressed", "--timeout", "9", "--compressor", "/x y/nv"},
+        {"--uncompressed", "--mips", "0"},
+    };
+    for (const std::vector<std::string>& options : rows) {
+        std::vector<std::string> arguments = {"--to", "ptx", "in"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const ConvertArguments parsed = ParseConvertArguments(arguments);
+        const std::vector<std::string> words = OptionWords(parsed.options, OptionWordSet::All);
+        std::vector<std::string> again = {"--to", "ptx", "in"};
+        again.insert(again.end(), words.begin(), words.end());
+        EXPECT_EQ(OptionWords(ParseConvertArguments(again).options, OptionWordSet::All), words);
+        const std::vector<std::string> shaping =
+            OptionWords(parsed.options, OptionWordSet::ShapingOnly);
+        EXPECT_EQ(std::find(shaping.begin(), shaping.end(), "--timeout"), shaping.end());
+    }
+    const ConvertArguments dds = ParseConvertArguments({"--to", "dds", "in", "--format", "dxt1"});
+    EXPECT_EQ(OptionWords(dds.options, OptionWordSet::All),
+              (std::vector<std::string>{"--format", "dxt1"}));
+}
+
 // The real program, as a user starts it: lines arrive as saves land.
 class WatchRun {
 public:
@@ -339,15 +391,23 @@ public:
         process_.waitForFinished(10000);
     }
 
-    // Waits until standard output holds `text`; all of it so far.
-    std::string waitFor(const std::string& text) {
+    // Waits until standard output holds `text` `times` times; all of it so far.
+    std::string waitFor(const std::string& text, int times = 1) {
+        const auto count = [&] {
+            int found = 0;
+            for (std::size_t at = out_.find(text); at != std::string::npos;
+                 at = out_.find(text, at + 1)) {
+                ++found;
+            }
+            return found;
+        };
         QElapsedTimer timer;
         timer.start();
-        while (out_.find(text) == std::string::npos && timer.elapsed() < 20000) {
+        while (count() < times && timer.elapsed() < 20000) {
             process_.waitForReadyRead(100);
             out_ += process_.readAllStandardOutput().toStdString();
         }
-        EXPECT_NE(out_.find(text), std::string::npos) << "waited for: " << text << "\n" << out_;
+        EXPECT_GE(count(), times) << "waited for: " << text << "\n" << out_;
         return out_;
     }
 
@@ -416,6 +476,21 @@ TEST_F(BuildRunTest, AWatchConvertsEditorsSavesUntilCtrlC) {
                      name != ".texmill-state")
             << "left behind: " << name;
     }
+}
+
+TEST_F(BuildRunTest, AWatchOfOneFileFollowsItsSaves) {
+    const auto q = [](const fs::path& path) { return QString::fromStdString(path.string()); };
+    const fs::path output = dir_.at("single.png");
+    WatchRun watch({"convert", q(src_ / "a.png"), q(output), "--flip", "--watch"});
+    const std::string line =
+        "converted " + (src_ / "a.png").string() + " -> " + output.string() + " in ";
+    watch.waitFor(line);
+    watch.waitFor("watching");
+    writePicture(dir_.at("next.png"), 90);
+    fs::rename(dir_.at("next.png"), src_ / "a.png");
+    watch.waitFor(line, 2);
+    EXPECT_EQ(QImage(q(output)).pixelColor(0, 0), QColor(90, 165, 128));
+    EXPECT_EQ(watch.interrupt(), SIGINT);
 }
 
 }  // namespace
