@@ -115,7 +115,7 @@ def watch_latency(cli, work, saves=7):
     picture = os.path.join(src, "big.png")
     with open(picture, "wb") as f:
         f.write(png_bytes(1024, 0))
-    watch = subprocess.Popen([cli, "convert", src, "--to", "tga", "--out", out, "--watch"],
+    watch = subprocess.Popen([cli, "convert", src, "-r", "--to", "tga", "--out", out, "--watch"],
                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     while "watching" not in watch.stdout.readline():
         pass
