@@ -24,7 +24,7 @@ esac
 # dependencies. libgdk-pixbuf-2.0-dev: the gdk-pixbuf loader's headers.
 # dependencies. qtbase5-dev: the image plug-in is built for Qt 5 programs too.
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-image-formats-plugins libgtest-dev libbenchmark-dev libsquish-dev libstb-dev libpng-dev zlib1g-dev
-  fonts-dejavu-core fonts-dejavu-extra dpkg-dev libgimp2.0-dev libgdk-pixbuf-2.0-dev qtbase5-dev)
+  fonts-dejavu-core fonts-dejavu-extra dpkg-dev libgimp2.0-dev libgdk-pixbuf-2.0-dev qtbase5-dev libxxhash-dev)
 if [ "$action" = test ]; then
   # The smoke test drives the real program on an X server and checks a
   # screenshot; the interchange tests compare against a second opinion; the

@@ -14,6 +14,7 @@
 #include "cli/CliInfo.h"
 #include "cli/CliText.h"
 #include "cli/CliThumbnail.h"
+#include "cli/CliWatch.h"
 #include "cli/ConvertArguments.h"
 #include "interchange/MessageCapture.h"
 
@@ -35,6 +36,9 @@ int runConvertCommand(const std::vector<std::string>& arguments, std::istream& i
     }
     if (parsed.batch.to) {
         return RunBatch(parsed, in, out, err);
+    }
+    if (parsed.build.watch) {
+        return WatchConvert(parsed, out, err);
     }
     return RunConvert(parsed, err);
 }

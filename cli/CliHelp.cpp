@@ -107,7 +107,7 @@ const char* const kCheckHelp =
 std::string ConvertHelp() {
     const std::string qualities = ListedNames(kQualityNames, "|", "|");
     const std::string formats = ListedNames(kCompressedFormatNames, "|", "|");
-    return "Usage: texmill-cli convert [OPTION]... IN OUT\n"
+    return "Usage: texmill-cli convert [OPTION]... [--watch] IN OUT\n"
            "       texmill-cli convert --all-levels IN OUT.ext [--mips N]\n"
            "       texmill-cli convert --to FORMAT [OPTION]... INPUT...\n" +
            wrapped(
@@ -175,7 +175,21 @@ std::string ConvertHelp() {
            "  -j, --jobs N            N files at once (default: one per core; fewer when\n"
            "                          memory holds fewer)\n"
            "      --force             convert even when the output is up to date\n"
-           "An output newer than its input is up to date and left alone, as make does.\n"
+           "      --rules FILE        per-file options by path pattern (default:\n"
+           "                          texmill.rules at the root of each input folder)\n"
+           "      --dry-run           list what would be made and why; write nothing\n"
+           "      --plan ninja|list FILE  write a ninja file, or one shell command a line,\n"
+           "                          for other runners ('-' for standard output)\n"
+           "      --cache DIR         reuse outputs stored in DIR by content, and store them\n"
+           "      --cache-size SIZE   the cache's limit, least recently used out first (1G)\n"
+           "      --prune             remove outputs whose input is gone\n"
+           "      --watch             then convert each input again when it changes (also\n"
+           "                          for IN OUT), until Ctrl-C\n"
+           "An output is up to date while its input's content, the options that shape it\n"
+           "and the release are the ones that made it, and it is as they left it; this is\n"
+           "kept in .texmill-state at the root of the outputs. A rules line is\n"
+           "'PATTERN: OPTIONS' ('*', '?', '**' for any folders; the first match wins); the\n"
+           "command line's options win over a rule's.\n"
            "A symbolic link at an output's name is never written through.\n"
            "\n"
            "  -h, --help              this text\n"

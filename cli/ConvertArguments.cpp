@@ -164,6 +164,7 @@ std::vector<Option> optionTable(ConvertArguments& parsed) {
              }});
     }
     AddInputOptions(table, batch.inputs);
+    AddBuildOptions(table, parsed.build);
     return table;
 }
 
@@ -279,7 +280,9 @@ ConvertArguments ParseConvertArguments(const std::vector<std::string>& arguments
     if (parsed.help) {
         return parsed;
     }
+    parsed.words = arguments;
     checkMode(parsed);
+    CheckBuildOptions(parsed.build, parsed.batch.to.has_value());
     if (parsed.batch.to) {
         checkOutput(parsed, *parsed.batch.to);
         if (parsed.operands.empty() && !parsed.batch.inputs.filesFrom) {
@@ -322,6 +325,80 @@ std::vector<std::string> ConvertOptionSpellings() {
         }
     }
     return spellings;
+}
+
+int ConvertOptionValueCount(std::string_view spelling) {
+    ConvertArguments unused;
+    for (const Option& option : optionTable(unused)) {
+        const bool named = option.name == spelling ||
+                           (option.letter != 0 && spelling == std::string("-") + option.letter);
+        if (named) {
+            return option.takes == Takes::Nothing ? 0 : option.takes == Takes::Value ? 1 : 2;
+        }
+    }
+    return -1;
+}
+
+std::vector<std::string> OptionWords(const ConvertOptions& options, OptionWordSet set) {
+    std::vector<std::string> words;
+    const auto add = [&words](std::string_view option, const std::string& value = {}) {
+        words.emplace_back(option);
+        if (!value.empty()) {
+            words.push_back(value);
+        }
+    };
+    if (options.mask) {
+        add("--mask", *options.mask);
+    }
+    if (options.maskOut) {
+        add("--mask-out");
+    }
+    if (options.invertAlpha) {
+        add("--invert-alpha");
+    }
+    if (options.clearAlpha) {
+        add("--clear-alpha");
+    }
+    if (options.mipLevels != 0) {
+        add("--mips", std::to_string(options.mipLevels));
+    }
+    if (options.fade) {
+        add("--fade", std::to_string(options.fade->red) + "," +
+                          std::to_string(options.fade->green) + "," +
+                          std::to_string(options.fade->blue));
+    }
+    const PictureEdits& edits = options.edits;
+    if (edits.resize == ResizeKind::PowersOfTwo) {
+        add("--resize", std::string(kPowersOfTwoResize));
+    } else if (edits.resize == ResizeKind::Sides) {
+        add("--resize",
+            std::to_string(edits.sides.width()) + "x" + std::to_string(edits.sides.height()));
+    }
+    if (edits.flip) {
+        add("--flip");
+    }
+    const CompressorSettings& compressor = options.compressor;
+    if (compressor.program) {
+        add("--compressor", *compressor.program);
+    }
+    if (set == OptionWordSet::All &&
+        compressor.timeLimitSeconds != ProcessCompressor::kDefaultTimeLimitSeconds) {
+        add("--timeout", std::to_string(compressor.timeLimitSeconds));
+    }
+    if (compressor.quality) {
+        add("--quality", std::string(NameOf(kQualityNames, *compressor.quality)));
+    }
+    if (compressor.format) {
+        add("--format", std::string(NameOf(kCompressedFormatNames, *compressor.format)));
+    }
+    // --reencode asks the compressor for either texture kind; --compressed,
+    // the same request, fits a .ptx only.
+    if (options.encoding == TextureEncoding::Uncompressed) {
+        add("--uncompressed");
+    } else if (options.encoding == TextureEncoding::Compressor) {
+        add("--reencode");
+    }
+    return words;
 }
 
 }  // namespace texmill

@@ -168,6 +168,24 @@ void LoupeWindow::showLevel(int level) {
     }
 }
 
+void LoupeWindow::replaceLevels(std::unique_ptr<LevelSource> levels, const QString& name) {
+    const bool previewOn = PreviewButton->isChecked();
+    if (previewOn) {
+        cancelPreview();
+    }
+    const int level = model_.level();
+    const Channels channels = model_.channels();
+    model_ = LoupeModel(std::move(levels));
+    model_.setChannels(channels);
+    model_.setLevel(level);
+    setWindowTitle(QStringLiteral("Loupe - ") + name);
+    // The canvas keeps its zoom and origin; a new size only clamps them.
+    refreshImage();
+    if (previewOn) {
+        setCompressedPreview(true);
+    }
+}
+
 void LoupeWindow::refreshImage() {
     canvas_->setImage(model_.image(), model_.channels() == Channels::RgbaOverChecker);
     LevelLabel->setText(model_.levelText());

@@ -60,4 +60,8 @@ expect "$pictures sub" texmill-cli compare a.ptx ""
 expect "a.ptx b.DDS sub" texmill-cli check --json ""
 expect "$pictures m.rgba sub" texmill-cli convert ""
 expect "sub" texmill-cli convert --out ""
+expect "--dry-run" texmill-cli convert --to png --dr
+expect "ninja" texmill-cli convert --plan n
+expect "sub" texmill-cli convert --cache ""
+expect "a.ptx b.DDS c.png d.txt sub" texmill-cli convert --plan ninja ""
 exit $status

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <map>
 
 #include "FormFixture.h"
@@ -201,9 +202,11 @@ TEST_F(MainWindowStates, ControlsSitWhereTheLayoutPutsThem) {
 }
 
 TEST_F(MainWindowStates, WindowHasAFixedSizeAndNoMaximiseButton) {
-    const int menuHeight = form->menuBar()->sizeHint().height();
-    EXPECT_EQ(form->minimumSize(), QSize(700, 383 + menuHeight));
-    EXPECT_EQ(form->maximumSize(), QSize(700, 383 + menuHeight));
+    // The menu bar above the client area, the status bar below it.
+    const int barsHeight =
+        form->menuBar()->sizeHint().height() + form->statusBar()->sizeHint().height();
+    EXPECT_EQ(form->minimumSize(), QSize(700, 383 + barsHeight));
+    EXPECT_EQ(form->maximumSize(), QSize(700, 383 + barsHeight));
     const Qt::WindowFlags flags = form->windowFlags();
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
