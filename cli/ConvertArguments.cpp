@@ -391,6 +391,19 @@ std::vector<std::string> OptionWords(const ConvertOptions& options, OptionWordSe
     if (compressor.format) {
         add("--format", std::string(NameOf(kCompressedFormatNames, *compressor.format)));
     }
+    if (options.packing == PtxPacking::Packed) {
+        add("--pack");
+    }
+    if (compressor.packLossDb > 0) {
+        // The shortest text that reads back as the same number.
+        std::array<char, 32> text{};
+        const auto written =
+            std::to_chars(text.data(), text.data() + text.size(), compressor.packLossDb);
+        add("--pack-quality", std::string(text.data(), written.ptr));
+    }
+    if (options.mipFilter != MipFilter::Stored) {
+        add("--mip-filter", std::string(NameOf(kMipFilterNames, options.mipFilter)));
+    }
     // --reencode asks the compressor for either texture kind; --compressed,
     // the same request, fits a .ptx only.
     if (options.encoding == TextureEncoding::Uncompressed) {

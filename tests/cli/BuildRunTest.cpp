@@ -361,6 +361,8 @@ TEST(BuildOptionsTest, OptionWordsParseBackToTheSameOptions) {
         {"--resize=12X34", "--invert-alpha", "--clear-alpha", "--fade", "1,2,3"},
         {"--quality", "best", "--compressed", "--timeout", "9", "--compressor", "/x y/nv"},
         {"--uncompressed", "--mips", "0"},
+        {"--compressed", "--pack", "--pack-quality", "0.3", "--mip-filter", "linear"},
+        {"--format", "dxt1", "--pack"},
     };
     for (const std::vector<std::string>& options : rows) {
         std::vector<std::string> arguments = {"--to", "ptx", "in"};
@@ -373,6 +375,17 @@ TEST(BuildOptionsTest, OptionWordsParseBackToTheSameOptions) {
         const std::vector<std::string> shaping =
             OptionWords(parsed.options, OptionWordSet::ShapingOnly);
         EXPECT_EQ(std::find(shaping.begin(), shaping.end(), "--timeout"), shaping.end());
+    }
+    // Options that change a file's bytes are among the words, so a rerun with
+    // one of them changed makes the file again.
+    const ConvertArguments packed =
+        ParseConvertArguments({"--to", "ptx", "in", "--compressed", "--pack", "--pack-quality",
+                               "0.3", "--mip-filter", "linear"});
+    const std::vector<std::string> packedWords =
+        OptionWords(packed.options, OptionWordSet::ShapingOnly);
+    for (const char* option : {"--pack", "--pack-quality", "--mip-filter"}) {
+        EXPECT_NE(std::find(packedWords.begin(), packedWords.end(), option), packedWords.end())
+            << option;
     }
     const ConvertArguments dds = ParseConvertArguments({"--to", "dds", "in", "--format", "dxt1"});
     EXPECT_EQ(OptionWords(dds.options, OptionWordSet::All),
