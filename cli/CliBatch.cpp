@@ -63,16 +63,6 @@ std::string pathKey(const std::string& path) {
     return (error ? fs::path(path) : absolute).lexically_normal().string();
 }
 
-// An existing file by its device and inode, so that two names of one file
-// (a link, "a/../b") are one input; else by its path.
-std::string fileKey(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-        return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
-    }
-    return pathKey(path);
-}
-
 std::string failedLine(const std::string& input, const std::string& reason) {
     return "failed " + plainText(input) + ": " + plainText(reason);
 }
@@ -140,16 +130,17 @@ public:
             return !outDirCanonical_.empty() &&
                    fs::weakly_canonical(folder, error).string() == outDirCanonical_;
         };
-        std::set<std::string> seen;
+        // An input is known by the output it makes: the same file named
+        // twice ("a.ptx", "x/../a.ptx", a folder walk finding it again)
+        // makes one output and is one input, while a link to it under
+        // another name makes an output of its own.
+        std::map<std::string, std::string> inputOfOutput;
         for (const InputEntry& entry : WalkInputs(inputs, rules)) {
             Job job;
             job.input = entry.path;
             if (entry.failure) {
                 fail(job, *entry.failure);
                 jobs_.push_back(std::move(job));
-                continue;
-            }
-            if (!seen.insert(fileKey(entry.path)).second) {
                 continue;
             }
             const fs::path path(entry.path);
@@ -160,6 +151,11 @@ public:
                                                       : path.lexically_relative(entry.folder));
             }
             job.output = withExtension(base, plan_.extension).string();
+            const auto [known, fresh] =
+                inputOfOutput.emplace(pathKey(job.output), pathKey(job.input));
+            if (!fresh && known->second == pathKey(job.input)) {
+                continue;
+            }
             jobs_.push_back(std::move(job));
         }
         dropProducts();

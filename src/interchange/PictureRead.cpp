@@ -78,7 +78,8 @@ void checkSides(const QSize& size) {
     if (!size.isValid()) {
         return;  // the reader cannot tell before decoding; its limit still holds
     }
-    if (static_cast<qint64>(size.width()) * size.height() > kLargestPicturePixels) {
+    if (size.width() > kLargestPictureSide || size.height() > kLargestPictureSide ||
+        static_cast<qint64>(size.width()) * size.height() > kLargestPicturePixels) {
         throw DecodeError(Refusal::UnsupportedKind,
                           "The picture is " + SidesText(size.width(), size.height()) +
                               " pixels; pictures of up to 8192 \u00d7 8192 pixels are read.");

@@ -26,8 +26,11 @@ struct Picture {
     bool hasAlpha = false;
 };
 
-// The largest picture read: 64 megapixels (8192 x 8192).
-constexpr qint64 kLargestPicturePixels = 8192ll * 8192;
+// The largest picture read: at most 8192 pixels a side and 64 megapixels
+// in all (8192 x 8192), so that neither a long strip nor a large square
+// costs more than that square.
+constexpr int kLargestPictureSide = 8192;
+constexpr qint64 kLargestPicturePixels = qint64(kLargestPictureSide) * kLargestPictureSide;
 
 // Reads the picture at `path`, a TGA by its name's extension, any other
 // kind by its content. `work` lends its scratch buffers to the TGA reader;

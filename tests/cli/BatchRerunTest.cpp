@@ -1,8 +1,8 @@
 // Batches run again and again over the same tree: outputs that are up to
 // date stay, a tree holding its own outputs converts nothing new, a link
 // planted at an output's name is never written through, an input named
-// twice is one file, an unreadable subfolder fails alone (run as an
-// ordinary user, also when the suite runs as root), the workers fit in
+// twice is one file (and a hard link to it under another name is another), an unreadable subfolder
+// fails alone (run as an ordinary user, also when the suite runs as root), the workers fit in
 // memory, and Qt's and libpng's words about a file reach its one message.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -136,6 +136,17 @@ TEST_F(BatchRerunTest, AnInputNamedTwiceIsOneFileAndTheProgressCountsWhatTheSumm
     EXPECT_EQ(progress[0], "converted " + a + " -> " + path("x/a.tga").string());
     EXPECT_TRUE(progress[1].starts_with("failed " + bad + ": ")) << progress[1];
     EXPECT_EQ(progress[2], progress[1]);
+}
+
+TEST_F(BatchRerunTest, AHardLinkUnderAnotherNameIsAnInputOfItsOwn) {
+    test::WriteFileText(path("x/a.ptx"), smallPtx(7));
+    fs::create_hard_link(path("x/a.ptx"), path("x/b.ptx"));
+    const CliRun run = test::RunCli(
+        {"convert", "--to", "tga", "-j", "1", "-r", path("x"), path("x/a.ptx"), path("x/b.ptx")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "2 converted, 0 up to date, 0 failed\n") << run.err;
+    EXPECT_TRUE(fs::exists(path("x/a.tga")));
+    EXPECT_TRUE(fs::exists(path("x/b.tga")));
 }
 
 // Root reads every folder, so the refusal is exercised as "nobody".

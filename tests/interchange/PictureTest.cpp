@@ -233,11 +233,17 @@ TEST_F(PictureTest, RefusalsSayWhatIsWrongAndCarryThePath) {
     const Bytes iend = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
     bomb.insert(bomb.end(), iend.begin(), iend.end());
 
-    // A PNG header that claims 9000 x 9000 pixels, with its checksum.
-    Bytes huge = honest;
-    qToBigEndian<quint32>(9000, huge.data() + 16);
-    qToBigEndian<quint32>(9000, huge.data() + 20);
-    qToBigEndian<quint32>(crc32(std::span(huge).subspan(12, 17)), huge.data() + 29);
+    // PNG headers that claim 9000 x 9000 pixels, and a strip of 16384 x 16
+    // (few pixels, but one side too long), with their checksums.
+    const auto claiming = [&](quint32 width, quint32 height) {
+        Bytes claim = honest;
+        qToBigEndian<quint32>(width, claim.data() + 16);
+        qToBigEndian<quint32>(height, claim.data() + 20);
+        qToBigEndian<quint32>(crc32(std::span(claim).subspan(12, 17)), claim.data() + 29);
+        return claim;
+    };
+    const Bytes huge = claiming(9000, 9000);
+    const Bytes strip = claiming(16384, 16);
 
     Bytes colourMapped = {0, 1, 1, 0, 0, 2, 0, 24, 0, 0, 0, 0, 8, 0, 8, 0, 8, 0};
     Bytes wideTga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 8, 0, 24, 0};
@@ -252,6 +258,8 @@ TEST_F(PictureTest, RefusalsSayWhatIsWrongAndCarryThePath) {
         {"bomb.png", bomb, Refusal::Damaged, "for 8 \u00d7 8 pixels, which need at most"},
         {"huge.png", huge, Refusal::UnsupportedKind,
          "The picture is 9000 \u00d7 9000 pixels; pictures of up to 8192 \u00d7 8192"},
+        {"strip.png", strip, Refusal::UnsupportedKind,
+         "The picture is 16384 \u00d7 16 pixels; pictures of up to 8192 \u00d7 8192"},
         {"notes.png", Bytes{'h', 'e', 'l', 'l', 'o'}, Refusal::UnsupportedKind,
          "This is not a picture Texmill reads"},
         {"cut.png", Bytes(honest.begin(), honest.begin() + 60), Refusal::Damaged,
