@@ -26,6 +26,7 @@
 #include "interchange/StandardErrorCapture.h"
 #include "util/AtomicFileSink.h"
 #include "util/CommandError.h"
+#include "util/FoldersBelow.h"
 
 namespace texmill {
 
@@ -98,6 +99,15 @@ bool upToDate(const std::string& input, const std::string& output) {
     struct stat out {};
     return ::stat(input.c_str(), &in) == 0 && ::lstat(output.c_str(), &out) == 0 &&
            S_ISREG(out.st_mode) && !olderThan(out.st_mtim, in.st_mtim);
+}
+
+// The folders from --out down to an output, made when asked, none of them
+// a link: a link planted in the output tree would send the output outside.
+std::optional<FolderProblem> outputFolderProblem(const std::string& output,
+                                                 const std::string& outDir,
+                                                 MissingFolders missing) {
+    const fs::path below = fs::path(output).parent_path().lexically_relative(outDir);
+    return CheckFoldersBelow(outDir, below == "." ? std::string() : below.string(), missing);
 }
 
 struct BatchPlan {
@@ -206,15 +216,20 @@ private:
         }
     }
 
+    // Only below --out are folders made; beside an input its folder is there.
+    // --out itself is made as named, through a link the user gave.
     void makeFolder(Job& job) {
-        const fs::path folder = fs::path(job.output).parent_path();
-        if (folder.empty()) {
-            return;
-        }
-        std::error_code error;
-        fs::create_directories(folder, error);
-        if (error) {
-            fail(job, "Cannot make the folder " + folder.string() + ": " + error.message());
+        if (plan_.outDir) {
+            std::error_code error;
+            fs::create_directories(*plan_.outDir, error);
+            if (error) {
+                fail(job, "Cannot make the folder " + *plan_.outDir + ": " + error.message());
+                return;
+            }
+            if (const auto problem =
+                    outputFolderProblem(job.output, *plan_.outDir, MissingFolders::Make)) {
+                fail(job, "its output " + problem->text());
+            }
         }
     }
 
@@ -263,9 +278,16 @@ private:
     std::mutex mutex_;
 };
 
-void convertJob(Job& job, const ConvertOptions& options, std::unique_ptr<ImageStore>& store,
-                ConvertContext& context) {
-    // A link may have been planted since the plan.
+void convertJob(Job& job, const ConvertOptions& options, const std::optional<std::string>& outDir,
+                std::unique_ptr<ImageStore>& store, ConvertContext& context) {
+    // A link may have been planted since the plan, at the output's name or
+    // at one of its folders.
+    if (outDir) {
+        if (const auto problem = outputFolderProblem(job.output, *outDir, MissingFolders::Refuse)) {
+            fail(job, "its output " + problem->text());
+            return;
+        }
+    }
     if (isLink(job.output)) {
         fail(job, linkRefusal(job.output));
         return;
@@ -289,8 +311,8 @@ void convertJob(Job& job, const ConvertOptions& options, std::unique_ptr<ImageSt
     job.line = "converted " + plainText(job.input) + " -> " + plainText(job.output);
 }
 
-void runWorkers(std::vector<Job*>& work, const ConvertOptions& options, int workers,
-                Progress& progress) {
+void runWorkers(std::vector<Job*>& work, const ConvertOptions& options,
+                const std::optional<std::string>& outDir, int workers, Progress& progress) {
     ConvertContext context;
     context.defaultCompressor = defaultCompressorPath();
     std::atomic<std::size_t> next = 0;
@@ -301,7 +323,7 @@ void runWorkers(std::vector<Job*>& work, const ConvertOptions& options, int work
         // One store per worker, reused: its buffers are large.
         std::unique_ptr<ImageStore> store;
         for (std::size_t i = next++; i < work.size(); i = next++) {
-            convertJob(*work[i], options, store, context);
+            convertJob(*work[i], options, outDir, store, context);
             progress.report(*work[i]);
         }
     };
@@ -351,7 +373,7 @@ int RunBatch(const ConvertArguments& arguments, std::istream& in, std::ostream& 
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int wanted = std::min(settings.workers.value_or(cores), std::max(1, int(work.size())));
     const int workers = WorkersThatFit(wanted, CurrentMemoryRoom());
-    runWorkers(work, arguments.options, workers, progress);
+    runWorkers(work, arguments.options, settings.outDir, workers, progress);
     progress.finish();
 
     std::size_t converted = 0, upToDate = 0, failed = 0;

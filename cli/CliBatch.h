@@ -13,7 +13,9 @@
 // its input, or that is its own input, is up to date and left alone unless
 // --force; a symbolic link at an output's name is never written through
 // (refused, naming it, with --force too; a link planted later is replaced
-// itself, never followed); and the folders of the outputs are made. Then
+// itself, never followed); and the folders of the outputs are made below
+// --out one at a time, a link at any of them failing that input, also when
+// it is planted after the plan. Then
 // -j N workers (by default one per core, fewer when memory holds fewer of
 // their image stores) take the remaining files.
 //

@@ -162,7 +162,8 @@ std::string ConvertHelp() {
            "                          memory holds fewer)\n"
            "      --force             convert even when the output is up to date\n"
            "An output newer than its input is up to date and left alone, as make does.\n"
-           "A symbolic link at an output's name is never written through.\n"
+           "A symbolic link at an output's name or at a folder below --out is never\n"
+           "written through.\n"
            "\n"
            "  -h, --help              this text\n"
            "Exit status: 0 done, 1 a file failed, 2 wrong usage.\n";

@@ -1,8 +1,9 @@
 // Batches run again and again over the same tree: outputs that are up to
 // date stay, a tree holding its own outputs converts nothing new, a link
-// planted at an output's name is never written through, an input named
-// twice is one file (and a hard link to it under another name is another), an unreadable subfolder
-// fails alone (run as an ordinary user, also when the suite runs as root), the workers fit in
+// planted at an output's name or at a folder below --out is never written
+// through, an input named twice is one file (and a hard link to it under
+// another name is another), an unreadable subfolder fails alone (run as an
+// ordinary user, also when the suite runs as root), the workers fit in
 // memory, and Qt's and libpng's words about a file reach its one message.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -115,6 +116,30 @@ TEST_F(BatchRerunTest, ALinkPlantedAtAnOutputsNameIsNeverWrittenThrough) {
         EXPECT_TRUE(fs::is_symlink(path("tree/one.png")));
         EXPECT_TRUE(fs::exists(path("tree/two.png")));
     }
+}
+
+TEST_F(BatchRerunTest, AFolderLinkInsideTheOutputTreeIsNeverEntered) {
+    test::WriteFileText(path("tree/top.ptx"), smallPtx(1));
+    test::WriteFileText(path("tree/sub/one.ptx"), smallPtx(2));
+    test::WriteFileText(path("tree/deep/er/two.ptx"), smallPtx(3));
+    fs::create_directories(path("victim"));
+    fs::create_directories(path("out"));
+    // A link at the first folder below --out, and one a level deeper.
+    fs::create_symlink(path("victim"), path("out/sub"));
+    fs::create_directories(path("out/deep"));
+    fs::create_symlink(path("victim"), path("out/deep/er"));
+    const CliRun run = test::RunCli(
+        {"convert", "--to", "tga", "-j", "1", "-r", "--out", path("out"), path("tree")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "1 converted, 0 up to date, 2 failed\n") << run.err;
+    for (const char* folder : {"out/sub", "out/deep/er"}) {
+        EXPECT_NE(run.err.find(": its output folder " + path(folder).string() +
+                               " is a symbolic link, which is not written through\n"),
+                  std::string::npos)
+            << run.err;
+    }
+    EXPECT_TRUE(fs::is_empty(path("victim")));
+    EXPECT_TRUE(fs::exists(path("out/top.tga")));
 }
 
 TEST_F(BatchRerunTest, AnInputNamedTwiceIsOneFileAndTheProgressCountsWhatTheSummaryCounts) {
