@@ -210,10 +210,26 @@ private:
             } else if (!plan_.force && upToDate(job.input, job.output)) {
                 job.state = Job::State::UpToDate;
                 job.line = "up to date " + plainText(job.output);
+            } else if (!plan_.force && replacesTextureWithPicture(job)) {
+                fail(job, "its output " + job.output +
+                              " is a texture already there, kept: made again from a picture it "
+                              "would lose its own blocks or levels (--force replaces it)");
             } else {
                 makeFolder(job);
             }
         }
+    }
+
+    // A PTX or DDS file is the kind of file pictures are made from, and
+    // cannot be made again from one without loss (its blocks are encoded
+    // anew, or not at all). A picture newer than the texture of its output's
+    // name is most likely made from it (a round trip in one tree), so the
+    // texture is never replaced by it unless --force says so.
+    bool replacesTextureWithPicture(const Job& job) const {
+        struct stat existing {};
+        return OutputKindInfo(plan_.to).texture &&
+               IsPictureName(QString::fromStdString(job.input)) &&
+               ::lstat(job.output.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
     }
 
     // Only below --out are folders made; beside an input its folder is there.

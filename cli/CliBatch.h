@@ -11,8 +11,9 @@
 // a .ptx beside it) is that input's product, not an input; a second input
 // that would write an output already claimed fails; an output newer than
 // its input, or that is its own input, is up to date and left alone unless
-// --force; a symbolic link at an output's name is never written through
-// (refused, naming it, with --force too; a link planted later is replaced
+// --force; an existing PTX or DDS output is not replaced by a conversion
+// from a picture (most likely made from it) unless --force; a symbolic link at an output's name is
+// never written through (refused, naming it, with --force too; a link planted later is replaced
 // itself, never followed); and the folders of the outputs are made below
 // --out one at a time, a link at any of them failing that input, also when
 // it is planted after the plan. Then

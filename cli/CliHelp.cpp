@@ -162,6 +162,8 @@ std::string ConvertHelp() {
            "                          memory holds fewer)\n"
            "      --force             convert even when the output is up to date\n"
            "An output newer than its input is up to date and left alone, as make does.\n"
+           "An existing .ptx or .dds is not replaced by a picture's conversion (a round\n"
+           "trip would lose its blocks) unless --force.\n"
            "A symbolic link at an output's name or at a folder below --out is never\n"
            "written through.\n"
            "\n"

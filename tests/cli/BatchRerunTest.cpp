@@ -1,10 +1,10 @@
 // Batches run again and again over the same tree: outputs that are up to
 // date stay, a tree holding its own outputs converts nothing new, a link
 // planted at an output's name or at a folder below --out is never written
-// through, an input named twice is one file (and a hard link to it under
-// another name is another), an unreadable subfolder fails alone (run as an
-// ordinary user, also when the suite runs as root), the workers fit in
-// memory, and Qt's and libpng's words about a file reach its one message.
+// through, a texture is not replaced by a picture made from it, an input named twice is one file
+// (and a hard link to it under another name is another), an unreadable subfolder fails alone (run
+// as an ordinary user, also when the suite runs as root), the workers fit in memory, and Qt's and
+// libpng's words about a file reach its one message.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,6 +140,33 @@ TEST_F(BatchRerunTest, AFolderLinkInsideTheOutputTreeIsNeverEntered) {
     }
     EXPECT_TRUE(fs::is_empty(path("victim")));
     EXPECT_TRUE(fs::exists(path("out/top.tga")));
+}
+
+TEST_F(BatchRerunTest, ARoundTripInOneTreeKeepsTheTextureThePicturesWereMadeFrom) {
+    test::PtxDescription d;
+    d.type = 0;
+    d.depth = 32;
+    d.width = 8;
+    d.height = 8;
+    d.fade = {1, 2, 3};
+    const std::vector<std::uint8_t> texture = test::BuildPtx(d, std::vector<std::uint8_t>(256, 77));
+    test::WriteFileBytes(path("t/a.ptx"), texture);
+    ASSERT_EQ(test::RunCli({"convert", "--to", "png", "-r", path("t")}).status, 0);
+    fs::last_write_time(path("t/a.png"),
+                        fs::last_write_time(path("t/a.ptx")) + std::chrono::hours(1));
+    const CliRun back = test::RunCli({"convert", "--to", "ptx", "-j", "1", "-r", path("t")});
+    EXPECT_EQ(back.status, 1);
+    EXPECT_EQ(back.out, "0 converted, 0 up to date, 1 failed\n");
+    EXPECT_NE(back.err.find("failed " + path("t/a.png").string() + ": its output " +
+                            path("t/a.ptx").string() +
+                            " is a texture already there, kept: made again from a picture it "
+                            "would lose its own blocks or levels (--force replaces it)\n"),
+              std::string::npos)
+        << back.err;
+    EXPECT_EQ(test::ReadFileBytes(path("t/a.ptx")), texture);
+    const CliRun forced = test::RunCli({"convert", "--to", "ptx", "-r", "--force", path("t")});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_NE(test::ReadFileBytes(path("t/a.ptx")), texture) << "--force replaces it";
 }
 
 TEST_F(BatchRerunTest, AnInputNamedTwiceIsOneFileAndTheProgressCountsWhatTheSummaryCounts) {
