@@ -18,7 +18,7 @@ esac
 
 # dpkg-dev: dpkg-shlibdeps, with which scripts/package.sh finds the package's
 # dependencies.
-packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-image-formats-plugins libgtest-dev libbenchmark-dev libsquish-dev libstb-dev
+packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-image-formats-plugins libgtest-dev libbenchmark-dev libsquish-dev libstb-dev zlib1g-dev
   fonts-dejavu-core fonts-dejavu-extra dpkg-dev)
 if [ "$action" = test ]; then
   # The smoke test drives the real program on an X server and checks a

@@ -159,13 +159,14 @@ void readInput(const std::string& input, OutputKind kind, const ConvertOptions& 
                ImageStore& store, ConvertContext& context) {
     if (inputKindOf(input) == InputKind::Picture) {
         Picture picture;
+        PictureEdits edits = options.edits;
         {
             const std::lock_guard lock(context.readerLock);
             // libpng's own errors become Qt messages, as its warnings are.
             const StandardErrorCapture libpngErrors;
-            picture = ReadPicture(input, store);
+            picture = ReadPictureFor(input, store, edits);
         }
-        picture = EditPicture(picture, options.edits);
+        picture = EditPicture(picture, edits);
         WithRefusalPath(input, [&] { checkPictureSides(picture.pixels.size(), kind); });
         PlacePicture(picture, store);
         return;

@@ -47,6 +47,14 @@ QSize EditedSides(QSize sides, const PictureEdits& edits) {
     return sides;
 }
 
+PictureEdits PinnedEdits(QSize sides, PictureEdits edits) {
+    if (edits.resize != ResizeKind::None) {
+        edits.sides = EditedSides(sides, edits);
+        edits.resize = ResizeKind::Sides;
+    }
+    return edits;
+}
+
 Picture EditPicture(const Picture& picture, const PictureEdits& edits) {
     Picture edited = picture;
     if (edits.flip) {

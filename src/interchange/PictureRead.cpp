@@ -1,18 +1,25 @@
 #include "interchange/PictureRead.h"
 
-#include <QBuffer>
-#include <QByteArray>
+#include <QFile>
 #include <QImageReader>
+#include <array>
+#include <atomic>
+#include <exception>
 #include <span>
+#include <string_view>
+#include <thread>
 
 #include "codecs/formats/PngStructure.h"
 #include "codecs/formats/TgaLayout.h"
 #include "image/ImageSides.h"
 #include "interchange/BmpImport.h"
+#include "interchange/PictureEdit.h"
 #include "interchange/ReaderLimit.h"
+#include "util/CommandError.h"
 #include "util/DecodeError.h"
 #include "util/InputFile.h"
 #include "util/SourceReading.h"
+#include "workspace/FileNames.h"
 
 namespace texmill {
 
@@ -31,23 +38,25 @@ QString lowerExtension(const QString& name) {
     return dot < 0 ? QString() : file.mid(dot + 1).toLower();
 }
 
-QByteArray readFile(const std::string& path) {
-    InputFile file(path);
-    const std::uint64_t size = file.size();
+// The size is checked before anything is read; the reader then takes the
+// file from disk, so no copy of its bytes is held beside the pixels.
+void checkFileSize(const std::string& path) {
+    const std::uint64_t size = InputFile(path).size();
     if (size > kLargestFile) {
         throw DecodeError(Refusal::UnsupportedKind,
                           "The file holds " + ByteCount(size) +
                               ", more than any picture of at most 8192 \u00d7 8192 pixels needs.");
     }
-    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
-    const std::size_t got = ReadAvailable(
-        file, {reinterpret_cast<std::uint8_t*>(bytes.data()), static_cast<std::size_t>(size)});
-    if (got < size) {
-        throw DecodeError(Refusal::PayloadTruncated,
-                          "The file shrank while it was read: it had " + ByteCount(size) +
-                              " when opened, but only " + ByteCount(got) + " could be read.");
-    }
-    return bytes;
+}
+
+bool startsWith(const std::string& path, std::string_view magic) {
+    InputFile file(path);
+    std::array<std::uint8_t, 8> head{};
+    const std::size_t got = ReadAvailable(file, std::span(head).first(magic.size()));
+    return got == magic.size() &&
+           std::equal(magic.begin(), magic.end(), head.begin(), [](char want, std::uint8_t have) {
+               return static_cast<std::uint8_t>(want) == have;
+           });
 }
 
 Picture asPicture(const QImage& image) {
@@ -58,6 +67,20 @@ Picture asPicture(const QImage& image) {
                                                 " pixels.");
     }
     return picture;
+}
+
+// The decoded image becomes the picture in place where Qt can (32-bit
+// formats of one layout), so that a large picture is held once.
+Picture asPictureInPlace(QImage image) {
+    const bool alpha = image.hasAlphaChannel();
+    const QSize sides = image.size();
+    image.convertTo(QImage::Format_RGBA8888);
+    if (image.isNull()) {
+        throw DecodeError(Refusal::Damaged, "There is no memory to convert " +
+                                                SidesText(sides.width(), sides.height()) +
+                                                " pixels.");
+    }
+    return {std::move(image), alpha};
 }
 
 Picture readTga(const std::string& path, ImageStore& work) {
@@ -86,45 +109,142 @@ void checkSides(const QSize& size) {
     }
 }
 
-Picture readThroughQt(const QByteArray& bytes) {
-    CheckPngInflation({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                       static_cast<std::size_t>(bytes.size())});
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+// A JPEG's blocks decode at 1/8 to 8/8 of its sides for a fraction of the
+// work and memory: the smallest such scale that still leaves at least the
+// sides the resize makes, and that divides the sides exactly (so the
+// reader has no remainder to smooth over), is asked for; the resize does
+// the rest. Other kinds decode whole.
+void askReducedScale(QImageReader& reader, QSize fileSides, QSize wanted) {
+    if (reader.format() != "jpeg" || !wanted.isValid()) {
+        return;
+    }
+    // The reader's sides come before the EXIF turn, the wanted ones after.
+    if (reader.transformation() & QImageIOHandler::TransformationRotate90) {
+        wanted.transpose();
+    }
+    for (int eighths = 1; eighths < 8; ++eighths) {
+        const int width = fileSides.width() * eighths;
+        const int height = fileSides.height() * eighths;
+        if (width % 8 == 0 && height % 8 == 0 && width / 8 >= wanted.width() &&
+            height / 8 >= wanted.height()) {
+            reader.setScaledSize(QSize(width / 8, height / 8));
+            return;
+        }
+    }
+}
+
+// The file as Qt's reader sees it, cut off once the check of its image
+// data running beside the decoder refuses it: the reader fails at its next
+// read, so a bomb costs no more than the check takes to find it.
+class GuardedFile final : public QFile {
+public:
+    using QFile::QFile;
+    void cutOff() { cut_.store(true); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        return cut_.load() ? -1 : QFile::readData(data, maxSize);
+    }
+
+private:
+    std::atomic<bool> cut_{false};
+};
+
+// A PNG's image data is inflated and counted on a thread of its own while
+// Qt decodes, so the check adds little time on a machine with a core to
+// spare; its refusal wins over whatever the decoder made of the file.
+class InflationCheck {
+public:
+    InflationCheck(const std::string& path, GuardedFile& file) {
+        if (!startsWith(path, std::string_view("\x89PNG\r\n\x1a\n", 8))) {
+            return;
+        }
+        thread_ = std::thread([this, path, &file] {
+            try {
+                InputFile source(path);
+                CheckPngInflation(source);
+            } catch (...) {
+                refusal_ = std::current_exception();
+                file.cutOff();
+            }
+        });
+    }
+    ~InflationCheck() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    InflationCheck(const InflationCheck&) = delete;
+    InflationCheck& operator=(const InflationCheck&) = delete;
+
+    // Waits for the check and throws its refusal.
+    void finish() {
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        if (refusal_) {
+            std::rethrow_exception(refusal_);
+        }
+    }
+
+private:
+    std::thread thread_;
+    std::exception_ptr refusal_;
+};
+
+Picture readThroughQt(const std::string& path, PictureEdits* edits) {
+    GuardedFile file(decodePath(path));
+    InflationCheck inflation(path, file);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FileError("Cannot open " + path + ": " + file.errorString().toStdString());
+    }
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     if (!reader.canRead()) {
         throw DecodeError(Refusal::UnsupportedKind,
                           "This is not a picture Texmill reads: it is none of PTX, DDS, TGA, BMP, "
                           "PNG, JPEG, WebP, TIFF and GIF.");
     }
-    checkSides(reader.size());
+    const QSize fileSides = reader.size();
+    checkSides(fileSides);
+    if (edits != nullptr && fileSides.isValid()) {
+        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        *edits = PinnedEdits(turned ? fileSides.transposed() : fileSides, *edits);
+        if (edits->resize != ResizeKind::None) {
+            askReducedScale(reader, fileSides, edits->sides);
+        }
+    }
     const ScopedReaderLimit limit(kReaderLimitMb);
     QImage image;
-    if (!reader.read(&image)) {
+    const bool read = reader.read(&image);
+    inflation.finish();
+    if (!read) {
         throw DecodeError(Refusal::Damaged, "The " + reader.format().toUpper().toStdString() +
                                                 " reader could not read the picture: " +
                                                 reader.errorString().toStdString() + ".");
     }
-    return asPicture(image);
+    return asPictureInPlace(std::move(image));
 }
 
-Picture readPicture(const std::string& path, ImageStore& work) {
+Picture readPicture(const std::string& path, ImageStore& work, PictureEdits* edits) {
     if (lowerExtension(QString::fromStdString(path)) == QLatin1String("tga")) {
         return readTga(path, work);
     }
-    const QByteArray bytes = readFile(path);
-    if (bytes.startsWith("BM")) {
+    checkFileSize(path);
+    if (startsWith(path, "BM")) {
         return asPicture(ReadBmpPicture(path));
     }
-    return readThroughQt(bytes);
+    return readThroughQt(path, edits);
 }
 
 }  // namespace
 
 Picture ReadPicture(const std::string& path, ImageStore& work) {
-    return WithRefusalPath(path, [&] { return readPicture(path, work); });
+    return WithRefusalPath(path, [&] { return readPicture(path, work, nullptr); });
+}
+
+Picture ReadPictureFor(const std::string& path, ImageStore& work, PictureEdits& edits) {
+    return WithRefusalPath(path, [&] { return readPicture(path, work, &edits); });
 }
 
 bool IsPictureName(const QString& name) {
