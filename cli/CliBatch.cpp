@@ -47,6 +47,8 @@ struct Job {
     std::string input;
     std::string output;
     State state = State::Convert;
+    // What working on the input needs beside a worker's store.
+    std::uint64_t memory = 0;
     // "converted IN -> OUT", "up to date OUT", "failed IN: ..."
     std::string line;
 };
@@ -328,7 +330,8 @@ void convertJob(Job& job, const ConvertOptions& options, const std::optional<std
 }
 
 void runWorkers(std::vector<Job*>& work, const ConvertOptions& options,
-                const std::optional<std::string>& outDir, int workers, Progress& progress) {
+                const std::optional<std::string>& outDir, int workers, MemoryGate& gate,
+                Progress& progress) {
     ConvertContext context;
     context.defaultCompressor = defaultCompressorPath();
     std::atomic<std::size_t> next = 0;
@@ -339,6 +342,8 @@ void runWorkers(std::vector<Job*>& work, const ConvertOptions& options,
         // One store per worker, reused: its buffers are large.
         std::unique_ptr<ImageStore> store;
         for (std::size_t i = next++; i < work.size(); i = next++) {
+            // A large picture waits until it fits beside those in work.
+            const MemoryGate::Pass pass(gate, work[i]->memory);
             convertJob(*work[i], options, outDir, store, context);
             progress.report(*work[i]);
         }
@@ -379,8 +384,11 @@ int RunBatch(const ConvertArguments& arguments, std::istream& in, std::ostream& 
     const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
     Progress progress(err, terminal, jobs.size());
     std::vector<Job*> work;
+    std::uint64_t largest = 0;
     for (Job& job : jobs) {
         if (job.state == Job::State::Convert) {
+            job.memory = InputMemoryBytes(job.input);
+            largest = std::max(largest, job.memory);
             work.push_back(&job);
         } else {
             progress.report(job);
@@ -388,8 +396,11 @@ int RunBatch(const ConvertArguments& arguments, std::istream& in, std::ostream& 
     }
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int wanted = std::min(settings.workers.value_or(cores), std::max(1, int(work.size())));
-    const int workers = WorkersThatFit(wanted, CurrentMemoryRoom());
-    runWorkers(work, arguments.options, settings.outDir, workers, progress);
+    // Room for the largest picture first, then for as many stores as fit.
+    const MemoryRoom room = CurrentMemoryRoom();
+    const int workers = WorkersThatFit(wanted, LessBy(room, largest));
+    MemoryGate gate(PictureRoom(room, workers));
+    runWorkers(work, arguments.options, settings.outDir, workers, gate, progress);
     progress.finish();
 
     std::size_t converted = 0, upToDate = 0, failed = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 
 #include "codecs/BlockCopy.h"
 #include "codecs/ReadTexture.h"
@@ -166,7 +167,7 @@ void readInput(const std::string& input, OutputKind kind, const ConvertOptions& 
             const StandardErrorCapture libpngErrors;
             picture = ReadPictureFor(input, store, edits);
         }
-        picture = EditPicture(picture, edits);
+        picture = EditPicture(std::move(picture), edits);
         WithRefusalPath(input, [&] { checkPictureSides(picture.pixels.size(), kind); });
         PlacePicture(picture, store);
         return;
@@ -352,6 +353,10 @@ std::string ConversionFailure::line() const {
 }
 
 ConversionFailure FailureOf(const std::string& file, const std::exception& error) {
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+        return {ConversionFailure::Kind::Command, file,
+                "Out of memory: there is not enough memory to convert it."};
+    }
     if (const auto* refusal = dynamic_cast<const DecodeError*>(&error)) {
         return {ConversionFailure::Kind::Refused, refusal->path().empty() ? file : refusal->path(),
                 refusal->what()};

@@ -38,7 +38,8 @@ QSize EditedSides(QSize sides, const PictureEdits& edits);
 PictureEdits PinnedEdits(QSize sides, PictureEdits edits);
 
 // Flips, then resizes the picture with the Lanczos filter on every core.
-Picture EditPicture(const Picture& picture, const PictureEdits& edits);
+// A picture passed by move is edited in place where it can be.
+Picture EditPicture(Picture picture, const PictureEdits& edits);
 
 // The picture in rows 1..H, columns 1..W of the grid (R, G, B, A; A is 255
 // for a picture without alpha), committing ImageWidth, ImageHeight and

@@ -5,6 +5,8 @@
 #include <array>
 #include <atomic>
 #include <exception>
+#include <memory>
+#include <new>
 #include <span>
 #include <string_view>
 #include <thread>
@@ -106,6 +108,20 @@ void checkSides(const QSize& size) {
         throw DecodeError(Refusal::UnsupportedKind,
                           "The picture is " + SidesText(size.width(), size.height()) +
                               " pixels; pictures of up to 8192 \u00d7 8192 pixels are read.");
+    }
+}
+
+// Qt's readers say no more than that they could not read when the memory
+// for the pixels was refused; a picture whose pixels cannot be had now is
+// refused for that, plainly.
+void requireMemoryFor(QSize sides) {
+    if (!sides.isValid()) {
+        return;
+    }
+    const std::size_t bytes =
+        4 * static_cast<std::size_t>(sides.width()) * static_cast<std::size_t>(sides.height());
+    if (std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[bytes]) == nullptr) {
+        throw std::bad_alloc();
     }
 }
 
@@ -214,12 +230,14 @@ Picture readThroughQt(const std::string& path, PictureEdits* edits) {
             askReducedScale(reader, fileSides, edits->sides);
         }
     }
+    const std::string format = reader.format().toUpper().toStdString();
     const ScopedReaderLimit limit(kReaderLimitMb);
     QImage image;
     const bool read = reader.read(&image);
     inflation.finish();
     if (!read) {
-        throw DecodeError(Refusal::Damaged, "The " + reader.format().toUpper().toStdString() +
+        requireMemoryFor(reader.scaledSize().isValid() ? reader.scaledSize() : fileSides);
+        throw DecodeError(Refusal::Damaged, "The " + format +
                                                 " reader could not read the picture: " +
                                                 reader.errorString().toStdString() + ".");
     }
