@@ -314,7 +314,7 @@ void convertJob(Job& job, const ConvertOptions& options, const std::optional<std
         try {
             store = std::make_unique<ImageStore>();
         } catch (const std::bad_alloc&) {
-            fail(job, "there is not enough memory for an image store");
+            fail(job, "Out of memory: there is not enough memory for an image store");
             return;
         }
     }
@@ -413,7 +413,11 @@ int RunBatch(const ConvertArguments& arguments, std::istream& in, std::ostream& 
     if (workers < wanted) {
         out << workers << " of " << wanted << " workers ran: memory holds " << workers
             << " image store" << (workers == 1 ? "" : "s") << " of "
-            << WorkerMemoryBytes() / (1024 * 1024) << " MiB\n";
+            << WorkerMemoryBytes() / (1024 * 1024) << " MiB";
+        if (largest > 0) {
+            out << " beside the largest picture's " << largest / (1024 * 1024) << " MiB";
+        }
+        out << "\n";
     }
     for (const Job& job : jobs) {
         if (job.state == Job::State::Failed) {

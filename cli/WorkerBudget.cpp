@@ -119,9 +119,10 @@ std::uint64_t InputMemoryBytes(const std::string& path) {
         return 0;
     }
     const std::uint64_t rgba = 4ull * std::uint64_t(sides.width()) * std::uint64_t(sides.height());
-    // The resize's pass between its two filters, and the small picture it
-    // makes.
-    return rgba + rgba / 4 + 32 * kMiB;
+    // The resize's pass between its two filters and the small picture it
+    // makes; and the thread beside the decoder (the PNG check) or the
+    // resize's, with its stack and allocation arena.
+    return rgba + rgba / 4 + 32 * kMiB + kThreadReserve;
 }
 
 MemoryRoom LessBy(const MemoryRoom& room, std::uint64_t bytes) {

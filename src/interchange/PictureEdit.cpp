@@ -22,9 +22,10 @@ QImage resized(Picture picture, QSize to) {
     from.convertTo(format);
     QImage out(to, format);
     if (from.isNull() || out.isNull()) {
-        throw DecodeError(Refusal::Damaged,
-                          "There is no memory to resize " + SidesText(from.width(), from.height()) +
-                              " pixels to " + SidesText(to.width(), to.height()) + ".");
+        throw DecodeError(Refusal::Damaged, "Out of memory: there is no room to resize " +
+                                                SidesText(from.width(), from.height()) +
+                                                " pixels to " + SidesText(to.width(), to.height()) +
+                                                ".");
     }
     ResizeLanczos({from.constBits(), from.width(), from.height(), from.bytesPerLine()},
                   {out.bits(), out.width(), out.height(), out.bytesPerLine()},

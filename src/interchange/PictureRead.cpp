@@ -9,6 +9,7 @@
 #include <new>
 #include <span>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "codecs/formats/PngStructure.h"
@@ -64,7 +65,7 @@ bool startsWith(const std::string& path, std::string_view magic) {
 Picture asPicture(const QImage& image) {
     Picture picture{image.convertToFormat(QImage::Format_RGBA8888), image.hasAlphaChannel()};
     if (picture.pixels.isNull()) {
-        throw DecodeError(Refusal::Damaged, "There is no memory to convert " +
+        throw DecodeError(Refusal::Damaged, "Out of memory: there is no room to convert " +
                                                 SidesText(image.width(), image.height()) +
                                                 " pixels.");
     }
@@ -78,7 +79,7 @@ Picture asPictureInPlace(QImage image) {
     const QSize sides = image.size();
     image.convertTo(QImage::Format_RGBA8888);
     if (image.isNull()) {
-        throw DecodeError(Refusal::Damaged, "There is no memory to convert " +
+        throw DecodeError(Refusal::Damaged, "Out of memory: there is no room to convert " +
                                                 SidesText(sides.width(), sides.height()) +
                                                 " pixels.");
     }
@@ -91,7 +92,7 @@ Picture readTga(const std::string& path, ImageStore& work) {
     const TgaImage read = ReadTgaPicture(file, work, [&](const TgaImage& tga) {
         image = QImage(tga.width, tga.height, QImage::Format_RGBA8888);
         if (image.isNull()) {
-            throw DecodeError(Refusal::Damaged, "There is no memory for " +
+            throw DecodeError(Refusal::Damaged, "Out of memory: there is no room for " +
                                                     SidesText(tga.width, tga.height) + " pixels.");
         }
         return RgbaPlane{image.bits(), image.width(), image.height(), image.bytesPerLine()};
@@ -175,7 +176,7 @@ public:
         if (!startsWith(path, std::string_view("\x89PNG\r\n\x1a\n", 8))) {
             return;
         }
-        thread_ = std::thread([this, path, &file] {
+        const auto check = [this, path, &file] {
             try {
                 InputFile source(path);
                 CheckPngInflation(source);
@@ -183,7 +184,12 @@ public:
                 refusal_ = std::current_exception();
                 file.cutOff();
             }
-        });
+        };
+        try {
+            thread_ = std::thread(check);
+        } catch (const std::system_error&) {
+            check();  // no room for a thread (a memory limit): checked before decoding
+        }
     }
     ~InflationCheck() {
         if (thread_.joinable()) {
@@ -208,9 +214,7 @@ private:
     std::exception_ptr refusal_;
 };
 
-Picture readThroughQt(const std::string& path, PictureEdits* edits) {
-    GuardedFile file(decodePath(path));
-    InflationCheck inflation(path, file);
+Picture decodeThroughQt(GuardedFile& file, const std::string& path, PictureEdits* edits) {
     if (!file.open(QIODevice::ReadOnly)) {
         throw FileError("Cannot open " + path + ": " + file.errorString().toStdString());
     }
@@ -233,15 +237,27 @@ Picture readThroughQt(const std::string& path, PictureEdits* edits) {
     const std::string format = reader.format().toUpper().toStdString();
     const ScopedReaderLimit limit(kReaderLimitMb);
     QImage image;
-    const bool read = reader.read(&image);
-    inflation.finish();
-    if (!read) {
+    if (!reader.read(&image)) {
         requireMemoryFor(reader.scaledSize().isValid() ? reader.scaledSize() : fileSides);
         throw DecodeError(Refusal::Damaged, "The " + format +
                                                 " reader could not read the picture: " +
                                                 reader.errorString().toStdString() + ".");
     }
     return asPictureInPlace(std::move(image));
+}
+
+// The check's refusal wins over whatever the cut-off reader made of the file.
+Picture readThroughQt(const std::string& path, PictureEdits* edits) {
+    GuardedFile file(decodePath(path));
+    InflationCheck inflation(path, file);
+    try {
+        Picture picture = decodeThroughQt(file, path, edits);
+        inflation.finish();
+        return picture;
+    } catch (...) {
+        inflation.finish();
+        throw;
+    }
 }
 
 Picture readPicture(const std::string& path, ImageStore& work, PictureEdits* edits) {

@@ -1,10 +1,12 @@
 // Batches run again and again over the same tree: outputs that are up to
 // date stay, a tree holding its own outputs converts nothing new, a link
 // planted at an output's name or at a folder below --out is never written
-// through, a texture is not replaced by a picture made from it, an input named twice is one file
-// (and a hard link to it under another name is another), an unreadable subfolder fails alone (run
-// as an ordinary user, also when the suite runs as root), the workers fit in memory, and Qt's and
-// libpng's words about a file reach its one message.
+// through, a texture is not replaced by a picture made from it, an input
+// named twice is one file (and a hard link to it under another name is
+// another), an unreadable subfolder fails alone (run as an ordinary user,
+// also when the suite runs as root), the workers and their pictures fit in
+// memory (and memory that runs out says so), and Qt's and libpng's words
+// about a file reach its one message.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -289,6 +291,47 @@ TEST_F(BatchRerunTest, UnderAnAddressSpaceLimitFewerWorkersRunAndTheSummarySaysS
         << run.out;
     EXPECT_GE(std::stoi(found[1]), 1);
     EXPECT_LT(std::stoi(found[1]), 16);
+}
+
+// A flat PNG of `side` x `side`: quick to write and to read, as large in
+// memory as any picture of its sides.
+void writeLargePng(const fs::path& path, int side) {
+    QImage image(side, side, QImage::Format_RGBA8888);
+    ASSERT_FALSE(image.isNull());
+    image.fill(QColor(10, 20, 30, 200));
+    fs::create_directories(path.parent_path());
+    ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
+}
+
+TEST_F(BatchRerunTest, LargePicturesWaitForRoomAndMemoryThatRunsOutSaysSo) {
+    const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
+    ASSERT_FALSE(prlimit.isEmpty()) << "prlimit (util-linux) is needed to limit memory";
+    // Four inputs of 64 MiB pixels each (hard links, so four inputs), more
+    // than the limit holds at once beside four workers' stores.
+    writeLargePng(path("large/one.png"), 4096);
+    std::vector<std::string> arguments = {"convert",   "--to", "tga", "--resize",
+                                          "1024x1024", "-j",   "4"};
+    for (const char* name : {"one", "two", "three", "four"}) {
+        if (std::string(name) != "one") {
+            fs::create_hard_link(path("large/one.png"),
+                                 path("large/" + std::string(name) + ".png"));
+        }
+        arguments.push_back(path("large/" + std::string(name) + ".png"));
+    }
+    const CliRun fits =
+        test::RunCliProgram({prlimit, "--as=" + QString::number(600'000'000)}, arguments);
+    EXPECT_EQ(fits.status, 0) << fits.err;
+    EXPECT_TRUE(fits.out.starts_with("4 converted, 0 up to date, 0 failed\n")) << fits.out;
+
+    // 256 MiB of pixels cannot be had under this limit at all.
+    writeLargePng(path("huge.png"), 8192);
+    const CliRun runsOut =
+        test::RunCliProgram({prlimit, "--as=" + QString::number(350'000'000)},
+                            {"convert", "--to", "tga", "--resize", "1024x1024", path("huge.png")});
+    EXPECT_EQ(runsOut.status, 1);
+    EXPECT_NE(runsOut.err.find("failed " + path("huge.png").string() + ": Out of memory: "),
+              std::string::npos)
+        << runsOut.err;
 }
 
 // A PNG whose text chunk has a broken check sum (libpng warns through Qt)
