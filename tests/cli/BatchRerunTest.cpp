@@ -14,9 +14,13 @@
 #include <QBuffer>
 #include <QImage>
 #include <QStandardPaths>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "cli/WorkerBudget.h"
 #include "codecs/TextureBuilder.h"
@@ -269,6 +273,32 @@ TEST(WorkerBudgetTest, WorkersFitTheMemoryThatHoldsTheirStores) {
     for (const Row& row : rows) {
         EXPECT_EQ(WorkersThatFit(row.wanted, row.room), row.expected) << row.name;
     }
+}
+
+TEST(WorkerBudgetTest, PicturesShareWhatTheStoresLeaveAndOneAlwaysRuns) {
+    const std::uint64_t store = WorkerMemoryBytes();
+    const std::uint64_t reserve = WorkerAddressBytes();
+    EXPECT_EQ(PictureRoom({}, 4), std::nullopt);
+    EXPECT_EQ(PictureRoom({10 * store, std::nullopt}, 4), 6 * store);
+    EXPECT_EQ(PictureRoom({10 * store, 5 * reserve}, 4), reserve);
+    EXPECT_EQ(PictureRoom({store, std::nullopt}, 4), 0u);
+    const MemoryRoom less = LessBy({100, 20}, 50);
+    EXPECT_EQ(less.physical, 50u);
+    EXPECT_EQ(less.addressSpace, 0u);
+
+    MemoryGate gate(100);
+    std::atomic<bool> secondIn = false;
+    std::optional<MemoryGate::Pass> first(std::in_place, gate, 80);
+    // A picture too large for the room still runs when it is alone.
+    std::thread second([&] {
+        const MemoryGate::Pass pass(gate, 300);
+        secondIn = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(secondIn) << "it entered beside a picture it does not fit with";
+    first.reset();
+    second.join();
+    EXPECT_TRUE(secondIn);
 }
 
 TEST_F(BatchRerunTest, UnderAnAddressSpaceLimitFewerWorkersRunAndTheSummarySaysSo) {
