@@ -9,10 +9,12 @@
 #include <sstream>
 #include <string>
 
+#include "cli/MessageCapture.h"
 #include "image/ByteBuffer.h"
 #include "image/CellGrid.h"
 #include "image/MipPlaneSet.h"
 #include "interchange/PictureRead.h"
+#include "interchange/StandardErrorCapture.h"
 #include "workspace/FileNames.h"
 
 namespace texmill {
@@ -114,7 +116,13 @@ std::uint64_t InputMemoryBytes(const std::string& path) {
     if (!IsPictureName(name)) {
         return 0;
     }
-    const QSize sides = QImageReader(name).size();
+    // Asked before the workers start: what the reader says of a damaged
+    // header (libpng prints its errors itself) is the conversion's to say.
+    const QSize sides = [&] {
+        const MessageCapture dropped;
+        const StandardErrorCapture quiet;
+        return QImageReader(name).size();
+    }();
     if (!sides.isValid()) {
         return 0;
     }

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <QBuffer>
 #include <QImage>
 #include <QStandardPaths>
@@ -323,14 +325,49 @@ TEST_F(BatchRerunTest, UnderAnAddressSpaceLimitFewerWorkersRunAndTheSummarySaysS
     EXPECT_LT(std::stoi(found[1]), 16);
 }
 
-// A flat PNG of `side` x `side`: quick to write and to read, as large in
-// memory as any picture of its sides.
-void writeLargePng(const fs::path& path, int side) {
-    QImage image(side, side, QImage::Format_RGBA8888);
-    ASSERT_FALSE(image.isNull());
-    image.fill(QColor(10, 20, 30, 200));
-    fs::create_directories(path.parent_path());
-    ASSERT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
+// A flat RGBA PNG of `side` x `side`, deflated here a row at a time (Qt's
+// writer takes seconds for the largest), as large in memory as any picture
+// of its sides.
+void writeLargePng(const fs::path& path, std::uint32_t side) {
+    std::string file("\x89PNG\r\n\x1a\n", 8);
+    const auto chunk = [&](const char* type, const std::string& data) {
+        std::string body = std::string(type, 4) + data;
+        const auto big = [](std::uint32_t value) {
+            return std::string{char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+        };
+        const auto crc = static_cast<std::uint32_t>(
+            ::crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())));
+        file += big(std::uint32_t(data.size())) + body + big(crc);
+    };
+    std::string header;
+    for (const std::uint32_t value : {side, side}) {
+        header += {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    }
+    header += {8, 6, 0, 0, 0};  // 8-bit RGBA, not interlaced
+    chunk("IHDR", header);
+    std::string row(1 + 4 * std::size_t(side), '\0');
+    for (std::size_t x = 0; x < side; ++x) {
+        row.replace(1 + 4 * x, 4, "\x0a\x14\x1e\xc8");
+    }
+    z_stream stream{};
+    ASSERT_EQ(deflateInit(&stream, 1), Z_OK);
+    std::string data;
+    std::vector<Bytef> out(1 << 16);
+    for (std::uint32_t y = 0; y <= side; ++y) {
+        stream.next_in = reinterpret_cast<Bytef*>(row.data());
+        stream.avail_in = y < side ? uInt(row.size()) : 0;
+        const int flush = y < side ? Z_NO_FLUSH : Z_FINISH;
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = uInt(out.size());
+            deflate(&stream, flush);
+            data.append(reinterpret_cast<char*>(out.data()), out.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    chunk("IDAT", data);
+    chunk("IEND", "");
+    test::WriteFileText(path, file);
 }
 
 TEST_F(BatchRerunTest, LargePicturesWaitForRoomAndMemoryThatRunsOutSaysSo) {
