@@ -30,6 +30,7 @@
 #include "interchange/StandardErrorCapture.h"
 #include "util/AtomicFileSink.h"
 #include "util/CommandError.h"
+#include "util/FoldersBelow.h"
 
 namespace texmill {
 
@@ -55,6 +56,8 @@ struct Job {
     BuildStep build;
     // " in 35 ms" for a conversion, as a watch reports it.
     std::string took;
+    // What working on the input needs beside a worker's store.
+    std::uint64_t memory = 0;
     // "converted IN -> OUT", "up to date OUT", "failed IN: ..."
     std::string line;
 };
@@ -70,16 +73,6 @@ std::string pathKey(const std::string& path) {
     std::error_code error;
     const fs::path absolute = fs::absolute(path, error);
     return (error ? fs::path(path) : absolute).lexically_normal().string();
-}
-
-// An existing file by its device and inode, so that two names of one file
-// (a link, "a/../b") are one input; else by its path.
-std::string fileKey(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-        return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
-    }
-    return pathKey(path);
 }
 
 std::string failedLine(const std::string& input, const std::string& reason) {
@@ -105,6 +98,15 @@ std::string linkRefusal(const std::string& output) {
 bool isLink(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// The folders from --out down to an output, made when asked, none of them
+// a link: a link planted in the output tree would send the output outside.
+std::optional<FolderProblem> outputFolderProblem(const std::string& output,
+                                                 const std::string& outDir,
+                                                 MissingFolders missing) {
+    const fs::path below = fs::path(output).parent_path().lexically_relative(outDir);
+    return CheckFoldersBelow(outDir, below == "." ? std::string() : below.string(), missing);
 }
 
 struct BatchPlan {
@@ -139,7 +141,11 @@ public:
             return !outDirCanonical_.empty() &&
                    fs::weakly_canonical(folder, error).string() == outDirCanonical_;
         };
-        std::set<std::string> seen;
+        // An input is known by the output it makes: the same file named
+        // twice ("a.ptx", "x/../a.ptx", a folder walk finding it again)
+        // makes one output and is one input, while a link to it under
+        // another name makes an output of its own.
+        std::map<std::string, std::string> inputOfOutput;
         for (const InputEntry& entry : WalkInputs(inputs, rules)) {
             Job job;
             job.input = entry.path;
@@ -147,9 +153,6 @@ public:
             if (entry.failure) {
                 fail(job, *entry.failure);
                 jobs_.push_back(std::move(job));
-                continue;
-            }
-            if (!seen.insert(fileKey(entry.path)).second) {
                 continue;
             }
             const fs::path path(entry.path);
@@ -160,6 +163,11 @@ public:
                                                       : path.lexically_relative(entry.folder));
             }
             job.output = withExtension(base, plan_.extension).string();
+            const auto [known, fresh] =
+                inputOfOutput.emplace(pathKey(job.output), pathKey(job.input));
+            if (!fresh && known->second == pathKey(job.input)) {
+                continue;
+            }
             jobs_.push_back(std::move(job));
         }
         dropProducts();
@@ -204,21 +212,45 @@ private:
             } else if (!build_.decide(job.input, job.folder, job.output, job.build)) {
                 job.state = Job::State::UpToDate;
                 job.line = "up to date " + plainText(job.output);
+            } else if (job.build.why == Staleness::New && replacesTextureWithPicture(job)) {
+                fail(job, "its output " + job.output +
+                              " is a texture already there, kept: made again from a picture it "
+                              "would lose its own blocks or levels (--force replaces it)");
             } else if (!plan_.onlyTells) {
                 makeFolder(job);
             }
         }
     }
 
+    // A PTX or DDS file is the kind of file pictures are made from, and
+    // cannot be made again from one without loss (its blocks are encoded
+    // anew, or not at all). An existing texture at a picture's output name
+    // that no earlier run made from that picture (the state has no record
+    // of it: Staleness::New) is most likely its source (a round trip in one
+    // tree), so it is never replaced unless --force says so; a texture the
+    // state says was made from the picture is made again as the picture
+    // changes.
+    bool replacesTextureWithPicture(const Job& job) const {
+        struct stat existing {};
+        return OutputKindInfo(plan_.to).texture &&
+               IsPictureName(QString::fromStdString(job.input)) &&
+               ::lstat(job.output.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    }
+
+    // Only below --out are folders made; beside an input its folder is there.
+    // --out itself is made as named, through a link the user gave.
     void makeFolder(Job& job) {
-        const fs::path folder = fs::path(job.output).parent_path();
-        if (folder.empty()) {
-            return;
-        }
-        std::error_code error;
-        fs::create_directories(folder, error);
-        if (error) {
-            fail(job, "Cannot make the folder " + folder.string() + ": " + error.message());
+        if (plan_.outDir) {
+            std::error_code error;
+            fs::create_directories(*plan_.outDir, error);
+            if (error) {
+                fail(job, "Cannot make the folder " + *plan_.outDir + ": " + error.message());
+                return;
+            }
+            if (const auto problem =
+                    outputFolderProblem(job.output, *plan_.outDir, MissingFolders::Make)) {
+                fail(job, "its output " + problem->text());
+            }
         }
     }
 
@@ -272,9 +304,16 @@ private:
     std::mutex mutex_;
 };
 
-void convertJob(Job& job, BatchBuild& build, std::unique_ptr<ImageStore>& store,
-                ConvertContext& context) {
-    // A link may have been planted since the plan.
+void convertJob(Job& job, BatchBuild& build, const std::optional<std::string>& outDir,
+                std::unique_ptr<ImageStore>& store, ConvertContext& context) {
+    // A link may have been planted since the plan, at the output's name or
+    // at one of its folders.
+    if (outDir) {
+        if (const auto problem = outputFolderProblem(job.output, *outDir, MissingFolders::Refuse)) {
+            fail(job, "its output " + problem->text());
+            return;
+        }
+    }
     if (isLink(job.output)) {
         fail(job, linkRefusal(job.output));
         return;
@@ -298,7 +337,7 @@ void convertJob(Job& job, BatchBuild& build, std::unique_ptr<ImageStore>& store,
         try {
             store = std::make_unique<ImageStore>();
         } catch (const std::bad_alloc&) {
-            fail(job, "there is not enough memory for an image store");
+            fail(job, "Out of memory: there is not enough memory for an image store");
             return;
         }
     }
@@ -315,7 +354,9 @@ void convertJob(Job& job, BatchBuild& build, std::unique_ptr<ImageStore>& store,
     job.took = took();
 }
 
-void runWorkers(std::vector<Job*>& work, BatchBuild& build, int workers, Progress& progress) {
+void runWorkers(std::vector<Job*>& work, BatchBuild& build,
+                const std::optional<std::string>& outDir, int workers, MemoryGate& gate,
+                Progress& progress) {
     ConvertContext context;
     context.defaultCompressor = defaultCompressorPath();
     std::atomic<std::size_t> next = 0;
@@ -326,7 +367,9 @@ void runWorkers(std::vector<Job*>& work, BatchBuild& build, int workers, Progres
         // One store per worker, reused: its buffers are large.
         std::unique_ptr<ImageStore> store;
         for (std::size_t i = next++; i < work.size(); i = next++) {
-            convertJob(*work[i], build, store, context);
+            // A large picture waits until it fits beside those in work.
+            const MemoryGate::Pass pass(gate, work[i]->memory);
+            convertJob(*work[i], build, outDir, store, context);
             progress.report(*work[i]);
         }
     };
@@ -383,8 +426,11 @@ int RunBatchPass(const ConvertArguments& arguments, const std::vector<std::strin
     const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
     Progress progress(err, terminal, jobs.size(), echo == BatchEcho::Timed);
     std::vector<Job*> work;
+    std::uint64_t largest = 0;
     for (Job& job : jobs) {
         if (job.state == Job::State::Convert) {
+            job.memory = InputMemoryBytes(job.input);
+            largest = std::max(largest, job.memory);
             work.push_back(&job);
         } else {
             progress.report(job);
@@ -392,8 +438,11 @@ int RunBatchPass(const ConvertArguments& arguments, const std::vector<std::strin
     }
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int wanted = std::min(settings.workers.value_or(cores), std::max(1, int(work.size())));
-    const int workers = WorkersThatFit(wanted, CurrentMemoryRoom());
-    runWorkers(work, build, workers, progress);
+    // Room for the largest picture first, then for as many stores as fit.
+    const MemoryRoom room = CurrentMemoryRoom();
+    const int workers = WorkersThatFit(wanted, LessBy(room, largest));
+    MemoryGate gate(PictureRoom(room, workers));
+    runWorkers(work, build, settings.outDir, workers, gate, progress);
     progress.finish();
     const std::vector<std::string> gone = build.finish();
 
@@ -422,7 +471,11 @@ int RunBatchPass(const ConvertArguments& arguments, const std::vector<std::strin
     if (workers < wanted) {
         out << workers << " of " << wanted << " workers ran: memory holds " << workers
             << " image store" << (workers == 1 ? "" : "s") << " of "
-            << WorkerMemoryBytes() / (1024 * 1024) << " MiB\n";
+            << WorkerMemoryBytes() / (1024 * 1024) << " MiB";
+        if (largest > 0) {
+            out << " beside the largest picture's " << largest / (1024 * 1024) << " MiB";
+        }
+        out << "\n";
     }
     for (const Job& job : jobs) {
         if (job.state == Job::State::Failed) {

@@ -12,9 +12,13 @@
 // that would write an output already claimed fails; an output that is its
 // own input, or that its input's content, shaping options and release made
 // as it is now (BatchBuild.h), is up to date and left alone unless --force;
-// a symbolic link at an output's name is never written through
-// (refused, naming it, with --force too; a link planted later is replaced
-// itself, never followed); and the folders of the outputs are made. Then
+// an existing PTX or DDS output that no earlier run made from its picture
+// is not replaced by the picture's conversion (most likely made from it)
+// unless --force; a symbolic link at an output's name is never written
+// through (refused, naming it, with --force too; a link planted later is
+// replaced itself, never followed); and the folders of the outputs are made
+// below --out one at a time, a link at any of them failing that input, also
+// when it is planted after the plan. Then
 // -j N workers (by default one per core, fewer when memory holds fewer of
 // their image stores) take the remaining files.
 //

@@ -190,7 +190,11 @@ std::string ConvertHelp() {
            "kept in .texmill-state at the root of the outputs. A rules line is\n"
            "'PATTERN: OPTIONS' ('*', '?', '**' for any folders; the first match wins); the\n"
            "command line's options win over a rule's.\n"
-           "A symbolic link at an output's name is never written through.\n"
+           "An existing .ptx or .dds that no earlier run made from the picture is not\n"
+           "replaced by the picture's conversion (a round trip would lose its blocks)\n"
+           "unless --force.\n"
+           "A symbolic link at an output's name or at a folder below --out is never\n"
+           "written through.\n"
            "\n"
            "  -h, --help              this text\n"
            "Exit status: 0 done, 1 a file failed, 2 wrong usage.\n";

@@ -14,12 +14,41 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void readNames(std::istream& list, char separator, std::vector<std::string>& names) {
+// A list ends at its end, at a name longer than any path the system takes,
+// or at a run of empty entries no honest list holds (an endless stream such
+// as /dev/zero); the last two are refusals, so that a mistaken list costs
+// neither unbounded memory nor unbounded time.
+void readNames(std::istream& list, const std::string& listName, char separator,
+               std::vector<std::string>& names) {
+    std::streambuf& bytes = *list.rdbuf();
     std::string name;
-    while (std::getline(list, name, separator)) {
-        if (!name.empty()) {
-            names.push_back(name);
+    std::size_t emptyInARow = 0;
+    for (;;) {
+        const int next = bytes.sbumpc();
+        if (next == std::char_traits<char>::eof() ||
+            next == static_cast<unsigned char>(separator)) {
+            if (!name.empty()) {
+                names.push_back(std::move(name));
+                name.clear();
+                emptyInARow = 0;
+            } else if (next != std::char_traits<char>::eof() && ++emptyInARow == kLongestEmptyRun) {
+                throw FileError("The list " + listName + " holds " +
+                                std::to_string(kLongestEmptyRun) +
+                                " empty names in a row and is not read further: it is no list "
+                                "of file names");
+            }
+            if (next == std::char_traits<char>::eof()) {
+                return;
+            }
+            continue;
         }
+        if (name.size() == kLongestName) {
+            throw FileError(
+                "A name in the list " + listName + " is longer than " +
+                std::to_string(kLongestName) + " bytes, the longest path the system takes" +
+                (separator == '\n' ? "; names end with a line end unless -0 is given" : ""));
+        }
+        name.push_back(static_cast<char>(next));
     }
 }
 
@@ -79,7 +108,7 @@ std::vector<std::string> ListedInputs(const InputSelection& selection,
     }
     const char separator = selection.nulSeparated ? '\0' : '\n';
     if (*selection.filesFrom == "-") {
-        readNames(standardInput, separator, operands);
+        readNames(standardInput, "on standard input", separator, operands);
         return operands;
     }
     std::ifstream list(*selection.filesFrom, std::ios::binary);
@@ -87,7 +116,7 @@ std::vector<std::string> ListedInputs(const InputSelection& selection,
         std::error_code cause(errno, std::generic_category());
         throw FileError("Cannot open " + *selection.filesFrom + ": " + cause.message());
     }
-    readNames(list, separator, operands);
+    readNames(list, *selection.filesFrom, separator, operands);
     if (list.bad()) {
         throw FileError("Cannot read " + *selection.filesFrom);
     }

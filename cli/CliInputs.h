@@ -2,7 +2,10 @@
 // --files-from FILE ("-" for standard input; one name per line, or
 // NUL-separated with -0, so find -print0, xargs and GNU parallel can feed
 // and shard a run), and with --recursive every wanted file below a folder.
-// Names are bytes as given; empty entries of a list are ignored.
+// Names are bytes as given; empty entries of a list are ignored. A name
+// longer than the system's path limit (PATH_MAX, 4096 bytes on Linux) ends
+// the list with a refusal, and so do 65536 empty entries in a row, which no
+// list of files holds but an endless stream of NUL bytes or line ends does.
 //
 // A folder is walked depth first without following links to folders, and
 // its files come in byte order of their paths. A folder that cannot be read
@@ -11,6 +14,8 @@
 // on with everything else.
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <istream>
@@ -24,6 +29,12 @@
 
 namespace texmill {
 
+// The longest name a list may hold: the system's path limit, without the
+// NUL that ends it.
+inline constexpr std::size_t kLongestName = PATH_MAX - 1;
+// How many empty entries in a row end a list with a refusal.
+inline constexpr std::size_t kLongestEmptyRun = 65536;
+
 struct InputSelection {
     bool recursive = false;
     std::optional<std::string> filesFrom;
@@ -34,7 +45,8 @@ struct InputSelection {
 void AddInputOptions(std::vector<Option>& table, InputSelection& selection);
 
 // The operands followed by the listed names. Throws UsageError for -0
-// without --files-from and FileError when the list cannot be read.
+// without --files-from and FileError when the list cannot be read, holds a
+// name that is too long or too many empty names in a row.
 std::vector<std::string> ListedInputs(const InputSelection& selection,
                                       std::vector<std::string> operands,
                                       std::istream& standardInput);

@@ -2,14 +2,20 @@
 
 #include <sys/resource.h>
 
+#include <QImageReader>
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "cli/MessageCapture.h"
 #include "image/ByteBuffer.h"
 #include "image/CellGrid.h"
 #include "image/MipPlaneSet.h"
+#include "interchange/PictureRead.h"
+#include "interchange/StandardErrorCapture.h"
+#include "workspace/FileNames.h"
 
 namespace texmill {
 
@@ -103,6 +109,66 @@ int WorkersThatFit(int wanted, const MemoryRoom& room) {
         fit = std::min(fit, *room.addressSpace / WorkerAddressBytes());
     }
     return static_cast<int>(std::max<std::uint64_t>(fit, 1));
+}
+
+std::uint64_t InputMemoryBytes(const std::string& path) {
+    const QString name = decodePath(path);
+    if (!IsPictureName(name)) {
+        return 0;
+    }
+    // Asked before the workers start: what the reader says of a damaged
+    // header (libpng prints its errors itself) is the conversion's to say.
+    const QSize sides = [&] {
+        const MessageCapture dropped;
+        const StandardErrorCapture quiet;
+        return QImageReader(name).size();
+    }();
+    if (!sides.isValid()) {
+        return 0;
+    }
+    const std::uint64_t rgba = 4ull * std::uint64_t(sides.width()) * std::uint64_t(sides.height());
+    // The resize's pass between its two filters and the small picture it
+    // makes; and the thread beside the decoder (the PNG check) or the
+    // resize's, with its stack and allocation arena.
+    return rgba + rgba / 4 + 32 * kMiB + kThreadReserve;
+}
+
+MemoryRoom LessBy(const MemoryRoom& room, std::uint64_t bytes) {
+    const auto less = [&](std::optional<std::uint64_t> known) -> std::optional<std::uint64_t> {
+        if (!known) {
+            return std::nullopt;
+        }
+        return *known > bytes ? *known - bytes : 0;
+    };
+    return {less(room.physical), less(room.addressSpace)};
+}
+
+std::optional<std::uint64_t> PictureRoom(const MemoryRoom& room, int workers) {
+    std::optional<std::uint64_t> left;
+    const auto take = [&](std::optional<std::uint64_t> known, std::uint64_t each) {
+        if (known) {
+            const std::uint64_t stores = each * std::uint64_t(std::max(workers, 1));
+            const std::uint64_t after = *known > stores ? *known - stores : 0;
+            left = left ? std::min(*left, after) : after;
+        }
+    };
+    take(room.physical, WorkerMemoryBytes());
+    take(room.addressSpace, WorkerAddressBytes());
+    return left;
+}
+
+void MemoryGate::enter(std::uint64_t bytes) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !room_ || held_ == 0 || held_ + bytes <= *room_; });
+    held_ += bytes;
+}
+
+void MemoryGate::leave(std::uint64_t bytes) {
+    {
+        const std::lock_guard lock(mutex_);
+        held_ -= bytes;
+    }
+    changed_.notify_all();
 }
 
 }  // namespace texmill

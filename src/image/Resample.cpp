@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -227,10 +228,18 @@ void inBands(int rows, int threads, const Rows& work) {
     }
     std::vector<std::thread> workers;
     workers.reserve(static_cast<std::size_t>(threads - 1));
-    for (int t = 1; t < threads; ++t) {
-        workers.emplace_back(work, rows * t / threads, rows * (t + 1) / threads);
+    int started = 1;
+    for (; started < threads; ++started) {
+        try {
+            workers.emplace_back(work, rows * started / threads, rows * (started + 1) / threads);
+        } catch (const std::system_error&) {
+            break;  // no room for another thread (a memory limit): this one does the rest
+        }
     }
     work(0, rows / threads);
+    for (int t = started; t < threads; ++t) {
+        work(rows * t / threads, rows * (t + 1) / threads);
+    }
     for (std::thread& worker : workers) {
         worker.join();
     }

@@ -114,12 +114,20 @@ void ProcessCompressor::compress(const QString& folder, const QString& tgaName) 
     QObject::connect(&limit, &QTimer::timeout, &loop,
                      [&] { loop.exit(static_cast<int>(WaitEnd::TimedOut)); });
 
-    process.start();
-    // An interrupted run stops the compressor and all it started.
-    const auto group = static_cast<pid_t>(process.processId());
+    // An interrupted run stops the compressor and all it started: an
+    // interrupt while it starts waits until its group is known (the child
+    // sets its group itself, and so does this process, whichever runs
+    // first).
     InterruptCleanup running;
-    if (group > 0) {
-        running = InterruptCleanup::processGroup(group);
+    pid_t group = 0;
+    {
+        const InterruptDeferral starting;
+        process.start();
+        group = static_cast<pid_t>(process.processId());
+        if (group > 0) {
+            ::setpgid(group, group);
+            running = InterruptCleanup::processGroup(group);
+        }
     }
     limit.start(timeLimitSeconds_ * 1000);
     if (indicator_ != nullptr) {

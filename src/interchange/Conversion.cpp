@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 
 #include "codecs/BlockCopy.h"
 #include "codecs/ReadTexture.h"
@@ -168,11 +169,13 @@ void readInput(const std::string& input, OutputKind kind, const ConvertOptions& 
                ImageStore& store, ConvertContext& context) {
     if (inputKindOf(input) == InputKind::Picture) {
         Picture picture;
+        PictureEdits edits = options.edits;
         {
             const std::lock_guard lock(context.readerLock);
-            picture = ReadPicture(input, store);
+            picture = ReadPictureFor(input, store, edits);
         }
-        picture = EditPicture(picture, options.edits);
+        picture = EditPicture(std::move(picture), edits);
+        // The sides are named as the user asked for them, before pinning.
         WithRefusalPath(input,
                         [&] { checkPictureSides(picture.pixels.size(), kind, options.edits); });
         PlacePicture(picture, store);
@@ -359,6 +362,10 @@ std::string ConversionFailure::line() const {
 }
 
 ConversionFailure FailureOf(const std::string& file, const std::exception& error) {
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr) {
+        return {ConversionFailure::Kind::Command, file,
+                "Out of memory: there is not enough memory to convert it."};
+    }
     if (const auto* refusal = dynamic_cast<const DecodeError*>(&error)) {
         return {ConversionFailure::Kind::Refused, refusal->path().empty() ? file : refusal->path(),
                 refusal->what()};

@@ -12,16 +12,20 @@ namespace texmill {
 
 namespace {
 
-QImage resized(const Picture& picture, QSize to) {
+// Takes the picture's pixels: a picture no one else holds is premultiplied
+// in place, so a large one is not held twice.
+QImage resized(Picture picture, QSize to) {
     // An opaque picture is its own premultiplied form.
     const QImage::Format format =
         picture.hasAlpha ? QImage::Format_RGBA8888_Premultiplied : QImage::Format_RGBA8888;
-    const QImage from = picture.pixels.convertToFormat(format);
+    QImage from = std::move(picture.pixels);
+    from.convertTo(format);
     QImage out(to, format);
     if (from.isNull() || out.isNull()) {
-        throw DecodeError(Refusal::Damaged,
-                          "There is no memory to resize " + SidesText(from.width(), from.height()) +
-                              " pixels to " + SidesText(to.width(), to.height()) + ".");
+        throw DecodeError(Refusal::Damaged, "Out of memory: there is no room to resize " +
+                                                SidesText(from.width(), from.height()) +
+                                                " pixels to " + SidesText(to.width(), to.height()) +
+                                                ".");
     }
     ResizeLanczos({from.constBits(), from.width(), from.height(), from.bytesPerLine()},
                   {out.bits(), out.width(), out.height(), out.bytesPerLine()},
@@ -47,16 +51,24 @@ QSize EditedSides(QSize sides, const PictureEdits& edits) {
     return sides;
 }
 
-Picture EditPicture(const Picture& picture, const PictureEdits& edits) {
-    Picture edited = picture;
+PictureEdits PinnedEdits(QSize sides, PictureEdits edits) {
+    if (edits.resize != ResizeKind::None) {
+        edits.sides = EditedSides(sides, edits);
+        edits.resize = ResizeKind::Sides;
+    }
+    return edits;
+}
+
+Picture EditPicture(Picture picture, const PictureEdits& edits) {
     if (edits.flip) {
-        edited.pixels = edited.pixels.mirrored(false, true);
+        picture.pixels = std::move(picture.pixels).mirrored(false, true);
     }
-    const QSize to = EditedSides(edited.pixels.size(), edits);
-    if (to != edited.pixels.size()) {
-        edited.pixels = resized(edited, to);
+    const QSize to = EditedSides(picture.pixels.size(), edits);
+    if (to != picture.pixels.size()) {
+        const bool alpha = picture.hasAlpha;
+        picture = {resized(std::move(picture), to), alpha};
     }
-    return edited;
+    return picture;
 }
 
 void PlacePicture(const Picture& picture, ImageStore& store) {

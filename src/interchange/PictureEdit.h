@@ -33,8 +33,13 @@ QSize NearestPowerOfTwoSides(QSize sides);
 // The sides a picture of `sides` has after `edits`.
 QSize EditedSides(QSize sides, const PictureEdits& edits);
 
+// `edits` for a picture of `sides` with the resize as the sides it makes,
+// so that they mean the same for the picture read at a reduced scale.
+PictureEdits PinnedEdits(QSize sides, PictureEdits edits);
+
 // Flips, then resizes the picture with the Lanczos filter on every core.
-Picture EditPicture(const Picture& picture, const PictureEdits& edits);
+// A picture passed by move is edited in place where it can be.
+Picture EditPicture(Picture picture, const PictureEdits& edits);
 
 // The picture in rows 1..H, columns 1..W of the grid (R, G, B, A; A is 255
 // for a picture without alpha), committing ImageWidth, ImageHeight and

@@ -7,8 +7,13 @@
 // (JPEG with its EXIF orientation applied, PNG of every colour type and
 // depth, WebP, TIFF, and GIF's first frame). Before a reader decodes
 // anything, the sides it reports are checked against the largest picture we
-// take, and a PNG's chunks against what its sides can need, so that neither
-// a huge picture nor a decompression bomb costs more than a moment.
+// take; a PNG's image data is inflated and counted beside the decoder, which
+// is cut off as soon as the data passes what the sides need, so that
+// neither a huge picture nor a decompression bomb costs more than a moment.
+// A large picture is held once: the reader takes the file from disk rather
+// than from a copy of its bytes, and its image becomes the RGBA picture in
+// place where Qt can convert in place (8-bit pictures); a JPEG that a resize
+// makes smaller is decoded at a reduced scale of its blocks.
 #pragma once
 
 #include <QImage>
@@ -29,8 +34,11 @@ struct Picture {
     PictureKind kind = PictureKind::Png;
 };
 
-// The largest picture read: 64 megapixels (8192 x 8192).
-constexpr qint64 kLargestPicturePixels = 8192ll * 8192;
+// The largest picture read: at most 8192 pixels a side and 64 megapixels
+// in all (8192 x 8192), so that neither a long strip nor a large square
+// costs more than that square.
+constexpr int kLargestPictureSide = 8192;
+constexpr qint64 kLargestPicturePixels = qint64(kLargestPictureSide) * kLargestPictureSide;
 
 // Reads the picture at `path`, a TGA by its name's extension, any other
 // kind by its content. `work` lends its scratch buffers to the TGA reader;
@@ -40,6 +48,14 @@ constexpr qint64 kLargestPicturePixels = 8192ll * 8192;
 // picture read is read without them, so no warning reaches a later
 // failure that it has nothing to do with.
 Picture ReadPicture(const std::string& path, ImageStore& work);
+
+struct PictureEdits;
+
+// As ReadPicture, for a conversion that will apply `edits`: they come back
+// pinned to the file's sides (PinnedEdits), and a JPEG that the resize makes
+// smaller is decoded at a reduced scale of its blocks, never below the
+// sides the resize asks for, so that the resize starts from fewer pixels.
+Picture ReadPictureFor(const std::string& path, ImageStore& work, PictureEdits& edits);
 
 // True for the names of the pictures ReadPicture takes: .tga, .bmp, .png,
 // .jpg, .jpeg, .webp, .tif, .tiff and .gif in any letter case.

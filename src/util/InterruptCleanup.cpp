@@ -76,7 +76,15 @@ void sweepFolder(const char* path) {
     ::rmdir(path);
 }
 
-void onInterrupt(int signal) {
+// The deferrals alive (above kSignalBits) and the signal that arrived
+// while any lived (below).
+constexpr unsigned kSignalBits = 0xFF;
+constexpr unsigned kOneDeferral = kSignalBits + 1;
+std::atomic<unsigned> deferrals{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "the handler needs a lock-free word");
+
+// Stops, removes, and ends the process by `signal`.
+void actOn(int signal) {
     // Stop the processes first, so that nothing writes into the folders
     // while they are emptied.
     for (Slot& slot : slots) {
@@ -97,6 +105,17 @@ void onInterrupt(int signal) {
     }
     ::signal(signal, SIG_DFL);
     ::raise(signal);
+}
+
+void onInterrupt(int signal) {
+    unsigned seen = deferrals.load();
+    while (seen >= kOneDeferral) {
+        const unsigned recorded = (seen & ~kSignalBits) | static_cast<unsigned>(signal);
+        if (deferrals.compare_exchange_weak(seen, recorded)) {
+            return;  // the last deferral to end acts on it
+        }
+    }
+    actOn(signal);
 }
 
 }  // namespace
@@ -133,9 +152,24 @@ void InterruptCleanup::release() noexcept {
     }
 }
 
+InterruptDeferral::InterruptDeferral() {
+    deferrals.fetch_add(kOneDeferral);
+}
+
+InterruptDeferral::~InterruptDeferral() {
+    const unsigned before = deferrals.fetch_sub(kOneDeferral);
+    const unsigned signal = before & kSignalBits;
+    if (before / kOneDeferral == 1 && signal != 0) {
+        actOn(static_cast<int>(signal));
+    }
+}
+
 void InstallInterruptCleanup() {
     struct sigaction action {};
     action.sa_handler = onInterrupt;
+    // A deferred interrupt returns from the handler: calls it broke off
+    // start again.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         sigaddset(&action.sa_mask, signal);

@@ -38,6 +38,25 @@ private:
     int slot_ = -1;
 };
 
+// Holds an interrupt back while a process is being started: between the
+// fork and the registration of the child's group the handler cannot know
+// the child, so an interrupt in that moment would end the run and leave the
+// child running. While a deferral lives the handler only records the
+// signal; the last deferral to end acts on it (stops every registered
+// group, removes every registered leftover, ends the process by the
+// signal). A child forked inside a deferral inherits it too, so until its
+// exec an interrupt meant for the whole terminal group leaves it alone and
+// is acted on by the parent. Count and signal share one atomic word, so
+// neither a handler on another thread nor one between the two steps of the
+// end can lose the signal.
+class InterruptDeferral {
+public:
+    InterruptDeferral();
+    ~InterruptDeferral();
+    InterruptDeferral(const InterruptDeferral&) = delete;
+    InterruptDeferral& operator=(const InterruptDeferral&) = delete;
+};
+
 // Installs the handler for SIGINT, SIGTERM and SIGHUP. Call once at start.
 void InstallInterruptCleanup();
 

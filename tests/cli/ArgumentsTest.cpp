@@ -1,8 +1,9 @@
 // The command line's grammar (options anywhere, "--", "--opt=value",
 // "-j4"), the help, version and usage-error texts of every command, the
-// names read by --files-from, and folders for info and check.
+// names read by --files-from (and where a list is refused), and folders for info and check.
 #include <gtest/gtest.h>
 
+#include <QStandardPaths>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -11,6 +12,7 @@
 #include "cli/CliArguments.h"
 #include "cli/CliCommands.h"
 #include "cli/CliHelp.h"
+#include "cli/CliInputs.h"
 #include "cli/ConvertArguments.h"
 #include "codecs/TextureBuilder.h"
 #include "interchange/Compressor.h"
@@ -366,6 +368,40 @@ TEST_F(InputListTest, FilesFromReadsLinesOrNulSeparatedNamesFromAFileOrStandardI
     const CliRun missing = test::RunCli({"info", "--files-from", path("none.txt")});
     EXPECT_EQ(missing.status, kExitFailed);
     EXPECT_NE(missing.err.find("none.txt"), std::string::npos) << missing.err;
+}
+
+TEST_F(InputListTest, AListEndsAtANameLongerThanAPathOrAnEndlessRunOfEmptyNames) {
+    const std::string longest(kLongestName, 'n');
+    std::ofstream(path("longest.txt")) << longest << "\n";
+    std::ofstream(path("too-long.txt")) << longest << "n\n";
+    const CliRun fits = test::RunCli({"info", "--files-from", path("longest.txt")});
+    EXPECT_EQ(fits.status, kExitFailed);
+    // The name is read whole; then no file has it.
+    EXPECT_NE(fits.err.find(longest + ": "), std::string::npos) << fits.err.substr(0, 80);
+    EXPECT_EQ(fits.err.find("the longest path"), std::string::npos) << fits.err.substr(0, 80);
+    const CliRun tooLong = test::RunCli({"info", "--files-from", path("too-long.txt")});
+    EXPECT_EQ(tooLong.status, kExitFailed);
+    EXPECT_EQ(tooLong.err, "texmill-cli info: A name in the list " + path("too-long.txt").string() +
+                               " is longer than 4095 bytes, the longest path the system takes; "
+                               "names end with a line end unless -0 is given\n");
+
+    // An endless stream, under a memory limit so that a list that grows
+    // without end fails this test rather than the machine.
+    const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
+    ASSERT_FALSE(prlimit.isEmpty()) << "prlimit (util-linux) is needed to limit memory";
+    const QStringList limited = {prlimit, "--as=" + QString::number(1ll << 30)};
+    const CliRun zeros =
+        test::RunCliProgram(limited, {"convert", "--to", "png", "--files-from", "/dev/zero"});
+    EXPECT_EQ(zeros.status, kExitFailed);
+    EXPECT_EQ(zeros.err,
+              "texmill-cli convert: A name in the list /dev/zero is longer than 4095 bytes, the "
+              "longest path the system takes; names end with a line end unless -0 is given\n");
+    const CliRun empties =
+        test::RunCliProgram(limited, {"convert", "--to", "png", "-0", "--files-from", "/dev/zero"});
+    EXPECT_EQ(empties.status, kExitFailed);
+    EXPECT_EQ(empties.err,
+              "texmill-cli convert: The list /dev/zero holds 65536 empty names in a row and is not "
+              "read further: it is no list of file names\n");
 }
 
 TEST_F(InputListTest, InfoAndCheckTakeFoldersWithRecursive) {

@@ -1,19 +1,28 @@
 // Batches run again and again over the same tree: outputs that are up to
 // date stay, a tree holding its own outputs converts nothing new, a link
-// planted at an output's name is never written through, an input named
-// twice is one file, an unreadable subfolder fails alone (run as an
-// ordinary user, also when the suite runs as root), the workers fit in
-// memory, and Qt's and libpng's words about a file reach its one message.
+// planted at an output's name or at a folder below --out is never written
+// through, a texture is not replaced by a picture made from it, an input
+// named twice is one file (and a hard link to it under another name is
+// another), an unreadable subfolder fails alone (run as an ordinary user,
+// also when the suite runs as root), the workers and their pictures fit in
+// memory (and memory that runs out says so), and Qt's and libpng's words
+// about a file reach its one message.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <QBuffer>
 #include <QImage>
 #include <QStandardPaths>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "cli/WorkerBudget.h"
 #include "codecs/TextureBuilder.h"
@@ -116,6 +125,57 @@ TEST_F(BatchRerunTest, ALinkPlantedAtAnOutputsNameIsNeverWrittenThrough) {
     }
 }
 
+TEST_F(BatchRerunTest, AFolderLinkInsideTheOutputTreeIsNeverEntered) {
+    test::WriteFileText(path("tree/top.ptx"), smallPtx(1));
+    test::WriteFileText(path("tree/sub/one.ptx"), smallPtx(2));
+    test::WriteFileText(path("tree/deep/er/two.ptx"), smallPtx(3));
+    fs::create_directories(path("victim"));
+    fs::create_directories(path("out"));
+    // A link at the first folder below --out, and one a level deeper.
+    fs::create_symlink(path("victim"), path("out/sub"));
+    fs::create_directories(path("out/deep"));
+    fs::create_symlink(path("victim"), path("out/deep/er"));
+    const CliRun run = test::RunCli(
+        {"convert", "--to", "tga", "-j", "1", "-r", "--out", path("out"), path("tree")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "1 converted, 0 up to date, 2 failed\n") << run.err;
+    for (const char* folder : {"out/sub", "out/deep/er"}) {
+        EXPECT_NE(run.err.find(": its output folder " + path(folder).string() +
+                               " is a symbolic link, which is not written through\n"),
+                  std::string::npos)
+            << run.err;
+    }
+    EXPECT_TRUE(fs::is_empty(path("victim")));
+    EXPECT_TRUE(fs::exists(path("out/top.tga")));
+}
+
+TEST_F(BatchRerunTest, ARoundTripInOneTreeKeepsTheTextureThePicturesWereMadeFrom) {
+    test::PtxDescription d;
+    d.type = 0;
+    d.depth = 32;
+    d.width = 8;
+    d.height = 8;
+    d.fade = {1, 2, 3};
+    const std::vector<std::uint8_t> texture = test::BuildPtx(d, std::vector<std::uint8_t>(256, 77));
+    test::WriteFileBytes(path("t/a.ptx"), texture);
+    ASSERT_EQ(test::RunCli({"convert", "--to", "png", "-r", path("t")}).status, 0);
+    fs::last_write_time(path("t/a.png"),
+                        fs::last_write_time(path("t/a.ptx")) + std::chrono::hours(1));
+    const CliRun back = test::RunCli({"convert", "--to", "ptx", "-j", "1", "-r", path("t")});
+    EXPECT_EQ(back.status, 1);
+    EXPECT_EQ(back.out, "0 converted, 0 up to date, 1 failed\n");
+    EXPECT_NE(back.err.find("failed " + path("t/a.png").string() + ": its output " +
+                            path("t/a.ptx").string() +
+                            " is a texture already there, kept: made again from a picture it "
+                            "would lose its own blocks or levels (--force replaces it)\n"),
+              std::string::npos)
+        << back.err;
+    EXPECT_EQ(test::ReadFileBytes(path("t/a.ptx")), texture);
+    const CliRun forced = test::RunCli({"convert", "--to", "ptx", "-r", "--force", path("t")});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_NE(test::ReadFileBytes(path("t/a.ptx")), texture) << "--force replaces it";
+}
+
 TEST_F(BatchRerunTest, AnInputNamedTwiceIsOneFileAndTheProgressCountsWhatTheSummaryCounts) {
     test::WriteFileText(path("x/a.ptx"), smallPtx(3));
     test::WriteFileText(path("x/bad.ptx"), "PT");
@@ -135,6 +195,17 @@ TEST_F(BatchRerunTest, AnInputNamedTwiceIsOneFileAndTheProgressCountsWhatTheSumm
     EXPECT_EQ(progress[0], "converted " + a + " -> " + path("x/a.tga").string());
     EXPECT_TRUE(progress[1].starts_with("failed " + bad + ": ")) << progress[1];
     EXPECT_EQ(progress[2], progress[1]);
+}
+
+TEST_F(BatchRerunTest, AHardLinkUnderAnotherNameIsAnInputOfItsOwn) {
+    test::WriteFileText(path("x/a.ptx"), smallPtx(7));
+    fs::create_hard_link(path("x/a.ptx"), path("x/b.ptx"));
+    const CliRun run = test::RunCli(
+        {"convert", "--to", "tga", "-j", "1", "-r", path("x"), path("x/a.ptx"), path("x/b.ptx")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "2 converted, 0 up to date, 0 failed\n") << run.err;
+    EXPECT_TRUE(fs::exists(path("x/a.tga")));
+    EXPECT_TRUE(fs::exists(path("x/b.tga")));
 }
 
 // Root reads every folder, so the refusal is exercised as "nobody".
@@ -205,6 +276,32 @@ TEST(WorkerBudgetTest, WorkersFitTheMemoryThatHoldsTheirStores) {
     }
 }
 
+TEST(WorkerBudgetTest, PicturesShareWhatTheStoresLeaveAndOneAlwaysRuns) {
+    const std::uint64_t store = WorkerMemoryBytes();
+    const std::uint64_t reserve = WorkerAddressBytes();
+    EXPECT_EQ(PictureRoom({}, 4), std::nullopt);
+    EXPECT_EQ(PictureRoom({10 * store, std::nullopt}, 4), 6 * store);
+    EXPECT_EQ(PictureRoom({10 * store, 5 * reserve}, 4), reserve);
+    EXPECT_EQ(PictureRoom({store, std::nullopt}, 4), 0u);
+    const MemoryRoom less = LessBy({100, 20}, 50);
+    EXPECT_EQ(less.physical, 50u);
+    EXPECT_EQ(less.addressSpace, 0u);
+
+    MemoryGate gate(100);
+    std::atomic<bool> secondIn = false;
+    std::optional<MemoryGate::Pass> first(std::in_place, gate, 80);
+    // A picture too large for the room still runs when it is alone.
+    std::thread second([&] {
+        const MemoryGate::Pass pass(gate, 300);
+        secondIn = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(secondIn) << "it entered beside a picture it does not fit with";
+    first.reset();
+    second.join();
+    EXPECT_TRUE(secondIn);
+}
+
 TEST_F(BatchRerunTest, UnderAnAddressSpaceLimitFewerWorkersRunAndTheSummarySaysSo) {
     std::vector<std::string> arguments = {"convert", "--to", "tga", "-j", "16"};
     for (int i = 0; i < 16; ++i) {
@@ -225,6 +322,82 @@ TEST_F(BatchRerunTest, UnderAnAddressSpaceLimitFewerWorkersRunAndTheSummarySaysS
         << run.out;
     EXPECT_GE(std::stoi(found[1]), 1);
     EXPECT_LT(std::stoi(found[1]), 16);
+}
+
+// A flat RGBA PNG of `side` x `side`, deflated here a row at a time (Qt's
+// writer takes seconds for the largest), as large in memory as any picture
+// of its sides.
+void writeLargePng(const fs::path& path, std::uint32_t side) {
+    std::string file("\x89PNG\r\n\x1a\n", 8);
+    const auto chunk = [&](const char* type, const std::string& data) {
+        std::string body = std::string(type, 4) + data;
+        const auto big = [](std::uint32_t value) {
+            return std::string{char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+        };
+        const auto crc = static_cast<std::uint32_t>(
+            ::crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size())));
+        file += big(std::uint32_t(data.size())) + body + big(crc);
+    };
+    std::string header;
+    for (const std::uint32_t value : {side, side}) {
+        header += {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    }
+    header += {8, 6, 0, 0, 0};  // 8-bit RGBA, not interlaced
+    chunk("IHDR", header);
+    std::string row(1 + 4 * std::size_t(side), '\0');
+    for (std::size_t x = 0; x < side; ++x) {
+        row.replace(1 + 4 * x, 4, "\x0a\x14\x1e\xc8");
+    }
+    z_stream stream{};
+    ASSERT_EQ(deflateInit(&stream, 1), Z_OK);
+    std::string data;
+    std::vector<Bytef> out(1 << 16);
+    for (std::uint32_t y = 0; y <= side; ++y) {
+        stream.next_in = reinterpret_cast<Bytef*>(row.data());
+        stream.avail_in = y < side ? uInt(row.size()) : 0;
+        const int flush = y < side ? Z_NO_FLUSH : Z_FINISH;
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = uInt(out.size());
+            deflate(&stream, flush);
+            data.append(reinterpret_cast<char*>(out.data()), out.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    chunk("IDAT", data);
+    chunk("IEND", "");
+    test::WriteFileText(path, file);
+}
+
+TEST_F(BatchRerunTest, LargePicturesWaitForRoomAndMemoryThatRunsOutSaysSo) {
+    const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
+    ASSERT_FALSE(prlimit.isEmpty()) << "prlimit (util-linux) is needed to limit memory";
+    // Four inputs of 64 MiB pixels each (hard links, so four inputs), more
+    // than the limit holds at once beside four workers' stores.
+    writeLargePng(path("large/one.png"), 4096);
+    std::vector<std::string> arguments = {"convert",   "--to", "tga", "--resize",
+                                          "1024x1024", "-j",   "4"};
+    for (const char* name : {"one", "two", "three", "four"}) {
+        if (std::string(name) != "one") {
+            fs::create_hard_link(path("large/one.png"),
+                                 path("large/" + std::string(name) + ".png"));
+        }
+        arguments.push_back(path("large/" + std::string(name) + ".png"));
+    }
+    const CliRun fits =
+        test::RunCliProgram({prlimit, "--as=" + QString::number(600'000'000)}, arguments);
+    EXPECT_EQ(fits.status, 0) << fits.err;
+    EXPECT_TRUE(fits.out.starts_with("4 converted, 0 up to date, 0 failed\n")) << fits.out;
+
+    // 256 MiB of pixels cannot be had under this limit at all.
+    writeLargePng(path("huge.png"), 8192);
+    const CliRun runsOut =
+        test::RunCliProgram({prlimit, "--as=" + QString::number(350'000'000)},
+                            {"convert", "--to", "tga", "--resize", "1024x1024", path("huge.png")});
+    EXPECT_EQ(runsOut.status, 1);
+    EXPECT_NE(runsOut.err.find("failed " + path("huge.png").string() + ": Out of memory: "),
+              std::string::npos)
+        << runsOut.err;
 }
 
 // A PNG whose text chunk has a broken check sum (libpng warns through Qt)

@@ -4,14 +4,19 @@
 // its clear message and leaves the target as it was, no temporary folder
 // behind and no child process running. The real compressor then makes PTX
 // and DDS files of sides the imports never make; check finds no error in
-// them, and the DDS holds the whole chain.
+// them, and the DDS holds the whole chain. Ctrl-C at any moment of the
+// compressor's start ends the run at once and leaves nothing behind.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <chrono>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -192,6 +197,119 @@ TEST_F(CompressedSaveTest, EveryFailingCompressorLeavesTheTargetAndNothingElse) 
     const pid_t sleeper = read("pid").trimmed().toInt();
     ASSERT_GT(sleeper, 0);
     EXPECT_FALSE(test::IsRunning(sleeper)) << "the compressor still runs";
+}
+
+// The processes whose command line holds `text`, but this test's own.
+std::vector<pid_t> processesNaming(const QByteArray& text) {
+    std::vector<pid_t> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        const pid_t pid = entry.toInt();
+        if (pid <= 0 || pid == ::getpid()) {
+            continue;
+        }
+        QFile line(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (line.open(QIODevice::ReadOnly) && line.readAll().contains(text) &&
+            test::IsRunning(pid)) {
+            found.push_back(pid);
+        }
+    }
+    return found;
+}
+
+// texmill-cli in a process group of its own, as a shell runs a job, so that
+// the interrupt reaches every process of the group as Ctrl-C does.
+pid_t startCliJob(const std::vector<std::string>& arguments) {
+    std::vector<std::string> all = {encodePath(test::CliProgram())};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setpgid(0, 0);
+        for (const int s : {SIGINT, SIGTERM, SIGHUP}) {
+            ::signal(s, SIG_DFL);
+        }
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (child > 0) {
+        ::setpgid(child, child);
+    }
+    return child;
+}
+
+// How the job ended, or nullopt when it still ran after `ms`.
+std::optional<int> waitStatus(pid_t child, int ms) {
+    for (int waited = 0; waited <= ms; waited += 5) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::nullopt;
+}
+
+// Ctrl-C at every moment from the start of the run to well after the
+// compressor started: each time the run ends at once by the interrupt,
+// with no temporary file or folder left and no compressor running.
+TEST_F(CompressedSaveTest, AnInterruptAtAnyMomentOfTheCompressorsStartEndsTheRunCleanly) {
+    const QString stays =
+        standIn("stays.sh", QStringLiteral(": > \"%1\"\nsleep 60 &\nwait").arg(path("started")));
+    const std::vector<std::string> arguments = {"convert",
+                                                encodePath(path("source.ptx")),
+                                                encodePath(path("target.ptx")),
+                                                "--compressed",
+                                                "--compressor",
+                                                encodePath(stays)};
+    const QByteArray marker = QFile::encodeName(stays);
+
+    // How long the run takes to reach the compressor.
+    const auto begun = std::chrono::steady_clock::now();
+    const pid_t probe = startCliJob(arguments);
+    ASSERT_GT(probe, 0);
+    while (!QFile::exists(path("started")) &&
+           std::chrono::steady_clock::now() - begun < std::chrono::seconds(20)) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const auto reach = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - begun);
+    ASSERT_TRUE(QFile::exists(path("started"))) << "the compressor never started";
+    ::kill(-probe, SIGINT);
+    ASSERT_TRUE(waitStatus(probe, 10000).has_value());
+
+    constexpr int kMoments = 60;
+    for (int moment = 0; moment <= kMoments; ++moment) {
+        const auto delay = reach * moment * 3 / (2 * kMoments);
+        SCOPED_TRACE("interrupted after " + std::to_string(delay.count()) + " us of " +
+                     std::to_string(reach.count()));
+        QFile::remove(path("started"));
+        const pid_t job = startCliJob(arguments);
+        ASSERT_GT(job, 0);
+        std::this_thread::sleep_for(delay);
+        ::kill(-job, SIGINT);
+        const std::optional<int> status = waitStatus(job, 5000);
+        if (!status) {
+            ::kill(-job, SIGKILL);
+            ::waitpid(job, nullptr, 0);
+        }
+        ASSERT_TRUE(status.has_value()) << "the run went on after the interrupt";
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGINT) << *status;
+        for (const pid_t left : processesNaming(marker)) {
+            EXPECT_TRUE(test::EndsSoon(left)) << "process " << left << " still runs";
+            ::kill(left, SIGKILL);
+        }
+        EXPECT_TRUE(leftInTmp().isEmpty()) << leftInTmp().join(' ').toStdString();
+        EXPECT_TRUE(
+            QDir(dir_.path()).entryList({".texmill-*"}, QDir::Files | QDir::Hidden).isEmpty());
+        EXPECT_EQ(read("target.ptx"), QByteArray("\x01\x02\x03", 3));
+        if (HasFailure()) {
+            break;
+        }
+    }
 }
 
 TEST_F(CompressedSaveTest, AnySizeThroughTheRealCompressor) {

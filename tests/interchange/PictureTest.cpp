@@ -220,6 +220,75 @@ TEST_F(PictureTest, TgaOfAnySidesComesThroughOurReaderTheRightWayUp) {
     EXPECT_EQ(test::Snapshot(*store_), before);
 }
 
+TEST_F(PictureTest, AJpegThatTheResizeMakesSmallerIsDecodedAtAReducedScale) {
+    const QImage source = testPicture().scaled(64, 48).convertToFormat(QImage::Format_RGB888);
+    const Bytes jpeg = encoded(source, "jpeg", 95);
+    const Bytes png = encoded(source, "png");
+    struct Case {
+        const char* name;
+        const Bytes& file;
+        PictureEdits edits;
+        // What the reader delivers, and the resize it leaves to do.
+        QSize read;
+        QSize pinned;
+    };
+    const std::vector<Case> cases = {
+        {"a quarter",
+         jpeg,
+         {false, ResizeKind::Sides, QSize(16, 12)},
+         QSize(16, 12),
+         QSize(16, 12)},
+        {"never below the sides asked",
+         jpeg,
+         {false, ResizeKind::Sides, QSize(17, 12)},
+         QSize(24, 18),
+         QSize(17, 12)},
+        {"powers of two of the file's sides",
+         jpeg,
+         {false, ResizeKind::PowersOfTwo, {}},
+         QSize(64, 48),
+         QSize(64, 64)},
+        {"larger: whole",
+         jpeg,
+         {false, ResizeKind::Sides, QSize(100, 100)},
+         QSize(64, 48),
+         QSize(100, 100)},
+        {"no resize", jpeg, {}, QSize(64, 48), QSize()},
+        {"a PNG decodes whole",
+         png,
+         {false, ResizeKind::Sides, QSize(16, 12)},
+         QSize(64, 48),
+         QSize(16, 12)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PictureEdits edits = c.edits;
+        const std::string path = write(&c.file == &jpeg ? "photo.jpg" : "picture.png", c.file);
+        const Picture got = ReadPictureFor(path, *store_, edits);
+        EXPECT_EQ(got.pixels.size(), c.read);
+        EXPECT_EQ(got.pixels.format(), QImage::Format_RGBA8888);
+        if (c.edits.resize != ResizeKind::None) {
+            EXPECT_EQ(edits.resize, ResizeKind::Sides);
+            EXPECT_EQ(edits.sides, c.pinned);
+        }
+        // The reduced decode sees the same picture: each pixel near the
+        // average of the block of the full one it stands for.
+        const QImage whole = ReadPicture(path, *store_).pixels;
+        const int step = whole.width() / got.pixels.width();
+        if (step > 1 && whole.width() == got.pixels.width() * step) {
+            const QImage averaged =
+                whole.scaled(got.pixels.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            for (const QPoint at : {QPoint(1, 1), QPoint(8, 6), QPoint(14, 10)}) {
+                const auto mine = pixelAt(got.pixels, at.x(), at.y());
+                const auto near = pixelAt(averaged, at.x(), at.y());
+                for (int channel = 0; channel < 3; ++channel) {
+                    EXPECT_NEAR(mine[channel], near[channel], 24) << at.x() << "," << at.y();
+                }
+            }
+        }
+    }
+}
+
 TEST_F(PictureTest, RefusalsSayWhatIsWrongAndCarryThePath) {
     // An 8 x 8 PNG whose image data inflates to 16 MB: a bomb in small.
     const Bytes honest = encoded(testPicture().scaled(8, 8), "png");
@@ -233,11 +302,35 @@ TEST_F(PictureTest, RefusalsSayWhatIsWrongAndCarryThePath) {
     const Bytes iend = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
     bomb.insert(bomb.end(), iend.begin(), iend.end());
 
-    // A PNG header that claims 9000 x 9000 pixels, with its checksum.
-    Bytes huge = honest;
-    qToBigEndian<quint32>(9000, huge.data() + 16);
-    qToBigEndian<quint32>(9000, huge.data() + 20);
-    qToBigEndian<quint32>(crc32(std::span(huge).subspan(12, 17)), huge.data() + 29);
+    // A 2048 x 2048 RGBA PNG whose image data (64 KiB, far less than the
+    // 16 MiB its rows need) inflates to 64 MiB: small enough to pass a look
+    // at the chunks' sizes, refused once the inflated bytes pass the rows.
+    Bytes wideBomb(bomb.begin(), bomb.begin() + 33);
+    qToBigEndian<quint32>(2048, wideBomb.data() + 16);
+    qToBigEndian<quint32>(2048, wideBomb.data() + 20);
+    wideBomb[24] = 8;  // depth
+    wideBomb[25] = 6;  // RGBA
+    qToBigEndian<quint32>(crc32(std::span(wideBomb).subspan(12, 17)), wideBomb.data() + 29);
+    const QByteArray manyZeros = qCompress(QByteArray(64 << 20, '\0'), 9).mid(4);
+    Bytes wideIdat(8 + manyZeros.size() + 4);
+    qToBigEndian<quint32>(static_cast<quint32>(manyZeros.size()), wideIdat.data());
+    std::memcpy(wideIdat.data() + 4, "IDAT", 4);
+    std::memcpy(wideIdat.data() + 8, manyZeros.constData(),
+                static_cast<std::size_t>(manyZeros.size()));
+    wideBomb.insert(wideBomb.end(), wideIdat.begin(), wideIdat.end());
+    wideBomb.insert(wideBomb.end(), iend.begin(), iend.end());
+
+    // PNG headers that claim 9000 x 9000 pixels, and a strip of 16384 x 16
+    // (few pixels, but one side too long), with their checksums.
+    const auto claiming = [&](quint32 width, quint32 height) {
+        Bytes claim = honest;
+        qToBigEndian<quint32>(width, claim.data() + 16);
+        qToBigEndian<quint32>(height, claim.data() + 20);
+        qToBigEndian<quint32>(crc32(std::span(claim).subspan(12, 17)), claim.data() + 29);
+        return claim;
+    };
+    const Bytes huge = claiming(9000, 9000);
+    const Bytes strip = claiming(16384, 16);
 
     Bytes colourMapped = {0, 1, 1, 0, 0, 2, 0, 24, 0, 0, 0, 0, 8, 0, 8, 0, 8, 0};
     Bytes wideTga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 8, 0, 24, 0};
@@ -249,9 +342,13 @@ TEST_F(PictureTest, RefusalsSayWhatIsWrongAndCarryThePath) {
         std::string words;
     };
     const std::vector<Case> cases = {
-        {"bomb.png", bomb, Refusal::Damaged, "for 8 \u00d7 8 pixels, which need at most"},
+        {"bomb.png", bomb, Refusal::Damaged, "inflates to more than the 390 bytes that 8 \u00d7 8"},
+        {"wide-bomb.png", wideBomb, Refusal::Damaged,
+         "inflates to more than the 16807950 bytes that 2048 \u00d7 2048 pixels need"},
         {"huge.png", huge, Refusal::UnsupportedKind,
          "The picture is 9000 \u00d7 9000 pixels; pictures of up to 8192 \u00d7 8192"},
+        {"strip.png", strip, Refusal::UnsupportedKind,
+         "The picture is 16384 \u00d7 16 pixels; pictures of up to 8192 \u00d7 8192"},
         {"notes.png", Bytes{'h', 'e', 'l', 'l', 'o'}, Refusal::UnsupportedKind,
          "This is not a picture Texmill reads"},
         {"cut.png", Bytes(honest.begin(), honest.begin() + 60), Refusal::Damaged,

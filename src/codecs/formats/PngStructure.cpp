@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
+
+#include <zlib.h>
 
 #include "image/ImageSides.h"
 #include "util/DecodeError.h"
+#include "util/SourceReading.h"
 
 namespace texmill {
 
@@ -45,6 +49,82 @@ std::uint64_t largestHonestData(std::uint64_t raw) {
     return raw * 2 + 4096;
 }
 
+constexpr std::uint64_t kCrcBytes = 4;
+// The pieces the image data is read and inflated in.
+constexpr std::size_t kPieceBytes = 64 * 1024;
+
+struct Sides {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    // The raw rows they need; 0 before the header.
+    std::uint64_t raw = 0;
+
+    std::string text() const { return SidesText(width, height); }
+};
+
+// The image data seen so far: its bytes, and the zlib stream they make,
+// inflated into a buffer that is overwritten piece by piece.
+class ImageData {
+public:
+    ImageData() : in_(kPieceBytes), out_(kPieceBytes) {
+        started_ = inflateInit(&stream_) == Z_OK;
+        inflating_ = started_;
+    }
+    ~ImageData() {
+        if (started_) {
+            inflateEnd(&stream_);
+        }
+    }
+    ImageData(const ImageData&) = delete;
+    ImageData& operator=(const ImageData&) = delete;
+
+    void take(ByteSource& source, std::uint64_t length, const Sides& sides) {
+        held += length;
+        while (length > 0 && inflating_ && sides.raw != 0) {
+            const std::size_t piece =
+                static_cast<std::size_t>(std::min<std::uint64_t>(length, in_.size()));
+            const std::size_t got = ReadAvailable(source, std::span(in_.data(), piece));
+            if (got == 0) {
+                return;
+            }
+            length -= got;
+            inflatePiece(got, sides);
+        }
+    }
+
+    std::uint64_t held = 0;
+
+private:
+    void inflatePiece(std::size_t bytes, const Sides& sides) {
+        stream_.next_in = in_.data();
+        stream_.avail_in = static_cast<uInt>(bytes);
+        while (inflating_ && stream_.avail_in > 0) {
+            stream_.next_out = out_.data();
+            stream_.avail_out = static_cast<uInt>(out_.size());
+            const int result = inflate(&stream_, Z_NO_FLUSH);
+            inflated_ += out_.size() - stream_.avail_out;
+            if (inflated_ > sides.raw) {
+                throw DecodeError(Refusal::Damaged,
+                                  "The PNG's image data inflates to more than the " +
+                                      ByteCount(sides.raw) + " that " + sides.text() +
+                                      " pixels need: the file is damaged or made to exhaust "
+                                      "memory, and is not read.");
+            }
+            if (result != Z_OK) {
+                // The end of the stream, or data the decoder will refuse.
+                inflating_ = false;
+            }
+        }
+    }
+
+    z_stream stream_{};
+    bool started_ = false;
+    bool inflating_ = false;
+    std::uint64_t inflated_ = 0;
+    std::vector<std::uint8_t> in_;
+    std::vector<std::uint8_t> out_;
+};
+
 }  // namespace
 
 bool IsPng(std::span<const std::uint8_t> bytes) {
@@ -62,44 +142,50 @@ std::uint64_t PngRawBytes(std::uint32_t width, std::uint32_t height, int bitDept
     return rows + 7 * (static_cast<std::uint64_t>(height) + 1) * 2;
 }
 
-void CheckPngInflation(std::span<const std::uint8_t> bytes) {
-    if (!IsPng(bytes)) {
+void CheckPngInflation(ByteSource& source) {
+    source.seek(0);
+    std::array<std::uint8_t, png::kSignatureBytes> signature{};
+    if (ReadAvailable(source, signature) < signature.size() || !IsPng(signature)) {
         return;
     }
-    std::size_t at = png::kSignatureBytes;
-    std::uint64_t raw = 0;
-    std::uint64_t data = 0;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    while (bytes.size() - at >= png::kChunkOverhead) {
-        const std::uint64_t length = readBigU32(bytes, at + png::kChunkLength);
-        const std::size_t dataAt = at + png::kChunkData;
-        if (length > bytes.size() - dataAt) {
+    Sides sides;
+    ImageData data;
+    std::array<std::uint8_t, png::kChunkData> head{};
+    while (ReadAvailable(source, head) == head.size()) {
+        const std::uint64_t length = readBigU32(head, png::kChunkLength);
+        if (length > source.remaining()) {
+            break;  // cut short
+        }
+        const std::uint64_t next = source.position() + length + kCrcBytes;
+        if (isType(head, png::kChunkType, "IHDR") && length >= png::kHeaderDataBytes &&
+            sides.raw == 0) {
+            std::array<std::uint8_t, png::kHeaderDataBytes> header{};
+            ReadAvailable(source, header);
+            sides.width = readBigU32(header, png::kWidth);
+            sides.height = readBigU32(header, png::kHeight);
+            sides.raw = PngRawBytes(sides.width, sides.height, header[png::kBitDepth],
+                                    header[png::kColourType]);
+        } else if (isType(head, png::kChunkType, "IDAT")) {
+            data.take(source, length, sides);
+        } else if (isType(head, png::kChunkType, "IEND")) {
             break;
         }
-        if (isType(bytes, at + png::kChunkType, "IHDR") && length >= png::kHeaderDataBytes &&
-            raw == 0) {
-            width = readBigU32(bytes, dataAt + png::kWidth);
-            height = readBigU32(bytes, dataAt + png::kHeight);
-            raw = PngRawBytes(width, height, bytes[dataAt + png::kBitDepth],
-                              bytes[dataAt + png::kColourType]);
-        } else if (isType(bytes, at + png::kChunkType, "IDAT")) {
-            data += length;
-        } else if (isType(bytes, at + png::kChunkType, "IEND")) {
+        if (next > source.size()) {
             break;
         }
-        at = dataAt + static_cast<std::size_t>(length) + 4;
-        if (at > bytes.size()) {
-            break;
-        }
+        source.seek(next);
     }
-    if (raw != 0 && data > largestHonestData(raw)) {
+    if (sides.raw != 0 && data.held > largestHonestData(sides.raw)) {
         throw DecodeError(Refusal::Damaged,
-                          "The PNG's image data holds " + ByteCount(data) + " for " +
-                              SidesText(width, height) + " pixels, which need at most " +
-                              ByteCount(raw) +
+                          "The PNG's image data holds " + ByteCount(data.held) + " for " +
+                              sides.text() + " pixels, which need at most " + ByteCount(sides.raw) +
                               ": the file is damaged or made to exhaust memory, and is not read.");
     }
+}
+
+void CheckPngInflation(std::span<const std::uint8_t> bytes) {
+    MemorySource source(bytes);
+    CheckPngInflation(source);
 }
 
 }  // namespace texmill

@@ -1,16 +1,21 @@
-// A cheap look at a PNG file's chunks before any pixel is inflated, to
-// refuse decompression bombs: a picture of a few pixels whose image data
-// inflates to gigabytes, which a decoder would otherwise unpack to the end
-// before noticing that it had too much. Deflate never makes data more than a
-// few bytes per block larger, so image data far larger than the raw rows of
-// the sides the header gives cannot be an honest encoding of them. PNG
-// numbers are big-endian. Files that are not PNG, and chunk lists cut short,
-// are left for the decoder to judge.
+// A cheap look at a PNG file's chunks before any pixel is decoded, to
+// refuse decompression bombs: a picture whose image data inflates to far
+// more than its sides need, which a decoder would otherwise unpack to the
+// end before noticing that it had too much. The image data is inflated
+// here as it is read, a piece at a time into a small buffer, and refused as
+// soon as it passes the bytes of the raw rows the header's sides need; and
+// since deflate never makes data more than a few bytes per block larger,
+// image data far larger than those rows cannot be an honest encoding of
+// them either. PNG numbers are big-endian. Files that are not PNG, chunk
+// lists cut short and image data that is no deflate stream are left for the
+// decoder to judge.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "util/ByteSource.h"
 
 namespace texmill {
 
@@ -40,8 +45,11 @@ bool IsPng(std::span<const std::uint8_t> bytes);
 // passes' extra filter bytes.
 std::uint64_t PngRawBytes(std::uint32_t width, std::uint32_t height, int bitDepth, int colourType);
 
-// Throws DecodeError (Damaged) when the image data chunks hold more than an
-// encoding of the raw rows can need.
+// Throws DecodeError (Damaged) when the image data chunks inflate to more
+// than the raw rows, or hold more than an encoding of them can need. Reads
+// `source` from its start; costs one inflation of the data, no more memory
+// than a chunk's piece and its output.
+void CheckPngInflation(ByteSource& source);
 void CheckPngInflation(std::span<const std::uint8_t> bytes);
 
 }  // namespace texmill
