@@ -9,10 +9,10 @@
 #include <sstream>
 #include <string>
 
-#include "cli/MessageCapture.h"
 #include "image/ByteBuffer.h"
 #include "image/CellGrid.h"
 #include "image/MipPlaneSet.h"
+#include "interchange/MessageCapture.h"
 #include "interchange/PictureRead.h"
 #include "interchange/StandardErrorCapture.h"
 #include "workspace/FileNames.h"
