@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <optional>
 
 #include <vector>
 
@@ -26,28 +27,35 @@ namespace {
 // reads as opaque; removed with everything in it when the object goes away.
 class CompressorFolder {
 public:
-    CompressorFolder(const ImageStore& store, bool withAlpha)
-        : work_(QDir::temp().filePath(QStringLiteral("texmill-XXXXXX"))) {
+    CompressorFolder(const ImageStore& store, bool withAlpha) {
         if (store.ImageWidth < 1 || store.ImageHeight < 1) {
             throw CommandError("There is no image to save.");
         }
-        if (!work_.isValid()) {
-            throw FileError("Cannot make a temporary folder for the compressor: " +
-                            work_.errorString().toStdString());
+        {
+            // Made and registered for removal by an interrupt (with whatever
+            // the compressor leaves there) as one step, so that no interrupt
+            // falls between the two.
+            const InterruptDeferral making;
+            work_.emplace(QDir::temp().filePath(QStringLiteral("texmill-XXXXXX")));
+            if (work_->isValid()) {
+                interrupted_ = InterruptCleanup::folder(encodePath(work_->path()));
+            }
         }
-        // Removed by an interrupt too, with whatever the compressor left there.
-        interrupted_ = InterruptCleanup::folder(encodePath(work_.path()));
+        if (!work_->isValid()) {
+            throw FileError("Cannot make a temporary folder for the compressor: " +
+                            work_->errorString().toStdString());
+        }
         AtomicFileSink tga(
-            encodePath(QDir(work_.path()).filePath(QLatin1String(kCompressorInput))));
+            encodePath(QDir(work_->path()).filePath(QLatin1String(kCompressorInput))));
         WriteTGA(store, withAlpha, tga);
         tga.commit();
     }
 
     // Runs the compressor and returns the path of the DDS it left.
     std::string compress(Compressor& compressor) {
-        compressor.compress(work_.path(), QLatin1String(kCompressorInput));
+        compressor.compress(work_->path(), QLatin1String(kCompressorInput));
         const std::string ddsPath =
-            encodePath(QDir(work_.path()).filePath(QLatin1String(kCompressorOutput)));
+            encodePath(QDir(work_->path()).filePath(QLatin1String(kCompressorOutput)));
         if (!isRegularFile(ddsPath)) {
             throw CommandError("The compressor ended without writing " +
                                std::string(kCompressorOutput) + ".");
@@ -56,8 +64,10 @@ public:
     }
 
 private:
-    QTemporaryDir work_;
+    // Declared first so that it outlives the folder: an interrupt while the
+    // folder is being removed still finds it registered.
     InterruptCleanup interrupted_;
+    std::optional<QTemporaryDir> work_;
 };
 
 }  // namespace

@@ -49,6 +49,8 @@ std::string StagedFiles::stage(const std::string& target) {
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string hidden = folder + ".texmill-" + name + "-" + suffix();
+        // Made and registered for removal by an interrupt as one step.
+        const InterruptDeferral making;
         const int fd = ::open(hidden.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);

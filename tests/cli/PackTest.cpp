@@ -143,7 +143,8 @@ TEST_F(PackTest, ABatchPacksEachOutput) {
     }
     int files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(path("packed"))) {
-        if (entry.is_regular_file()) {
+        // The batch's state file lies beside the textures.
+        if (entry.is_regular_file() && entry.path().extension() == ".ptx") {
             const fs::path plain = path("plain") / fs::relative(entry.path(), path("packed"));
             SCOPED_TRACE(entry.path().string());
             test::ExpectPackedLike(test::ReadFileBytes(entry.path()), test::ReadFileBytes(plain));

@@ -63,5 +63,5 @@ expect "sub" texmill-cli convert --out ""
 expect "--dry-run" texmill-cli convert --to png --dr
 expect "ninja" texmill-cli convert --plan n
 expect "sub" texmill-cli convert --cache ""
-expect "a.ptx b.DDS c.png d.txt sub" texmill-cli convert --plan ninja ""
+expect "a.ptx b.DDS c.png d.txt e.jpg f.JPEG g.webp h.tif i.tiff j.gif k.tga l.bmp m.rgba sub" texmill-cli convert --plan ninja ""
 exit $status

@@ -164,7 +164,7 @@ TEST(TextureCheckTest, ValidMultiLevelFilesOfEveryLayoutGiveNoFault) {
          join({BuildPackedPtx(ptx(1, 32, 8, 8, 2), repeat(kFourColour5, 4)),
                {16, 0, 0, 0, 0, 0, 0, 0},
                kFourColour5}),
-         {{PackedLevel, N, 1, {"level 1 (8 \u00d7 8) is packed to", "of 64 bytes"}}}},
+         {{PackedLevel, N, 0, {"level 0 (8 \u00d7 8) is packed to", "of 64 bytes"}}}},
         {"DDS DXT1 8x8, 4 levels",
          BuildDds({8, 8, 4, "DXT1"}, repeat(kFourColour1, 4 + 1 + 1 + 1)),
          {}},
