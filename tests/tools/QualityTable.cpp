@@ -82,7 +82,7 @@ std::vector<std::uint8_t> encode(Encoder encoder, dxt::BlockFormat format, const
     const int blockBytes = dxt::BlockBytes(format);
     if (encoder == kSquish) {
         const int flags = (format == dxt::BlockFormat::Dxt1 ? squish::kDxt1 : squish::kDxt5) |
-                          squish::kColourClusterFit;
+                          squish::kColourIterativeClusterFit;
         std::vector<std::uint8_t> blocks(static_cast<std::size_t>(
             squish::GetStorageRequirements(image.width, image.height, flags)));
         squish::CompressImage(image.rgba.data(), image.width, image.height, blocks.data(), flags);

@@ -15,7 +15,9 @@
 #include <iterator>
 #include <random>
 
+#include "codecs/blocks/StandardBlocks.h"
 #include "codecs/formats/TgaLayout.h"
+#include "image/CellWord.h"
 #include "util/AtomicFileSink.h"
 
 extern char** environ;
@@ -291,6 +293,29 @@ RgbaImage DecodeFourColourLevel(const std::vector<std::uint8_t>& blocks, int wid
                         p[c] = static_cast<std::uint8_t>(palette[index][c]);
                     }
                     p[3] = 255;
+                }
+            }
+        }
+    }
+    return picture;
+}
+
+RgbaImage DecodeStandardDxt1Level(const std::vector<std::uint8_t>& blocks, int width, int height) {
+    RgbaImage picture(width, height);
+    const int across = (width + 3) / 4;
+    for (int by = 0; by < (height + 3) / 4; ++by) {
+        for (int bx = 0; bx < across; ++bx) {
+            StandardTexels texels;
+            DecodeStandardDxt1Block(&blocks[8 * (static_cast<std::size_t>(by) * across + bx)],
+                                    texels);
+            for (int k = 0; k < 16; ++k) {
+                const int x = 4 * bx + k % 4, y = 4 * by + k / 4;
+                if (x < width && y < height) {
+                    std::uint8_t* p = picture.pixel(x, y);
+                    for (int c = 0; c < 4; ++c) {
+                        p[c] = static_cast<std::uint8_t>(
+                            CellChannel(texels[static_cast<std::size_t>(k)], c));
+                    }
                 }
             }
         }

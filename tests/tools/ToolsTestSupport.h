@@ -81,5 +81,8 @@ RgbaImage FromStore(const ImageStore& store, int width, int height);
 RgbaImage DecodeFourColourLevel(const std::vector<std::uint8_t>& blocks, int width, int height);
 // The four palette entries of an 8-byte colour block under that decoder.
 void FourColourPalette(const std::uint8_t* colour, int palette[4][3]);
+// A level of DXT1 blocks under the standard reading, three-colour blocks
+// included (StandardBlocks.h); alpha is kept as decoded.
+RgbaImage DecodeStandardDxt1Level(const std::vector<std::uint8_t>& blocks, int width, int height);
 
 }  // namespace texmill::test

@@ -1,5 +1,6 @@
 #include "nvdxt/ColourEncoder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "nvdxt/colour/ChannelRefit.h"
@@ -10,6 +11,7 @@
 #include "nvdxt/colour/NearFlatFit.h"
 #include "nvdxt/colour/Polish.h"
 #include "nvdxt/colour/RangeFit.h"
+#include "nvdxt/colour/ThreeColourFit.h"
 
 namespace texmill::dxt {
 
@@ -29,6 +31,7 @@ struct ColourPlan {
     bool clusterFit = false;     // along the axis, then along the best endpoints
     bool polish = false;
     bool viewerLeaning = false;  // all of it again, weighed to lean to the viewer
+    int threeColourPolish = 1;   // DXT1's three-colour fit: rounds of steps, 0 until done
 };
 
 constexpr ColourPlan kPlans[] = {
@@ -37,7 +40,8 @@ constexpr ColourPlan kPlans[] = {
      .leastSquaresRounds = 2,
      .evenStart = true,
      .refineRounds = 2,
-     .flatPair = true},
+     .flatPair = true,
+     .threeColourPolish = 2},
     {.quality = Quality::Best,
      .leastSquaresRounds = 4,
      .evenStart = true,
@@ -45,7 +49,8 @@ constexpr ColourPlan kPlans[] = {
      .flatPair = true,
      .clusterFit = true,
      .polish = true,
-     .viewerLeaning = true},
+     .viewerLeaning = true,
+     .threeColourPolish = 0},
 };
 
 constexpr const ColourPlan& planFor(Quality quality) {
@@ -129,9 +134,26 @@ const Fit& choose(const Points& points, const Fit& balanced, const Fit& leaning)
                                                                                 : balanced;
 }
 
+// Replaces the four-colour block `colour` of one colour `p` by a
+// three-colour block on the midpoint when that lands closer.
+void offerFlatMidpoint(const int* p, std::uint8_t* colour) {
+    Points flat;
+    flat.add(p);
+    flat.seal();
+    int indices[16];
+    const int fourMiss = colour_fit::ChooseIndices(flat, colour_fit::Unpack(colour), indices);
+    const colour_fit::Endpoints ends = colour_fit::MidpointEnds(p);
+    const int threeMiss = colour_fit::ChooseThreeColourIndices(flat, ends, indices);
+    if (threeMiss < fourMiss) {
+        std::fill(indices, indices + 16, 2);
+        colour_fit::PackThreeColour(ends, indices, colour);
+    }
+}
+
 }  // namespace
 
-void EncodeColourBlock(const BlockTexels& texels, Quality quality, std::uint8_t* colour) {
+void EncodeColourBlock(const BlockTexels& texels, Quality quality, BlockFormat format,
+                       std::uint8_t* colour) {
     const ColourPlan& plan = planFor(quality);
     Points points;
     Points all;
@@ -148,6 +170,9 @@ void EncodeColourBlock(const BlockTexels& texels, Quality quality, std::uint8_t*
         const int* p = points.count > 0 ? points.v[0] : all.v[0];
         EncodeFlatColour(static_cast<std::uint8_t>(p[0]), static_cast<std::uint8_t>(p[1]),
                          static_cast<std::uint8_t>(p[2]), colour);
+        if (format == BlockFormat::Dxt1) {
+            offerFlatMidpoint(p, colour);
+        }
         return;
     }
 
@@ -158,12 +183,26 @@ void EncodeColourBlock(const BlockTexels& texels, Quality quality, std::uint8_t*
         leaning.seal();
         fit = choose(points, fit, search(leaning, mean, axis, plan));
     }
-    // Every texel, those past the edge too, takes its nearest entry.
+    all.seal();
+    if (format == BlockFormat::Dxt1) {
+        // Both fits judged under the same weighing.
+        int scratch[16];
+        const int fourMiss = colour_fit::ChooseIndices(points, fit.ends, scratch);
+        Fit three = colour_fit::ThreeColourFit(points, axis, fit, plan.threeColourPolish);
+        if (three.miss < fourMiss) {
+            // Every texel, those past the edge too, takes its nearest entry.
+            if (points.count < 16) {
+                colour_fit::ChooseThreeColourIndices(all, three.ends, three.indices);
+            }
+            colour_fit::PackThreeColour(three.ends, three.indices, colour);
+            return;
+        }
+    }
     if (points.count < 16) {
-        all.seal();
         colour_fit::ChooseIndices(all, fit.ends, fit.indices);
     }
     colour_fit::Pack(fit.ends, fit.indices, colour);
+    OrderColourEndpoints(colour);
 }
 
 }  // namespace texmill::dxt

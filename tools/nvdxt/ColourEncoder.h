@@ -31,7 +31,10 @@
 
 namespace texmill::dxt {
 
-// The 8-byte colour block of `texels`, in any endpoint order.
-void EncodeColourBlock(const BlockTexels& texels, Quality quality, std::uint8_t* colour);
+// The 8-byte colour block of `texels`: a four-colour block with c0 > c1
+// (or c0 == c1 and every index 0), or in DXT1, where it misses less, a
+// three-colour block with c0 <= c1 and no index 3 (colour/ThreeColourFit.h).
+void EncodeColourBlock(const BlockTexels& texels, Quality quality, BlockFormat format,
+                       std::uint8_t* colour);
 
 }  // namespace texmill::dxt
