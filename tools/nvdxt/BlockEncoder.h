@@ -2,10 +2,11 @@
 // interpolated alpha block, then the colour block). Texels past the right or
 // bottom edge of a level repeat the edge pixels, so that a decoder's dropped
 // texels lie close to the kept ones, but they count for nothing in the fit.
-// Every colour block leaves here with c0 > c1, or with c0 == c1 and all
+// Every four-colour block leaves here with c0 > c1, or with c0 == c1 and all
 // indices 0, so that it reads the same in the viewer, which switches to
 // three-colour mode whenever c0 <= c1, as in decoders that always use four
-// colours.
+// colours. DXT1 also writes three-colour blocks, c0 <= c1 with indices 0 to
+// 2 alone, which both readings take as three colours.
 #pragma once
 
 #include <cstdint>

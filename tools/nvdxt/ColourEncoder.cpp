@@ -28,7 +28,10 @@ struct ColourPlan {
     bool evenStart = false;      // a second start, spread evenly along the axis
     int refineRounds = 0;        // of the better start, and of the other when close
     bool flatPair = false;       // the flat table's pair for nearly flat blocks
-    bool clusterFit = false;     // along the axis, then along the best endpoints
+    int clusterSplits = 0;       // refined splits of the cluster fit along the axis
+    int clusterRefineRounds = 0;
+    int clusterWindow = 0;      // 0: every split, else near the held fit's
+    bool clusterAgain = false;  // the cluster fit again, along the best endpoints
     bool polish = false;
     bool viewerLeaning = false;  // all of it again, weighed to lean to the viewer
     int threeColourPolish = 1;   // DXT1's three-colour fit: rounds of steps, 0 until done
@@ -41,13 +44,18 @@ constexpr ColourPlan kPlans[] = {
      .evenStart = true,
      .refineRounds = 2,
      .flatPair = true,
+     .clusterSplits = 1,
+     .clusterRefineRounds = 2,
+     .clusterWindow = 1,
      .threeColourPolish = 2},
     {.quality = Quality::Best,
      .leastSquaresRounds = 4,
      .evenStart = true,
      .refineRounds = 8,
      .flatPair = true,
-     .clusterFit = true,
+     .clusterSplits = 4,
+     .clusterRefineRounds = 8,
+     .clusterAgain = true,
      .polish = true,
      .viewerLeaning = true,
      .threeColourPolish = 0},
@@ -94,8 +102,12 @@ Fit search(const Points& points, const float mean[3], const float axis[3], const
     if (plan.flatPair) {
         colour_fit::OfferFlatPair(points, mean, fit);
     }
-    if (plan.clusterFit) {
-        colour_fit::ClusterFit(points, axis, fit);
+    if (plan.clusterSplits > 0) {
+        const colour_fit::ClusterEffort effort{plan.clusterSplits, plan.clusterRefineRounds,
+                                               plan.clusterWindow};
+        colour_fit::ClusterFit(points, axis, effort, fit);
+    }
+    if (plan.clusterAgain) {
         // Once more along the direction the best endpoints found.
         float along[3];
         for (int c = 0; c < 3; ++c) {
@@ -103,7 +115,8 @@ Fit search(const Points& points, const float mean[3], const float axis[3], const
                                           << (8 - colour_fit::kBits[c]));
         }
         if (along[0] != 0 || along[1] != 0 || along[2] != 0) {
-            colour_fit::ClusterFit(points, along, fit);
+            colour_fit::ClusterFit(points, along, {plan.clusterSplits, plan.clusterRefineRounds},
+                                   fit);
         }
     }
     if (plan.polish) {
