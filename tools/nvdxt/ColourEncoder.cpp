@@ -75,7 +75,7 @@ constexpr int kEvenStartRounds = 2;
 constexpr int kCloseStart = 8;
 // How much more than the balanced fit the viewer-leaning one may miss under
 // the repeating reading: kLeaningSlack sixteenths of the balanced fit's miss.
-constexpr int kLeaningSlack = 3;
+constexpr int kLeaningSlack = 1;
 
 // The fit of `points` as `plan` says, under their weighing.
 Fit search(const Points& points, const float mean[3], const float axis[3], const ColourPlan& plan) {

@@ -21,11 +21,12 @@
 // kShiftingWeight, and weighted kLeaningRepeatingWeight to
 // kLeaningShiftingWeight, which buys the viewer up to a decibel where the
 // readings part most, and keeps the second fit unless it loses the
-// repeating reading more than three sixteenths of the first fit's miss.
-// One block serves both readings, so a lead in one is paid for in the
-// other; this choice holds every picture of our set within a fifth of a
-// decibel of libsquish's cluster fit in both and puts the viewer's mean
-// four tenths ahead.
+// repeating reading more than a sixteenth of the first fit's miss. One
+// block serves both readings, so a lead in one is paid for in the other;
+// the standard reading comes first: this choice keeps every picture of our
+// set level with libsquish's iterative cluster fit or ahead in it (three
+// sixteenths had cost a picture a fifth of a decibel there) and still puts
+// the viewer's mean a third of a decibel ahead.
 #pragma once
 
 #include <cstdint>
