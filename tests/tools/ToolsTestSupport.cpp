@@ -175,6 +175,61 @@ RgbaImage FlatArtwork(int width, int height) {
     return MagickPicture(drawing, width, height);
 }
 
+RgbaImage TextScreenshot(int width, int height) {
+    if (!RequireTool(kFont, "fonts-dejavu-core")) {
+        return {};
+    }
+    const std::vector<std::string> drawing = {
+        "-size",
+        std::to_string(width) + "x" + std::to_string(height),
+        "xc:white",
+        "-fill",
+        "#d0d0d0",
+        "-draw",
+        "rectangle 0,0 " + std::to_string(width) + ",22",
+        "-fill",
+        "#3070d0",
+        "-draw",
+        "rectangle 12,160 110,186",
+        "-font",
+        kFont.string(),
+        "-pointsize",
+        "13",
+        "-fill",
+        "#202020",
+        "-annotate",
+        "+8+16",
+        "Texmill - saves.ptx",
+        "-annotate",
+        "+8+48",
+        "Mip levels: 9  Format: DXT1",
+        "-fill",
+        "#c02020",
+        "-annotate",
+        "+8+72",
+        "Warning: no alpha channel",
+        "-fill",
+        "#106010",
+        "-annotate",
+        "+8+96",
+        "Compressed 1024 x 1024 in 0.4 s",
+        "-fill",
+        "#404040",
+        "-pointsize",
+        "10",
+        "-annotate",
+        "+8+120",
+        "The quick brown fox jumps over the lazy dog 0123456789",
+        "-fill",
+        "white",
+        "-pointsize",
+        "13",
+        "-annotate",
+        "+30+178",
+        "Save"};
+    return MagickPicture(drawing, width, height);
+}
+
 RgbaImage Gradient(int width, int height) {
     RgbaImage picture(width, height);
     for (int y = 0; y < height; ++y) {

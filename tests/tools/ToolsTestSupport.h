@@ -58,6 +58,9 @@ RgbaImage MagickPicture(const std::vector<std::string>& source, int width, int h
 
 // Flat artwork: a few solid shapes and anti-aliased text on a solid ground.
 RgbaImage FlatArtwork(int width, int height);
+// A screenshot of text: dark and coloured anti-aliased lines on white, a
+// grey title bar and a coloured button.
+RgbaImage TextScreenshot(int width, int height);
 // Smooth gradients in all three channels, alpha 255.
 RgbaImage Gradient(int width, int height);
 // Uniform noise in every channel but alpha.

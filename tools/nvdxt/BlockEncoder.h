@@ -15,9 +15,10 @@
 
 namespace texmill::dxt {
 
-// How hard the encoder searches: Fast fits a line and stops; Normal
-// (the default) refines that fit in both decoders' arithmetic; Best runs a
-// cluster fit over every ordering of the texels along the principal axis.
+// How hard the encoder searches: Fast fits a line and refines it in both
+// readings' arithmetic; Normal (the default) adds a cluster fit near that
+// fit; Best runs a cluster fit over every ordering of the texels along the
+// principal axis.
 enum class Quality { Fast, Normal, Best };
 
 enum class BlockFormat { Dxt1, Dxt5 };

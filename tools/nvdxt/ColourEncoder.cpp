@@ -38,13 +38,17 @@ struct ColourPlan {
 };
 
 constexpr ColourPlan kPlans[] = {
-    {.quality = Quality::Fast},
+    {.quality = Quality::Fast,
+     .leastSquaresRounds = 2,
+     .evenStart = true,
+     .refineRounds = 2,
+     .flatPair = true},
     {.quality = Quality::Normal,
      .leastSquaresRounds = 2,
      .evenStart = true,
      .refineRounds = 2,
      .flatPair = true,
-     .clusterSplits = 1,
+     .clusterSplits = 2,
      .clusterRefineRounds = 2,
      .clusterWindow = 1,
      .threeColourPolish = 2},
@@ -68,6 +72,10 @@ static_assert(planFor(Quality::Fast).quality == Quality::Fast);
 static_assert(planFor(Quality::Normal).quality == Quality::Normal);
 static_assert(planFor(Quality::Best).quality == Quality::Best);
 
+// How far the second cluster fit's runs may end from the first's: the
+// endpoints' direction seldom reorders the texels much, and the whole
+// search again cost Best a third of its time.
+constexpr int kAgainWindow = 2;
 // Least-squares rounds of the even start.
 constexpr int kEvenStartRounds = 2;
 // The second start is refined too when its miss is within this fraction of
@@ -115,8 +123,8 @@ Fit search(const Points& points, const float mean[3], const float axis[3], const
                                           << (8 - colour_fit::kBits[c]));
         }
         if (along[0] != 0 || along[1] != 0 || along[2] != 0) {
-            colour_fit::ClusterFit(points, along, {plan.clusterSplits, plan.clusterRefineRounds},
-                                   fit);
+            colour_fit::ClusterFit(
+                points, along, {plan.clusterSplits, plan.clusterRefineRounds, kAgainWindow}, fit);
         }
     }
     if (plan.polish) {
