@@ -306,6 +306,7 @@ BENCHMARK(BM_Nvdxt)
             b->Args({1, dxt::kEncodeThreads});
         }
     })
+    ->Args({0, 1})
     ->Args({0, 2})
     ->Args({2, 2})
     ->Args({2, 1})

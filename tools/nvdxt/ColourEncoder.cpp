@@ -85,6 +85,16 @@ constexpr int kCloseStart = 8;
 // the repeating reading: kLeaningSlack sixteenths of the balanced fit's miss.
 constexpr int kLeaningSlack = 1;
 
+// A fit that misses every channel of every texel by about kCloseMiss
+// levels or less in both readings leaves a cluster fit little to gain.
+constexpr int kCloseMiss = 2;
+
+bool closeEnough(const Points& points, const Fit& fit) {
+    const int perTexel =
+        3 * kCloseMiss * kCloseMiss * (points.weighing.shifting + points.weighing.repeating);
+    return fit.miss <= points.count * perTexel;
+}
+
 // The fit of `points` as `plan` says, under their weighing.
 Fit search(const Points& points, const float mean[3], const float axis[3], const ColourPlan& plan) {
     Fit fit;
@@ -110,7 +120,7 @@ Fit search(const Points& points, const float mean[3], const float axis[3], const
     if (plan.flatPair) {
         colour_fit::OfferFlatPair(points, mean, fit);
     }
-    if (plan.clusterSplits > 0) {
+    if (plan.clusterSplits > 0 && !closeEnough(points, fit)) {
         const colour_fit::ClusterEffort effort{plan.clusterSplits, plan.clusterRefineRounds,
                                                plan.clusterWindow};
         colour_fit::ClusterFit(points, axis, effort, fit);
