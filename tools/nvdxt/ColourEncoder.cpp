@@ -87,7 +87,7 @@ constexpr int kLeaningSlack = 1;
 
 // A fit that misses every channel of every texel by about kCloseMiss
 // levels or less in both readings leaves a cluster fit little to gain.
-constexpr int kCloseMiss = 2;
+constexpr int kCloseMiss = 3;
 
 bool closeEnough(const Points& points, const Fit& fit) {
     const int perTexel =
