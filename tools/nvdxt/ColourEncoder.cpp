@@ -85,13 +85,14 @@ constexpr int kCloseStart = 8;
 // the repeating reading: kLeaningSlack sixteenths of the balanced fit's miss.
 constexpr int kLeaningSlack = 1;
 
-// A fit that misses every channel of every texel by about kCloseMiss
-// levels or less in both readings leaves a cluster fit little to gain.
-constexpr int kCloseMiss = 3;
+// A fit whose squared miss per channel and texel is kCloseSquares or less
+// in both readings (about two and a half levels) leaves a cluster fit
+// little to gain; at three levels smooth pictures such as normal maps lost
+// a tenth of a decibel.
+constexpr int kCloseSquares = 6;
 
 bool closeEnough(const Points& points, const Fit& fit) {
-    const int perTexel =
-        3 * kCloseMiss * kCloseMiss * (points.weighing.shifting + points.weighing.repeating);
+    const int perTexel = 3 * kCloseSquares * (points.weighing.shifting + points.weighing.repeating);
     return fit.miss <= points.count * perTexel;
 }
 
