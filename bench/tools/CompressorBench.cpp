@@ -7,10 +7,12 @@
 // wall clock over several runs. BM_Stage times each step alone at the
 // default quality (reading, mip chain, colour blocks, alpha blocks,
 // writing), on one thread and, for the blocks, on two. BM_SquishClusterFit
-// encodes the chain alone, reading and writing left out. The picture has
+// encodes the chain alone, reading and writing left out, with squish's
+// cluster fit and with its iterative one; the closing lines set Normal
+// against the first and Best on one thread against the second. The picture has
 // gradients, rings, noise, flat patches and an alpha ramp; each encoder's
 // first level is scored by its RGB PSNR through the viewer's reader and
-// through libsquish's decoder. The picture, its TGA and its chain are made
+// through libsquish's decoder (the standard reading). The picture, its TGA and its chain are made
 // before the first timing, so no run pays for them. A last line sets the
 // whole job at the default quality against squish's time.
 //
@@ -167,7 +169,9 @@ struct Timing {
     double processor = 0;
 };
 std::map<int, Timing> normalTimings;
+Timing bestOneThread;
 Timing squishTiming;
+Timing squishIterativeTiming;
 
 // Times `job` into `sum`.
 template <typename Job>
@@ -189,9 +193,11 @@ void BM_Nvdxt(benchmark::State& state) {
             dxt::CompressTgaFile(workspace().tga(), workspace().dds(), options, threads);
         });
     }
+    const double runs = double(state.iterations());
     if (options.quality == dxt::Quality::Normal) {
-        const double runs = double(state.iterations());
         normalTimings[threads] = {total.wall / runs, total.processor / runs};
+    } else if (options.quality == dxt::Quality::Best && threads == 1) {
+        bestOneThread = {total.wall / runs, total.processor / runs};
     }
     const auto levels = dxt::EncodeChain({chain().front()}, options, dxt::kEncodeThreads);
     psnrCounters(state, levels.front());
@@ -263,18 +269,22 @@ void BM_Stage(benchmark::State& state) {
     }
 }
 
+// Argument: 0 for squish's cluster fit, 1 for its iterative cluster fit.
 void BM_SquishClusterFit(benchmark::State& state) {
+    const bool iterative = state.range(0) == 1;
+    const int fit = iterative ? squish::kColourIterativeClusterFit : squish::kColourClusterFit;
     std::vector<std::vector<std::uint8_t>> levels;
     for (const RgbaImage& level : chain()) {
         levels.emplace_back(static_cast<std::size_t>(
             squish::GetStorageRequirements(level.width, level.height, squish::kDxt5)));
     }
     for (auto _ : state) {
-        squishTiming = {};
-        timeInto(squishTiming, [&] {
+        Timing& timing = iterative ? squishIterativeTiming : squishTiming;
+        timing = {};
+        timeInto(timing, [&] {
             for (std::size_t i = 0; i < levels.size(); ++i) {
                 squish::CompressImage(chain()[i].rgba.data(), chain()[i].width, chain()[i].height,
-                                      levels[i].data(), squish::kDxt5 | squish::kColourClusterFit);
+                                      levels[i].data(), squish::kDxt5 | fit);
             }
             benchmark::ClobberMemory();
         });
@@ -296,8 +306,10 @@ BENCHMARK(BM_Nvdxt)
             b->Args({1, dxt::kEncodeThreads});
         }
     })
+    ->Args({0, 1})
     ->Args({0, 2})
     ->Args({2, 2})
+    ->Args({2, 1})
     ->MinTime(3.0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -313,7 +325,13 @@ BENCHMARK(BM_Stage)
     ->Args({kWriting, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_SquishClusterFit)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SquishClusterFit)
+    ->ArgName("iterative")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The whole job at the default quality against squish's chain on one thread.
 void printRatios() {
@@ -328,6 +346,13 @@ void printRatios() {
                   << " ms wall, " << squishTiming.wall / timing.wall << "x faster than squish; "
                   << timing.processor << " ms processor, "
                   << squishTiming.processor / timing.processor << "x less\n";
+    }
+    if (bestOneThread.wall > 0 && squishIterativeTiming.wall > 0) {
+        std::cout << "squish iterative cluster fit, chain alone, one thread: "
+                  << squishIterativeTiming.wall
+                  << " ms wall; nvdxt whole job at best on 1 thread: " << bestOneThread.wall
+                  << " ms wall, " << bestOneThread.wall / squishIterativeTiming.wall
+                  << " of squish's time\n";
     }
 }
 

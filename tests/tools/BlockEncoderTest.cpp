@@ -2,7 +2,9 @@
 // hand-made blocks with exact bytes, on random blocks against a four-colour
 // decoder (the reordering must not change what it reads), and over every
 // block of every level of real pictures at every quality, where the viewer
-// must see c0 > c1 or equal endpoints with index 0. The flat-colour table is
+// must see c0 > c1 or equal endpoints with index 0, except DXT1's
+// three-colour blocks (c0 <= c1), which must never use index 3: black and
+// transparent under the standard reading. The flat-colour table is
 // checked through the viewer's own palette code and through the
 // bit-repeating widening for every channel value. Blocks over a level's
 // edge repeat its edge pixels but only the pixels inside count.
@@ -21,6 +23,7 @@
 
 #include "ToolsTestSupport.h"
 #include "codecs/blocks/BlockDecoding.h"
+#include "codecs/blocks/StandardBlocks.h"
 #include "image/CellWord.h"
 #include "nvdxt/LevelEncoder.h"
 #include "nvdxt/MipChain.h"
@@ -154,24 +157,34 @@ struct NamedPicture {
 };
 
 // Every colour block of every level in the form the viewer reads with four
-// colours: c0 > c1, or c0 == c1 with every index 0. Every quality, and DXT1.
+// colours: c0 > c1, or c0 == c1 with every index 0. Every quality, and DXT1,
+// where a block with c0 <= c1 is a three-colour block using indices 0 to 2
+// alone, also after the pack-friendly pass has borrowed earlier blocks.
 TEST(EndpointOrder, EveryBlockOfRealPictures) {
     std::vector<NamedPicture> pictures = {
         {"rose", test::MagickPicture({"rose:"}, 256, 256)},
         {"wizard", test::MagickPicture({"wizard:"}, 256, 256)},
         {"logo", test::MagickPicture({"logo:"}, 256, 128)},
+        {"netscape", test::MagickPicture({"netscape:"}, 216, 144)},
         {"granite", test::MagickPicture({"granite:"}, 128, 128)},
         {"flat artwork", test::FlatArtwork(256, 256)},
         {"gradient", test::Gradient(64, 256)},
         {"noise", test::Noise(128, 128, 3)},
         {"soft alpha", test::SoftAlpha(128, 128)},
     };
+    EncodeOptions packing{Quality::Normal, BlockFormat::Dxt1};
+    packing.packLossDb = 1.0;
     const EncodeOptions settings[] = {{Quality::Fast, BlockFormat::Dxt5},
                                       {Quality::Normal, BlockFormat::Dxt5},
                                       {Quality::Best, BlockFormat::Dxt5},
-                                      {Quality::Normal, BlockFormat::Dxt1}};
+                                      {Quality::Fast, BlockFormat::Dxt1},
+                                      {Quality::Normal, BlockFormat::Dxt1},
+                                      {Quality::Best, BlockFormat::Dxt1},
+                                      packing};
     for (const EncodeOptions& options : settings) {
+        const bool dxt1 = options.format == BlockFormat::Dxt1;
         const std::size_t step = static_cast<std::size_t>(BlockBytes(options.format));
+        std::size_t threeColour = 0;
         for (NamedPicture& named : pictures) {
             ASSERT_FALSE(named.picture.rgba.empty()) << named.name;
             const auto chain = BuildMipChain(named.picture);
@@ -183,16 +196,28 @@ TEST(EndpointOrder, EveryBlockOfRealPictures) {
                     const unsigned c1 = level[at + 2] | level[at + 3] << 8;
                     const bool cleared = level[at + 4] == 0 && level[at + 5] == 0 &&
                                          level[at + 6] == 0 && level[at + 7] == 0;
-                    ASSERT_TRUE(c0 > c1 || (c0 == c1 && cleared))
-                        << named.name << " block at byte " << at - 8 << ": c0 " << c0 << " c1 "
-                        << c1;
                     ++blocks;
                     equal += c0 == c1;
+                    if (c0 > c1 || (c0 == c1 && cleared)) {
+                        continue;
+                    }
+                    ASSERT_TRUE(dxt1) << named.name << " block at byte " << at - 8 << ": c0 " << c0
+                                      << " c1 " << c1;
+                    ++threeColour;
+                    for (int k = 0; k < 16; ++k) {
+                        ASSERT_NE(level[at + 4 + k / 4] >> (2 * (k % 4)) & 3, 3)
+                            << named.name << ", three-colour block at byte " << at
+                            << " uses index 3 at texel " << k;
+                    }
                 }
             }
             std::cout << named.name << " (quality " << static_cast<int>(options.quality) << ", "
-                      << step << "-byte blocks): " << blocks << " blocks, " << equal
-                      << " with equal endpoints\n";
+                      << step << "-byte blocks, pack loss " << options.packLossDb
+                      << " dB): " << blocks << " blocks, " << equal << " with equal endpoints\n";
+        }
+        if (dxt1) {
+            // The artwork has blocks a midpoint serves best.
+            EXPECT_GT(threeColour, 0u) << "quality " << static_cast<int>(options.quality);
         }
     }
 }
@@ -219,23 +244,22 @@ TEST(LevelEncoder, BlockOverTheEdgeRepeatsEdgePixels) {
     }
 }
 
-// Squared misses over both readings (the viewer's and bit repetition) of
-// the level's pixels in its first block.
+// Squared misses over both readings (the viewer's and the standard one) of
+// the level's pixels in its first DXT1 block.
 long insideMiss(const test::RgbaImage& level, const std::uint8_t* colour) {
     Colour block;
     std::copy(colour, colour + 8, block.begin());
-    int repeating[4][3];
-    test::FourColourPalette(block.data(), repeating);
+    StandardTexels standard;
+    DecodeStandardDxt1Block(block.data(), standard);
     long miss = 0;
     for (int y = 0; y < level.height; ++y) {
         for (int x = 0; x < level.width; ++x) {
             const int k = 4 * y + x;
             const auto viewer = viewerRgb(block, k);
-            const int index = block[4 + k / 4] >> (2 * (k % 4)) & 3;
             for (int c = 0; c < 3; ++c) {
                 const int want = level.pixel(x, y)[c];
-                miss += (viewer[c] - want) * (viewer[c] - want) +
-                        (repeating[index][c] - want) * (repeating[index][c] - want);
+                const int read = CellChannel(standard[static_cast<std::size_t>(k)], c);
+                miss += (viewer[c] - want) * (viewer[c] - want) + (read - want) * (read - want);
             }
         }
     }

@@ -2,7 +2,8 @@
 // pictures in both block formats: the level keeps within its PSNR budget
 // under the standard reading, packs no larger than the plain encoding (and
 // smaller on a photograph), keeps every colour block in the encoder's form
-// (c0 > c1, or equal endpoints with every index 0), and comes out the same
+// (c0 > c1, or equal endpoints with every index 0, or in DXT1 c0 <= c1 with
+// no index 3), and comes out the same
 // on one thread as on several.
 #include "nvdxt/PackFriendly.h"
 
@@ -24,15 +25,8 @@ double psnrOf(const RgbaImage& picture, const LevelBlocks& blocks, BlockFormat f
         return test::RgbPsnr(picture,
                              test::DecodeFourColourLevel(blocks, picture.width, picture.height));
     }
-    // The colour blocks alone, each behind an alpha half of zeros.
-    LevelBlocks widened;
-    for (std::size_t at = 0; at < blocks.size(); at += 8) {
-        widened.insert(widened.end(), 8, 0);
-        widened.insert(widened.end(), blocks.begin() + static_cast<std::ptrdiff_t>(at),
-                       blocks.begin() + static_cast<std::ptrdiff_t>(at + 8));
-    }
     return test::RgbPsnr(picture,
-                         test::DecodeFourColourLevel(widened, picture.width, picture.height));
+                         test::DecodeStandardDxt1Level(blocks, picture.width, picture.height));
 }
 
 TEST(PackFriendly, StaysWithinBudgetPacksSmallerAndKeepsTheBlockForm) {
@@ -75,9 +69,14 @@ TEST(PackFriendly, StaysWithinBudgetPacksSmallerAndKeepsTheBlockForm) {
                 for (std::size_t at = step - 8; at < borrowed.size(); at += step) {
                     const std::uint8_t* c = &borrowed[at];
                     const int c0 = c[0] | c[1] << 8, c1 = c[2] | c[3] << 8;
-                    EXPECT_TRUE(c0 > c1 ||
-                                (c0 == c1 && c[4] == 0 && c[5] == 0 && c[6] == 0 && c[7] == 0))
-                        << "block at " << at;
+                    bool entry3 = false;
+                    for (int k = 0; k < 16; ++k) {
+                        entry3 = entry3 || (c[4 + k / 4] >> (2 * (k % 4)) & 3) == 3;
+                    }
+                    const bool fourColour =
+                        c0 > c1 || (c0 == c1 && c[4] == 0 && c[5] == 0 && c[6] == 0 && c[7] == 0);
+                    const bool threeColour = format == BlockFormat::Dxt1 && !entry3;
+                    EXPECT_TRUE(fourColour || threeColour) << "block at " << at;
                 }
             }
         }

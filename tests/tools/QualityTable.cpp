@@ -82,7 +82,7 @@ std::vector<std::uint8_t> encode(Encoder encoder, dxt::BlockFormat format, const
     const int blockBytes = dxt::BlockBytes(format);
     if (encoder == kSquish) {
         const int flags = (format == dxt::BlockFormat::Dxt1 ? squish::kDxt1 : squish::kDxt5) |
-                          squish::kColourClusterFit;
+                          squish::kColourIterativeClusterFit;
         std::vector<std::uint8_t> blocks(static_cast<std::size_t>(
             squish::GetStorageRequirements(image.width, image.height, flags)));
         squish::CompressImage(image.rgba.data(), image.width, image.height, blocks.data(), flags);
@@ -187,6 +187,8 @@ std::vector<QualityPicture> QualityPictures() {
         {"logo 320x240", MagickPicture({"logo:"}, 320, 240), false},
         {"netscape 216x144", MagickPicture({"netscape:"}, 216, 144), false},
         {"flat artwork 256x256", FlatArtwork(256, 256), false},
+        {"text screenshot 256x200", TextScreenshot(256, 200), false},
+        {"gradient 256x256", Gradient(256, 256), false},
     };
 }
 
@@ -225,22 +227,25 @@ QualityTable MeasureQuality(const std::vector<QualityPicture>& pictures, dxt::Bl
             ReadTextureFile(file.string(), *store);
             const RgbaImage viewer = FromStore(*store, image.width, image.height);
             row.rgb[kViewer][e] = RgbPsnr(image, viewer);
-            row.alpha[e] = alphaPsnr(image, viewer);
+            row.alpha[kViewer][e] = alphaPsnr(image, viewer);
             RgbaImage pillow(image.width, image.height);
             pillow.rgba = ReadBytes(file.string() + ".rgba");
             row.rgb[kPillow][e] = RgbPsnr(image, pillow);
+            row.alpha[kPillow][e] = alphaPsnr(image, pillow);
             for (int r = 0; r < kReaders; ++r) {
                 table.meanRgb[r][e] += row.rgb[r][e] / double(used.size());
             }
-            if (row.hasAlpha) {
-                table.meanAlpha[e] += row.alpha[e];
+            for (int r = 0; r < kReaders && row.hasAlpha; ++r) {
+                table.meanAlpha[r][e] += row.alpha[r][e];
             }
         }
         withAlpha += row.hasAlpha;
         table.rows.push_back(row);
     }
     for (int e = 0; e < kEncoders && withAlpha > 0; ++e) {
-        table.meanAlpha[e] /= withAlpha;
+        for (int r = 0; r < kReaders; ++r) {
+            table.meanAlpha[r][e] /= withAlpha;
+        }
     }
     return table;
 }
@@ -272,15 +277,15 @@ std::string FormatQualityTable(const QualityTable& table) {
         }
         line("mean", table.meanRgb[r]);
     }
-    if (table.format == dxt::BlockFormat::Dxt5) {
-        out << "DXT5 alpha PSNR (dB) through the viewer's reader:\n";
+    for (int r = 0; r < kReaders && table.format == dxt::BlockFormat::Dxt5; ++r) {
+        out << "DXT5 alpha PSNR (dB) through " << readerNames[r] << ":\n";
         header();
         for (const QualityRow& row : table.rows) {
             if (row.hasAlpha) {
-                line(row.name, row.alpha);
+                line(row.name, row.alpha[r]);
             }
         }
-        line("mean", table.meanAlpha);
+        line("mean", table.meanAlpha[r]);
     }
     return out.str();
 }

@@ -1,10 +1,11 @@
 // The compressor's quality over a set of real pictures, beside libsquish's
-// cluster fit and stb_dxt's high-quality mode, read two ways: by the
-// viewer's arithmetic (the project's DDS reader) and by Pillow (bit
-// repetition, thirds truncated, always four colours in DXT5). The set has
+// iterative cluster fit and stb_dxt's high-quality mode, read two ways: by
+// the viewer's arithmetic (the project's DDS reader) and by Pillow, a
+// standard reader (bit repetition, thirds truncated, always four colours in
+// DXT5, three colours and black for c0 <= c1 in DXT1). The set has
 // photographs, textures (gravel, bricks, grass, plasma), a normal map made
-// from a height field, a hard-edged alpha cut-out and flat artwork, several
-// at sides that are not multiples of 4. Each encoder compresses the first
+// from a height field, a hard-edged alpha cut-out, flat artwork, a text screenshot and a gradient,
+// several at sides that are not multiples of 4. Each encoder compresses the first
 // level only. The squish and stb blocks get the program's endpoint order in
 // DXT5, so that the viewer reads them in four-colour mode as Pillow does;
 // squish's DXT1 blocks stay as squish made them, three-colour ones
@@ -36,8 +37,8 @@ struct QualityRow {
     std::string name;
     bool hasAlpha = false;
     double rgb[kReaders][kEncoders] = {};
-    // Alpha PSNR through the viewer's reader (DXT5 only).
-    double alpha[kEncoders] = {};
+    // Alpha PSNR (DXT5 only).
+    double alpha[kReaders][kEncoders] = {};
 };
 
 struct QualityTable {
@@ -45,7 +46,7 @@ struct QualityTable {
     std::vector<QualityRow> rows;
     // Means over the rows, RGB and (pictures with alpha) alpha.
     double meanRgb[kReaders][kEncoders] = {};
-    double meanAlpha[kEncoders] = {};
+    double meanAlpha[kReaders][kEncoders] = {};
     // Empty, or what went wrong running Pillow.
     std::string problem;
 };

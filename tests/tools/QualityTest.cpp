@@ -1,14 +1,13 @@
-// Picture quality against libsquish's cluster fit over the picture set of
-// QualityTable.h, read by the viewer's arithmetic and by Pillow, in DXT5 and
-// DXT1. The whole table is printed. The limits are what the encoder holds
-// today, so that a change that loses quality fails here: normal leads squish
-// through the viewer and comes within a fifth of a decibel of it through
-// Pillow on average; best leads through the viewer by four tenths, matches
-// squish through Pillow and keeps every picture within a fifth of a decibel
-// of squish in both readings. Every colour block keeps c0 > c1 for the
-// viewer, which leaves a four-colour encoder little room over squish in
-// Pillow's own arithmetic: searched for that reading alone, our best gains
-// only a tenth there. Alpha is never worse than squish's.
+// Picture quality against libsquish's iterative cluster fit over the
+// picture set of QualityTable.h, read by Pillow (a standard reader: what the
+// games' graphics hardware shows) and by the viewer's arithmetic, in DXT5
+// and DXT1. The whole table is printed. The standard reading comes first:
+// normal keeps within a twentieth of a decibel of squish on average and
+// within 0.15 dB on every picture, web-palette and text pictures in DXT1
+// included (three-colour blocks); best keeps every picture within a
+// twentieth of squish and leads on average. Through the viewer normal leads
+// by 0.15 dB and best by 0.3 on average. Alpha is never worse than squish's
+// in either reading.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -23,15 +22,12 @@ struct Limits {
     double worstPicture[kReaders];  // any one picture less squish's
 };
 
-// [normal, best]. In DXT1 squish writes three-colour blocks, which Pillow
-// reads with exact midpoints; on web-palette artwork (netscape) that is
-// worth a decibel through Pillow that the viewer's reading rules out for us,
-// and a tenth of the set's mean.
+// [format][normal, best]; readers in the order kViewer, kPillow.
 const Limits kLimits[2][2] = {
     // DXT5
-    {{{0.15, -0.15}, {-0.2, -0.4}}, {{0.4, 0.0}, {-0.2, -0.2}}},
+    {{{0.15, -0.05}, {-0.05, -0.15}}, {{0.30, 0.02}, {-0.05, -0.05}}},
     // DXT1
-    {{{0.15, -0.25}, {-0.2, -1.3}}, {{0.35, -0.15}, {-0.2, -1.3}}},
+    {{{0.15, -0.05}, {-0.05, -0.15}}, {{0.30, 0.02}, {-0.05, -0.05}}},
 };
 
 class Quality : public ::testing::TestWithParam<dxt::BlockFormat> {};
@@ -62,8 +58,11 @@ TEST_P(Quality, HoldsItsPlaceBesideSquishClusterFitInBothReaders) {
         EXPECT_GE(table.meanRgb[r][kOursBest], table.meanRgb[r][kOursNormal] - 0.01) << readers[r];
     }
     for (const QualityRow& row : table.rows) {
-        if (row.hasAlpha) {
-            EXPECT_GE(row.alpha[kOursNormal], row.alpha[kSquish]) << row.name;
+        for (int r = 0; r < kReaders && row.hasAlpha; ++r) {
+            for (const Encoder ours : {kOursFast, kOursNormal, kOursBest}) {
+                EXPECT_GE(row.alpha[r][ours], row.alpha[r][kSquish])
+                    << row.name << " alpha through " << readers[r] << ", encoder " << ours;
+            }
         }
     }
 }

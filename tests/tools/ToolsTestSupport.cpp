@@ -15,7 +15,9 @@
 #include <iterator>
 #include <random>
 
+#include "codecs/blocks/StandardBlocks.h"
 #include "codecs/formats/TgaLayout.h"
+#include "image/CellWord.h"
 #include "util/AtomicFileSink.h"
 
 extern char** environ;
@@ -173,6 +175,61 @@ RgbaImage FlatArtwork(int width, int height) {
     return MagickPicture(drawing, width, height);
 }
 
+RgbaImage TextScreenshot(int width, int height) {
+    if (!RequireTool(kFont, "fonts-dejavu-core")) {
+        return {};
+    }
+    const std::vector<std::string> drawing = {
+        "-size",
+        std::to_string(width) + "x" + std::to_string(height),
+        "xc:white",
+        "-fill",
+        "#d0d0d0",
+        "-draw",
+        "rectangle 0,0 " + std::to_string(width) + ",22",
+        "-fill",
+        "#3070d0",
+        "-draw",
+        "rectangle 12,160 110,186",
+        "-font",
+        kFont.string(),
+        "-pointsize",
+        "13",
+        "-fill",
+        "#202020",
+        "-annotate",
+        "+8+16",
+        "Texmill - saves.ptx",
+        "-annotate",
+        "+8+48",
+        "Mip levels: 9  Format: DXT1",
+        "-fill",
+        "#c02020",
+        "-annotate",
+        "+8+72",
+        "Warning: no alpha channel",
+        "-fill",
+        "#106010",
+        "-annotate",
+        "+8+96",
+        "Compressed 1024 x 1024 in 0.4 s",
+        "-fill",
+        "#404040",
+        "-pointsize",
+        "10",
+        "-annotate",
+        "+8+120",
+        "The quick brown fox jumps over the lazy dog 0123456789",
+        "-fill",
+        "white",
+        "-pointsize",
+        "13",
+        "-annotate",
+        "+30+178",
+        "Save"};
+    return MagickPicture(drawing, width, height);
+}
+
 RgbaImage Gradient(int width, int height) {
     RgbaImage picture(width, height);
     for (int y = 0; y < height; ++y) {
@@ -291,6 +348,29 @@ RgbaImage DecodeFourColourLevel(const std::vector<std::uint8_t>& blocks, int wid
                         p[c] = static_cast<std::uint8_t>(palette[index][c]);
                     }
                     p[3] = 255;
+                }
+            }
+        }
+    }
+    return picture;
+}
+
+RgbaImage DecodeStandardDxt1Level(const std::vector<std::uint8_t>& blocks, int width, int height) {
+    RgbaImage picture(width, height);
+    const int across = (width + 3) / 4;
+    for (int by = 0; by < (height + 3) / 4; ++by) {
+        for (int bx = 0; bx < across; ++bx) {
+            StandardTexels texels;
+            DecodeStandardDxt1Block(&blocks[8 * (static_cast<std::size_t>(by) * across + bx)],
+                                    texels);
+            for (int k = 0; k < 16; ++k) {
+                const int x = 4 * bx + k % 4, y = 4 * by + k / 4;
+                if (x < width && y < height) {
+                    std::uint8_t* p = picture.pixel(x, y);
+                    for (int c = 0; c < 4; ++c) {
+                        p[c] = static_cast<std::uint8_t>(
+                            CellChannel(texels[static_cast<std::size_t>(k)], c));
+                    }
                 }
             }
         }

@@ -58,6 +58,9 @@ RgbaImage MagickPicture(const std::vector<std::string>& source, int width, int h
 
 // Flat artwork: a few solid shapes and anti-aliased text on a solid ground.
 RgbaImage FlatArtwork(int width, int height);
+// A screenshot of text: dark and coloured anti-aliased lines on white, a
+// grey title bar and a coloured button.
+RgbaImage TextScreenshot(int width, int height);
 // Smooth gradients in all three channels, alpha 255.
 RgbaImage Gradient(int width, int height);
 // Uniform noise in every channel but alpha.
@@ -81,5 +84,8 @@ RgbaImage FromStore(const ImageStore& store, int width, int height);
 RgbaImage DecodeFourColourLevel(const std::vector<std::uint8_t>& blocks, int width, int height);
 // The four palette entries of an 8-byte colour block under that decoder.
 void FourColourPalette(const std::uint8_t* colour, int palette[4][3]);
+// A level of DXT1 blocks under the standard reading, three-colour blocks
+// included (StandardBlocks.h); alpha is kept as decoded.
+RgbaImage DecodeStandardDxt1Level(const std::vector<std::uint8_t>& blocks, int width, int height);
 
 }  // namespace texmill::test

@@ -126,7 +126,7 @@ void EncodeAlphaBlock(const BlockTexels& texels, Quality quality, std::uint8_t* 
         offer(inside, high, low, fit);
     }
     if (fit.miss > 0) {
-        const int reach = quality == Quality::Best ? 4 : (quality == Quality::Normal ? 1 : 0);
+        const int reach = quality == Quality::Best ? 4 : 1;
         // Eight values: a0 > a1, around the extremes.
         for (int a0 = std::max(high - reach, 1); a0 <= std::min(high + reach, 255); ++a0) {
             for (int a1 = std::max(low - reach, 0); a1 <= std::min(low + reach, a0 - 1); ++a1) {

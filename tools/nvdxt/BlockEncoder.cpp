@@ -28,8 +28,7 @@ void EncodeBlock(const BlockTexels& texels, const EncodeOptions& options, std::u
         EncodeAlphaBlock(texels, options.quality, out);
         colour = out + 8;
     }
-    EncodeColourBlock(texels, options.quality, colour);
-    OrderColourEndpoints(colour);
+    EncodeColourBlock(texels, options.quality, options.format, colour);
 }
 
 }  // namespace texmill::dxt

@@ -2,10 +2,11 @@
 // interpolated alpha block, then the colour block). Texels past the right or
 // bottom edge of a level repeat the edge pixels, so that a decoder's dropped
 // texels lie close to the kept ones, but they count for nothing in the fit.
-// Every colour block leaves here with c0 > c1, or with c0 == c1 and all
+// Every four-colour block leaves here with c0 > c1, or with c0 == c1 and all
 // indices 0, so that it reads the same in the viewer, which switches to
 // three-colour mode whenever c0 <= c1, as in decoders that always use four
-// colours.
+// colours. DXT1 also writes three-colour blocks, c0 <= c1 with indices 0 to
+// 2 alone, which both readings take as three colours.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +15,10 @@
 
 namespace texmill::dxt {
 
-// How hard the encoder searches: Fast fits a line and stops; Normal
-// (the default) refines that fit in both decoders' arithmetic; Best runs a
-// cluster fit over every ordering of the texels along the principal axis.
+// How hard the encoder searches: Fast fits a line and refines it in both
+// readings' arithmetic; Normal (the default) adds a cluster fit near that
+// fit; Best runs a cluster fit over every ordering of the texels along the
+// principal axis.
 enum class Quality { Fast, Normal, Best };
 
 enum class BlockFormat { Dxt1, Dxt5 };

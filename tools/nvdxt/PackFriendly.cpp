@@ -27,20 +27,52 @@ struct Layout {
     std::size_t blockBytes;
     // Where the colour half starts: after the alpha half of a DXT5 block.
     std::size_t colourAt;
+    // DXT1 reads c0 <= c1 as three colours and transparent black.
+    bool threeColourMode;
 };
 
 Layout layoutOf(BlockFormat format) {
-    return format == BlockFormat::Dxt5 ? Layout{16, 8} : Layout{8, 0};
+    return format == BlockFormat::Dxt5 ? Layout{16, 8, false} : Layout{8, 0, true};
 }
 
 using Palette = std::array<std::array<int, 3>, 4>;
 
-Palette paletteOf(const std::uint8_t* colour) {
+// The error of a block no offer may take: beyond any real error and any
+// lambda's price for literals.
+constexpr std::uint64_t kRuledOut = std::uint64_t{1} << 60;
+
+bool threeColours(const std::uint8_t* colour, bool threeColourMode) {
+    return threeColourMode && (colour[0] | colour[1] << 8) <= (colour[2] | colour[3] << 8);
+}
+
+// A three-colour block that puts a texel on entry 3: black and transparent
+// under the standard reading, the midpoint under the viewer's. The encoder
+// never writes one, and no borrowing may make one.
+bool usesEntry3(const std::uint8_t* colour, bool threeColourMode) {
+    if (!threeColours(colour, threeColourMode)) {
+        return false;
+    }
+    for (int i = 4; i < 8; ++i) {
+        // A 2-bit index of 3 has both bits set.
+        if ((colour[i] & colour[i] >> 1 & 0x55) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Palette paletteOf(const std::uint8_t* colour, bool threeColourMode) {
     Palette palette{};
     for (int e = 0; e < 2; ++e) {
         const int word = colour[2 * e] | colour[2 * e + 1] << 8;
         const int r = word >> 11 & 31, g = word >> 5 & 63, b = word & 31;
         palette[e] = {r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2};
+    }
+    if (threeColours(colour, threeColourMode)) {
+        for (int c = 0; c < 3; ++c) {
+            palette[2][c] = (palette[0][c] + palette[1][c]) / 2;
+        }
+        return palette;  // entry 3 black, and never chosen
     }
     for (int c = 0; c < 3; ++c) {
         palette[2][c] = (2 * palette[0][c] + palette[1][c]) / 3;
@@ -59,9 +91,13 @@ int distance(const Palette& palette, int entry, const std::uint8_t* texel) {
 }
 
 // The squared error of the texels inside the level under an 8-byte colour
-// block as stored.
-std::uint64_t errorOf(const BlockTexels& texels, const std::uint8_t* colour) {
-    const Palette palette = paletteOf(colour);
+// block as stored; past any offer for a block that uses entry 3 in three-colour
+// mode.
+std::uint64_t errorOf(const BlockTexels& texels, const std::uint8_t* colour, bool threeColourMode) {
+    if (usesEntry3(colour, threeColourMode)) {
+        return kRuledOut;
+    }
+    const Palette palette = paletteOf(colour, threeColourMode);
     std::uint64_t error = 0;
     for (int k = 0; k < 16; ++k) {
         if (texels.inside[k]) {
@@ -74,9 +110,12 @@ std::uint64_t errorOf(const BlockTexels& texels, const std::uint8_t* colour) {
 
 // `colour`'s endpoints with the best index for each texel written into
 // `out`; equal endpoints take index 0 throughout, as the encoder stores them.
-std::uint64_t refit(const BlockTexels& texels, const std::uint8_t* colour, std::uint8_t* out) {
-    const Palette palette = paletteOf(colour);
-    const int entries = colour[0] == colour[2] && colour[1] == colour[3] ? 1 : 4;
+std::uint64_t refit(const BlockTexels& texels, const std::uint8_t* colour, bool threeColourMode,
+                    std::uint8_t* out) {
+    const Palette palette = paletteOf(colour, threeColourMode);
+    const int entries = colour[0] == colour[2] && colour[1] == colour[3] ? 1
+                        : threeColours(colour, threeColourMode)          ? 3
+                                                                         : 4;
     std::memcpy(out, colour, 4);
     std::memset(out + 4, 0, 4);
     std::uint64_t error = 0;
@@ -119,7 +158,7 @@ public:
         for (std::size_t i = 0; i < count; ++i) {
             LoadBlock(level_, static_cast<int>(i % across_), static_cast<int>(i / across_), texels);
             std::uint8_t* block = blocks.data() + i * layout_.blockBytes;
-            std::uint64_t ownError = errorOf(texels, block + at);
+            std::uint64_t ownError = errorOf(texels, block + at, layout_.threeColourMode);
             std::uint64_t chosenError = ownError;
             double best = static_cast<double>(ownError) + lambda * 8;
             std::memcpy(chosen, block + at, 8);
@@ -147,12 +186,12 @@ public:
                         std::memcpy(chosen, colour, 8);
                     }
                 };
-                offer(earlier + at, errorOf(texels, earlier + at), 0);
-                offer(tried, refit(texels, earlier + at, tried), 4);
+                offer(earlier + at, errorOf(texels, earlier + at, layout_.threeColourMode), 0);
+                offer(tried, refit(texels, earlier + at, layout_.threeColourMode, tried), 4);
                 if (!flat) {
                     std::memcpy(tried, block + at, 4);
                     std::memcpy(tried + 4, earlier + at + 4, 4);
-                    offer(tried, errorOf(texels, tried), 4);
+                    offer(tried, errorOf(texels, tried, layout_.threeColourMode), 4);
                 }
             }
             std::memcpy(block + at, chosen, 8);
@@ -166,7 +205,8 @@ public:
         BlockTexels texels;
         for (std::size_t i = 0; i < blocks.size() / layout_.blockBytes; ++i) {
             LoadBlock(level_, static_cast<int>(i % across_), static_cast<int>(i / across_), texels);
-            total += errorOf(texels, blocks.data() + i * layout_.blockBytes + layout_.colourAt);
+            total += errorOf(texels, blocks.data() + i * layout_.blockBytes + layout_.colourAt,
+                             layout_.threeColourMode);
         }
         return total;
     }

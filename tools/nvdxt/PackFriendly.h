@@ -10,7 +10,9 @@
 // half and those borrowed ones gives the least squared error plus lambda
 // times the literal bytes it leaves (8, 4 or 0). The error is measured
 // under the standard reading (565 endpoints widened by repeating their top
-// bits, thirds truncated), which is how the PSNR budget is judged. Lambda is
+// bits, thirds truncated, midpoints of DXT1 three-colour blocks truncated),
+// which is how the PSNR budget is judged; no borrowing may make a three-colour
+// block use entry 3. Lambda is
 // searched per level, from a geometric ladder, for the largest that keeps
 // the level's RGB PSNR within `lossDb` of the plain encoding's. Two rungs
 // are probed a round, on two threads where there are, each on its own copy

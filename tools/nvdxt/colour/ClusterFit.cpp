@@ -42,7 +42,8 @@ void keep(const Split& split, Split* kept, int& count, int room) {
 // continuous miss are then scored again with their pairs rounded to
 // endpoints and widened both ways, and the best kBestSplits of those land
 // in `out`, best first.
-int bestSplits(const Points& points, const float axis[3], Split* out) {
+int bestSplits(const Points& points, const float axis[3], const int window, const int from[3],
+               Split* out) {
     const int n = points.count;
     int order[16];
     float at[16];
@@ -61,9 +62,14 @@ int bestSplits(const Points& points, const float axis[3], Split* out) {
     }
     Split continuous[kContinuousSplits];
     int found = 0;
-    for (int i = 0; i <= n; ++i) {
-        for (int j = i; j <= n; ++j) {
-            for (int k = j; k <= n; ++k) {
+    // The runs' ends searched: all, or within `window` of `from`.
+    const auto low = [&](int run, int floor) {
+        return window == 0 ? floor : std::max(floor, from[run] - window);
+    };
+    const auto high = [&](int run) { return window == 0 ? n : std::min(n, from[run] + window); };
+    for (int i = low(0, 0); i <= high(0); ++i) {
+        for (int j = low(1, i); j <= high(1); ++j) {
+            for (int k = low(2, j); k <= high(2); ++k) {
                 // Runs [0,i) entry 1, [i,j) entry 3, [j,k) entry 2, [k,n) entry 0.
                 const float nA = float(i), nB = float(j - i), nC = float(k - j), nD = float(n - k);
                 Split split;
@@ -124,14 +130,21 @@ int bestSplits(const Points& points, const float axis[3], Split* out) {
 
 }  // namespace
 
-void ClusterFit(const Points& points, const float axis[3], Fit& fit) {
+void ClusterFit(const Points& points, const float axis[3], const ClusterEffort& effort, Fit& fit) {
+    // Where the held fit's runs end, by how many points take each entry.
+    int counts[4] = {0, 0, 0, 0};
+    for (int k = 0; k < points.count; ++k) {
+        ++counts[fit.indices[k]];
+    }
+    const int from[3] = {counts[1], counts[1] + counts[3], counts[1] + counts[3] + counts[2]};
     Split splits[kBestSplits];
-    const int count = bestSplits(points, axis, splits);
+    const int count =
+        std::min(bestSplits(points, axis, effort.window, from, splits), effort.splits);
     for (int s = 0; s < count; ++s) {
         Fit candidate;
         candidate.offer(points, QuantiseEnds(points.weighing, splits[s].a, splits[s].b));
         IterateLeastSquares(points, candidate, 2);
-        Refine(points, candidate, 8);
+        Refine(points, candidate, effort.refineRounds);
         if (candidate.miss < fit.miss) {
             fit = candidate;
         }

@@ -11,8 +11,17 @@
 
 namespace texmill::dxt::colour_fit {
 
+// How much of the search a quality runs: how many of the best rounded splits
+// it refines (at most 4), the rounds of channel steps for each, and how far
+// each run's end may lie from where the held fit's runs end (0: anywhere).
+struct ClusterEffort {
+    int splits;
+    int refineRounds;
+    int window = 0;
+};
+
 // Replaces `fit` with any of the refined splits along `axis` that misses
 // less.
-void ClusterFit(const Points& points, const float axis[3], Fit& fit);
+void ClusterFit(const Points& points, const float axis[3], const ClusterEffort& effort, Fit& fit);
 
 }  // namespace texmill::dxt::colour_fit

@@ -26,7 +26,21 @@ int replicatedThird(int e0, int e1, int bits) {
     return (2 * widen(e0) + widen(e1)) / 3;
 }
 
-PairTable buildTable(int bits) {
+// The three-colour midpoint under each widening: exact when shifting, truncated
+// when repeating.
+int shiftedMidpoint(int e0, int e1, int shift) {
+    return ((e0 << shift) + (e1 << shift)) / 2;
+}
+int replicatedMidpoint(int e0, int e1, int bits) {
+    const int shift = 8 - bits;
+    const auto widen = [&](int e) { return e << shift | e >> (bits - shift); };
+    return (widen(e0) + widen(e1)) / 2;
+}
+
+// Which entry a table aims: four-colour entry 2 or the three-colour midpoint.
+enum class Entry { Third, Midpoint };
+
+PairTable buildTable(int bits, Entry entry) {
     const int shift = 8 - bits;
     const int top = (1 << bits) - 1;
     // Each pair's entry 2 under both widenings and its spread, worked out
@@ -39,8 +53,12 @@ PairTable buildTable(int bits) {
     std::vector<Candidate> candidates;
     for (int e0 = 0; e0 <= top; ++e0) {
         for (int e1 = 0; e1 <= top; ++e1) {
-            candidates.push_back(
-                {shiftedThird(e0, e1, shift), replicatedThird(e0, e1, bits), std::abs(e0 - e1)});
+            candidates.push_back(entry == Entry::Third
+                                     ? Candidate{shiftedThird(e0, e1, shift),
+                                                 replicatedThird(e0, e1, bits), std::abs(e0 - e1)}
+                                     : Candidate{shiftedMidpoint(e0, e1, shift),
+                                                 replicatedMidpoint(e0, e1, bits),
+                                                 std::abs(e0 - e1)});
         }
     }
     PairTable table{};
@@ -67,11 +85,21 @@ PairTable buildTable(int bits) {
 }
 
 const PairTable& table5() {
-    static const PairTable table = buildTable(5);
+    static const PairTable table = buildTable(5, Entry::Third);
     return table;
 }
 const PairTable& table6() {
-    static const PairTable table = buildTable(6);
+    static const PairTable table = buildTable(6, Entry::Third);
+    return table;
+}
+
+const PairTable& midpoints5() {
+    static const PairTable table = buildTable(5, Entry::Midpoint);
+    return table;
+}
+
+const PairTable& midpoints6() {
+    static const PairTable table = buildTable(6, Entry::Midpoint);
     return table;
 }
 
@@ -83,6 +111,14 @@ EndpointPair FlatPair5(std::uint8_t value) {
 
 EndpointPair FlatPair6(std::uint8_t value) {
     return table6()[value];
+}
+
+EndpointPair MidpointPair5(std::uint8_t value) {
+    return midpoints5()[value];
+}
+
+EndpointPair MidpointPair6(std::uint8_t value) {
+    return midpoints6()[value];
 }
 
 void EncodeFlatColour(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t* colour) {

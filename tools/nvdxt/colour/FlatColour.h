@@ -26,6 +26,12 @@ struct EndpointPair {
 EndpointPair FlatPair5(std::uint8_t value);
 EndpointPair FlatPair6(std::uint8_t value);
 
+// The same for the midpoint of a DXT1 three-colour block, (e0 + e1) / 2,
+// exact when shifting and truncated when repeating: the web palette's
+// steps of 51 land on a midpoint where no third reaches them.
+EndpointPair MidpointPair5(std::uint8_t value);
+EndpointPair MidpointPair6(std::uint8_t value);
+
 // The 8-byte colour half of a block showing (r, g, b) everywhere: entry 2 of
 // the table's pairs, written with c0 > c1 (entry 3 after swapping the
 // endpoints), or index 0 when both endpoints pack to the same word.
