@@ -10,6 +10,7 @@
 #include "cli/CliHelp.h"
 #include "cli/CliText.h"
 #include "cli/MessageCapture.h"
+#include "cli/ReadingOption.h"
 #include "codecs/ReadTexture.h"
 #include "interchange/ImageFiles.h"
 
@@ -27,9 +28,10 @@ bool parseSize(const std::string& text, int& size) {
     return error == std::errc() && stop == end && size >= 1 && size <= kLargestSize;
 }
 
-void writeThumbnail(const std::string& input, const std::string& output, int box) {
+void writeThumbnail(const std::string& input, const std::string& output, int box,
+                    BlockReading reading) {
     const auto store = std::make_unique<ImageStore>();
-    ReadTextureFile(input, *store);
+    ReadTextureFile(input, *store, reading);
     const QImage image = GridToImage(*store);
     const QSize size = thumbnailSize(image.width(), image.height(), box);
     // Premultiplied first, so the colour of transparent pixels does not
@@ -60,9 +62,10 @@ QSize thumbnailSize(int width, int height, int box) {
 
 int RunThumbnail(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     int box = 0;
+    BlockReading reading = BlockReading::Texmill;
     std::vector<std::string> operands;
     try {
-        ParsedArguments parsed = ParseArguments(arguments, {});
+        ParsedArguments parsed = ParseArguments(arguments, {ReadingOption(reading)});
         if (parsed.help) {
             out << kThumbnailHelp;
             return kExitDone;
@@ -80,7 +83,7 @@ int RunThumbnail(const std::vector<std::string>& arguments, std::ostream& out, s
     }
     const MessageCapture qtMessages;
     try {
-        writeThumbnail(operands[0], operands[1], box);
+        writeThumbnail(operands[0], operands[1], box, reading);
     } catch (const std::exception& error) {
         err << plainText(failureText(operands[0], error) + qtMessages.said()) << "\n";
         return kExitFailed;

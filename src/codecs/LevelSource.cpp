@@ -41,7 +41,7 @@ LevelSides PictureLevels::sides(int level) const {
     return sides_;
 }
 
-std::vector<std::uint8_t> PictureLevels::decode(int level) {
+std::vector<std::uint8_t> PictureLevels::decode(int level, BlockReading) {
     requireIndex(level, 1);
     return rgba_;
 }
@@ -67,7 +67,7 @@ LevelSides ChainLevels::sides(int level) const {
     return {LevelSide(chain_.width, level), LevelSide(chain_.height, level)};
 }
 
-std::vector<std::uint8_t> ChainLevels::decode(int level) {
+std::vector<std::uint8_t> ChainLevels::decode(int level, BlockReading reading) {
     const LevelSides s = sides(level);
     const auto payload = chain_.level(level);
     const auto pixels = static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height);
@@ -85,7 +85,7 @@ std::vector<std::uint8_t> ChainLevels::decode(int level) {
     if (!grid_) {
         grid_ = std::make_unique<CellGrid>();
     }
-    DecodeLevel(payload, chain_.format, chain_.masks, s.width, s.height, *grid_);
+    DecodeLevel(payload, chain_.format, chain_.masks, s.width, s.height, *grid_, reading);
     return GridRgba(*grid_, s.width, s.height, chain_.hasAlpha);
 }
 

@@ -7,8 +7,7 @@
 #include "codecs/BlockCopy.h"
 #include "codecs/ReadTexture.h"
 #include "codecs/TextureLevels.h"
-#include "codecs/blocks/BgraRows.h"
-#include "codecs/blocks/BlockLevel.h"
+#include "codecs/blocks/LevelDecode.h"
 #include "codecs/formats/DdsHeader.h"
 #include "codecs/formats/TextureKind.h"
 #include "image/AlphaEdit.h"
@@ -107,7 +106,7 @@ void copyToPtx(const std::string& input, const std::string& output, const Conver
     std::optional<FadeColour> fade = options.fade;
     const std::optional<TextureKind> kind = probeTexture(input);
     if (!fade && (!kind || kind->container != Container::Ptx)) {
-        ReadTextureFile(input, store);
+        ReadTextureFile(input, store, options.reading);
         fade = MeasureFadeColour(store);
     }
     const TextureLevels chain = readChain(input, store);
@@ -170,7 +169,7 @@ void readInput(const std::string& input, OutputKind kind, const ConvertOptions& 
         PlacePicture(picture, store);
         return;
     }
-    ReadTextureFile(input, store);
+    ReadTextureFile(input, store, options.reading);
     if (options.resizesOrFlips()) {
         PlacePicture(EditPicture(PictureOfGrid(store), options.edits), store);
     }
@@ -320,12 +319,8 @@ void writeAllLevels(const std::string& input, const std::string& output,
         const int width = LevelSide(chain.width, level);
         const int height = LevelSide(chain.height, level);
         onFile(input, [&] {
-            const auto bytes = chain.level(level);
-            if (IsBlockFormat(chain.format)) {
-                DecodeBlockLevel(bytes, chain.format, width, height, store.PixelGrid);
-            } else {
-                CopyBgraLevel(bytes, width, height, store.PixelGrid);
-            }
+            DecodeLevel(chain.level(level), chain.format, chain.masks, width, height,
+                        store.PixelGrid, options.reading);
         });
         ImageProperties accepted;
         accepted.ImageWidth = width;
