@@ -52,6 +52,8 @@ expect "--quality" texmill-cli convert a.ptx --qu
 expect "bmp dds png ptx tga" texmill-cli convert --to ""
 expect "fast" texmill-cli convert --quality f
 expect "dxt1 dxt5" texmill-cli convert --format dxt
+expect "standard texmill" texmill-cli compare a.dds c.png --reading ""
+expect "--reading" texmill-cli thumbnail a.ptx --re
 expect "a.ptx b.DDS sub" texmill-cli info ""
 expect "a.ptx b.DDS sub" texmill-cli check --json ""
 expect "a.ptx b.DDS c.png sub" texmill-cli convert ""
