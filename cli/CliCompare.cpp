@@ -91,7 +91,7 @@ Side readSide(const std::string& path, int level, BlockReading reading) {
 // How the figures of each reading are labelled in the text.
 constexpr NameTable<BlockReading, 2> kReadingLabels = {{
     {BlockReading::Texmill, "as Texmill reads it"},
-    {BlockReading::Standard, "standard reading (as graphics hardware decodes it)"},
+    {BlockReading::Standard, "standard reading, as graphics hardware decodes it"},
 }};
 
 // The two pictures as one reading shows their blocks, and how far apart.

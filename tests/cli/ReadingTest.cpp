@@ -107,7 +107,7 @@ TEST_F(ReadingTest, CompareReportsBothReadingsAndDiffsTheOneAsked) {
                             "as Texmill reads it (above): PSNR "),
               std::string::npos)
         << text.out;
-    EXPECT_NE(text.out.find("standard reading (as graphics hardware decodes it): PSNR infinite, "
+    EXPECT_NE(text.out.find("standard reading, as graphics hardware decodes it: PSNR infinite, "
                             "SSIM 1.00000, largest difference 0, differing pixels 0 of 16\n"),
               std::string::npos)
         << text.out;

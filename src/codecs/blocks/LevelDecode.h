@@ -18,10 +18,10 @@ namespace texmill {
 // the same either way.
 enum class BlockReading {
     // Texmill's own arithmetic (BlockDecoding.h): what the window shows and
-    // the programs write.
+    // the programs write unless told otherwise.
     Texmill,
-    // The standard arithmetic of StandardBlocks.h, for callers that want the
-    // pixels other tools see. Its DXT1 blocks write all four bytes.
+    // The standard arithmetic of StandardBlocks.h, as graphics hardware
+    // decodes the blocks. Its DXT1 blocks write all four bytes.
     Standard,
 };
 
