@@ -62,6 +62,12 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments,
         } else {
             throw UsageError(spelled + " needs a value");
         }
+        if (option->takes == Takes::TwoValues) {
+            if (i + 1 >= arguments.size()) {
+                throw UsageError(spelled + " needs two values");
+            }
+            value += '\0' + arguments[++i];
+        }
         option->apply(value);
     }
     return parsed;

@@ -32,7 +32,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-enum class Takes { Nothing, Value };
+// TwoValues: "--opt A B" or "--opt=A B", handed to apply as A, '\0', B
+// (a byte no argument can hold).
+enum class Takes { Nothing, Value, TwoValues };
 
 struct Option {
     // The long form with its dashes ("--mips"); empty when there is none.

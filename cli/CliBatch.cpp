@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -16,12 +17,15 @@
 #include <system_error>
 #include <thread>
 
+#include "cli/BatchBuild.h"
+#include "cli/BatchTell.h"
 #include "cli/CliConvert.h"
 #include "cli/CliText.h"
+#include "cli/CliWatch.h"
 #include "cli/ConvertArguments.h"
-#include "cli/MessageCapture.h"
 #include "cli/WorkerBudget.h"
 #include "interchange/Compressor.h"
+#include "interchange/MessageCapture.h"
 #include "interchange/PictureRead.h"
 #include "interchange/StandardErrorCapture.h"
 #include "util/AtomicFileSink.h"
@@ -45,7 +49,12 @@ struct Job {
     enum class State { Convert, UpToDate, Failed, Converted };
     std::string input;
     std::string output;
+    // The folder operand the input was found below; empty for a file.
+    std::string folder;
     State state = State::Convert;
+    BuildStep build;
+    // " in 35 ms" for a conversion, as a watch reports it.
+    std::string took;
     // "converted IN -> OUT", "up to date OUT", "failed IN: ..."
     std::string line;
 };
@@ -98,29 +107,19 @@ bool isLink(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-bool olderThan(const struct timespec& a, const struct timespec& b) {
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
-// An output that exists as a regular file no older than its input.
-bool upToDate(const std::string& input, const std::string& output) {
-    struct stat in {};
-    struct stat out {};
-    return ::stat(input.c_str(), &in) == 0 && ::lstat(output.c_str(), &out) == 0 &&
-           S_ISREG(out.st_mode) && !olderThan(out.st_mtim, in.st_mtim);
-}
-
 struct BatchPlan {
     OutputKind to;
     std::string extension;
     std::optional<std::string> outDir;
     bool force = false;
     bool recursive = false;
+    // A dry run or a plan: nothing is made, not even a folder.
+    bool onlyTells = false;
 };
 
 class Planner {
 public:
-    explicit Planner(const BatchPlan& plan) : plan_(plan) {
+    Planner(const BatchPlan& plan, BatchBuild& build) : plan_(plan), build_(build) {
         if (plan.outDir) {
             std::error_code error;
             const fs::path canonical = fs::weakly_canonical(*plan.outDir, error);
@@ -144,6 +143,7 @@ public:
         for (const InputEntry& entry : WalkInputs(inputs, rules)) {
             Job job;
             job.input = entry.path;
+            job.folder = entry.folder;
             if (entry.failure) {
                 fail(job, *entry.failure);
                 jobs_.push_back(std::move(job));
@@ -201,10 +201,10 @@ private:
                 job.line = "up to date " + plainText(job.output) + " (the input itself)";
             } else if (isLink(job.output)) {
                 fail(job, linkRefusal(job.output));
-            } else if (!plan_.force && upToDate(job.input, job.output)) {
+            } else if (!build_.decide(job.input, job.folder, job.output, job.build)) {
                 job.state = Job::State::UpToDate;
                 job.line = "up to date " + plainText(job.output);
-            } else {
+            } else if (!plan_.onlyTells) {
                 makeFolder(job);
             }
         }
@@ -223,6 +223,7 @@ private:
     }
 
     const BatchPlan& plan_;
+    BatchBuild& build_;
     std::string outDirCanonical_;
     std::vector<Job> jobs_;
 };
@@ -231,10 +232,13 @@ private:
 // also those decided before any work.
 class Progress {
 public:
-    Progress(std::ostream& err, bool terminal, std::size_t total)
-        : err_(err), terminal_(terminal), total_(total) {}
+    Progress(std::ostream& err, bool terminal, std::size_t total, bool silent)
+        : err_(err), terminal_(terminal), total_(total), silent_(silent) {}
 
     void report(const Job& job) {
+        if (silent_) {
+            return;
+        }
         const std::scoped_lock lock(mutex_, StandardErrorLock());
         ++done_;
         failed_ += job.state == Job::State::Failed ? 1 : 0;
@@ -262,16 +266,32 @@ private:
     std::ostream& err_;
     bool terminal_;
     std::size_t total_;
+    bool silent_;
     std::size_t done_ = 0;
     std::size_t failed_ = 0;
     std::mutex mutex_;
 };
 
-void convertJob(Job& job, const ConvertOptions& options, std::unique_ptr<ImageStore>& store,
+void convertJob(Job& job, BatchBuild& build, std::unique_ptr<ImageStore>& store,
                 ConvertContext& context) {
     // A link may have been planted since the plan.
     if (isLink(job.output)) {
         fail(job, linkRefusal(job.output));
+        return;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const auto took = [&] {
+        return " in " +
+               std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now() - started)
+                                  .count()) +
+               " ms";
+    };
+    if (build.fromCache(job.build, job.input, job.output)) {
+        job.state = Job::State::Converted;
+        job.line = "converted " + plainText(job.input) + " -> " + plainText(job.output) +
+                   " (from the cache)";
+        job.took = took();
         return;
     }
     if (!store) {
@@ -284,17 +304,18 @@ void convertJob(Job& job, const ConvertOptions& options, std::unique_ptr<ImageSt
     }
     const MessageCapture qtMessages;
     const std::optional<ConversionFailure> failure =
-        ConvertFile(job.input, job.output, options, *store, context);
+        ConvertFile(job.input, job.output, *job.build.options, *store, context);
     if (failure) {
         fail(job, reasonOf(job.input, *failure) + qtMessages.said());
         return;
     }
+    build.made(job.build, job.input, job.output);
     job.state = Job::State::Converted;
     job.line = "converted " + plainText(job.input) + " -> " + plainText(job.output);
+    job.took = took();
 }
 
-void runWorkers(std::vector<Job*>& work, const ConvertOptions& options, int workers,
-                Progress& progress) {
+void runWorkers(std::vector<Job*>& work, BatchBuild& build, int workers, Progress& progress) {
     ConvertContext context;
     context.defaultCompressor = defaultCompressorPath();
     std::atomic<std::size_t> next = 0;
@@ -305,7 +326,7 @@ void runWorkers(std::vector<Job*>& work, const ConvertOptions& options, int work
         // One store per worker, reused: its buffers are large.
         std::unique_ptr<ImageStore> store;
         for (std::size_t i = next++; i < work.size(); i = next++) {
-            convertJob(*work[i], options, store, context);
+            convertJob(*work[i], build, store, context);
             progress.report(*work[i]);
         }
     };
@@ -325,25 +346,42 @@ void runWorkers(std::vector<Job*>& work, const ConvertOptions& options, int work
 
 }  // namespace
 
-int RunBatch(const ConvertArguments& arguments, std::istream& in, std::ostream& out,
-             std::ostream& err) {
+int RunBatchPass(const ConvertArguments& arguments, const std::vector<std::string>& inputs,
+                 BatchEcho echo, std::ostream& out, std::ostream& err) {
     const BatchSettings& settings = arguments.batch;
-    std::vector<std::string> inputs;
+    BatchPlan plan{*settings.to, ExtensionOf(*settings.to), settings.outDir, settings.force,
+                   settings.inputs.recursive};
+    plan.onlyTells = arguments.build.onlyTells();
+    BatchBuild build(arguments);
+    std::vector<Job> jobs;
     try {
-        inputs = ListedInputs(settings.inputs, arguments.operands, in);
-    } catch (const UsageError& error) {
-        return ReportUsageError("convert", error.what(), err);
-    } catch (const FileError& error) {
-        err << "texmill-cli convert: " << plainText(error.what()) << "\n";
+        jobs = Planner(plan, build).plan(inputs);
+    } catch (const RulesError& error) {
+        err << "texmill-cli convert: " << plainText(error.what()) << "\nNothing was converted.\n";
+        return kExitUsage;
+    } catch (const CommandError& error) {
+        err << "texmill-cli convert: " << plainText(error.what()) << "\nNothing was converted.\n";
         return kExitFailed;
     }
-    const BatchPlan plan{*settings.to, ExtensionOf(*settings.to), settings.outDir, settings.force,
-                         settings.inputs.recursive};
-    std::vector<Job> jobs = Planner(plan).plan(inputs);
+    if (arguments.build.onlyTells()) {
+        std::vector<PlannedOutput> planned;
+        std::size_t upToDate = 0;
+        for (Job& job : jobs) {
+            upToDate += job.state == Job::State::UpToDate ? 1 : 0;
+            if (job.state == Job::State::Convert) {
+                planned.push_back({job.input, job.output, &job.build});
+            } else if (job.state == Job::State::Failed) {
+                err << job.line << "\n";
+            }
+        }
+        const std::vector<std::string> gone = build.finish();
+        const std::size_t failed = jobs.size() - planned.size() - upToDate;
+        return TellPlan(arguments.build, planned, upToDate, failed, gone, out, err);
+    }
 
     // The bar only when the stream really is the terminal's.
     const bool terminal = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
-    Progress progress(err, terminal, jobs.size());
+    Progress progress(err, terminal, jobs.size(), echo == BatchEcho::Timed);
     std::vector<Job*> work;
     for (Job& job : jobs) {
         if (job.state == Job::State::Convert) {
@@ -355,14 +393,30 @@ int RunBatch(const ConvertArguments& arguments, std::istream& in, std::ostream& 
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     const int wanted = std::min(settings.workers.value_or(cores), std::max(1, int(work.size())));
     const int workers = WorkersThatFit(wanted, CurrentMemoryRoom());
-    runWorkers(work, arguments.options, workers, progress);
+    runWorkers(work, build, workers, progress);
     progress.finish();
+    const std::vector<std::string> gone = build.finish();
 
     std::size_t converted = 0, upToDate = 0, failed = 0;
     for (const Job& job : jobs) {
         converted += job.state == Job::State::Converted ? 1 : 0;
         upToDate += job.state == Job::State::UpToDate ? 1 : 0;
         failed += job.state == Job::State::Failed ? 1 : 0;
+    }
+    if (echo == BatchEcho::Timed) {
+        for (const Job& job : jobs) {
+            if (job.state == Job::State::Converted || job.state == Job::State::Failed) {
+                out << TimeOfDay() << " " << job.line << job.took << "\n";
+            }
+        }
+        for (const std::string& line : gone) {
+            out << TimeOfDay() << " " << line << "\n";
+        }
+        out << std::flush;
+        return failed > 0 ? kExitFailed : kExitDone;
+    }
+    for (const std::string& line : gone) {
+        err << line << "\n";
     }
     out << converted << " converted, " << upToDate << " up to date, " << failed << " failed\n";
     if (workers < wanted) {
@@ -376,6 +430,24 @@ int RunBatch(const ConvertArguments& arguments, std::istream& in, std::ostream& 
         }
     }
     return failed > 0 ? kExitFailed : kExitDone;
+}
+
+int RunBatch(const ConvertArguments& arguments, std::istream& in, std::ostream& out,
+             std::ostream& err) {
+    const BatchSettings& settings = arguments.batch;
+    std::vector<std::string> inputs;
+    try {
+        inputs = ListedInputs(settings.inputs, arguments.operands, in);
+    } catch (const UsageError& error) {
+        return ReportUsageError("convert", error.what(), err);
+    } catch (const FileError& error) {
+        err << "texmill-cli convert: " << plainText(error.what()) << "\n";
+        return kExitFailed;
+    }
+    if (arguments.build.watch) {
+        return WatchBatch(arguments, inputs, out, err);
+    }
+    return RunBatchPass(arguments, inputs, BatchEcho::Summary, out, err);
 }
 
 }  // namespace texmill

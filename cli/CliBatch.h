@@ -9,9 +9,10 @@
 // given, as make would: an input named twice (or found twice) is one file;
 // a file that is the output of another input of the run (a .png made from
 // a .ptx beside it) is that input's product, not an input; a second input
-// that would write an output already claimed fails; an output newer than
-// its input, or that is its own input, is up to date and left alone unless
-// --force; a symbolic link at an output's name is never written through
+// that would write an output already claimed fails; an output that is its
+// own input, or that its input's content, shaping options and release made
+// as it is now (BatchBuild.h), is up to date and left alone unless --force;
+// a symbolic link at an output's name is never written through
 // (refused, naming it, with --force too; a link planted later is replaced
 // itself, never followed); and the folders of the outputs are made. Then
 // -j N workers (by default one per core, fewer when memory holds fewer of
@@ -26,6 +27,8 @@
 
 #include <istream>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace texmill {
 
@@ -35,5 +38,13 @@ struct ConvertArguments;
 // one failed.
 int RunBatch(const ConvertArguments& arguments, std::istream& in, std::ostream& out,
              std::ostream& err);
+
+// How a pass reports: the summary of a run, or (for a watch) a line with
+// the time of day per conversion and failure, on `out`.
+enum class BatchEcho { Summary, Timed };
+
+// One pass over `inputs`, the names already listed.
+int RunBatchPass(const ConvertArguments& arguments, const std::vector<std::string>& inputs,
+                 BatchEcho echo, std::ostream& out, std::ostream& err);
 
 }  // namespace texmill

@@ -54,8 +54,8 @@ void printJson(const std::string& file, const std::vector<Finding>& findings, st
         const Finding& finding = findings[i];
         out << (i == 0 ? "" : ", ") << "{\"severity\": \"" << SeverityName(finding.severity)
             << "\", \"id\": \"" << FindingName(finding.kind) << "\", \"level\": ";
-        if (finding.level > 0) {
-            out << finding.level;
+        if (finding.level) {
+            out << *finding.level;
         } else {
             out << "null";
         }

@@ -1,6 +1,8 @@
 #include "cli/CliCommands.h"
 
+#include <array>
 #include <iostream>
+#include <string_view>
 
 #include "app/Version.h"
 #include "cli/CliArguments.h"
@@ -12,8 +14,9 @@
 #include "cli/CliInfo.h"
 #include "cli/CliText.h"
 #include "cli/CliThumbnail.h"
+#include "cli/CliWatch.h"
 #include "cli/ConvertArguments.h"
-#include "cli/MessageCapture.h"
+#include "interchange/MessageCapture.h"
 
 namespace texmill {
 
@@ -34,10 +37,39 @@ int runConvertCommand(const std::vector<std::string>& arguments, std::istream& i
     if (parsed.batch.to) {
         return RunBatch(parsed, in, out, err);
     }
+    if (parsed.build.watch) {
+        return WatchConvert(parsed, out, err);
+    }
     return RunConvert(parsed, err);
 }
 
+using Run = int (*)(const std::vector<std::string>&, std::istream&, std::ostream&, std::ostream&);
+
+struct Command {
+    std::string_view name;
+    Run run;
+};
+
+// One row per command, in the order the help lists them.
+constexpr std::array<Command, 5> kCommands = {{
+    {"info", RunInfo},
+    {"check", RunCheck},
+    {"convert", runConvertCommand},
+    {"compare", [](const std::vector<std::string>& arguments, std::istream&, std::ostream& out,
+                   std::ostream& err) { return runCompare(arguments, out, err); }},
+    {"thumbnail", [](const std::vector<std::string>& arguments, std::istream&, std::ostream& out,
+                     std::ostream& err) { return RunThumbnail(arguments, out, err); }},
+}};
+
 }  // namespace
+
+std::vector<std::string_view> CommandNames() {
+    std::vector<std::string_view> names;
+    for (const Command& command : kCommands) {
+        names.push_back(command.name);
+    }
+    return names;
+}
 
 int runCli(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out,
            std::ostream& err) {
@@ -55,20 +87,10 @@ int runCli(const std::vector<std::string>& arguments, std::istream& in, std::ost
         out << "texmill-cli " << kVersion << "\n";
         return kExitDone;
     }
-    if (command == "info") {
-        return RunInfo(rest, in, out, err);
-    }
-    if (command == "check") {
-        return RunCheck(rest, in, out, err);
-    }
-    if (command == "compare") {
-        return runCompare(rest, out, err);
-    }
-    if (command == "thumbnail") {
-        return RunThumbnail(rest, out, err);
-    }
-    if (command == "convert") {
-        return runConvertCommand(rest, in, out, err);
+    for (const Command& row : kCommands) {
+        if (row.name == command) {
+            return row.run(rest, in, out, err);
+        }
     }
     const std::string what = command.starts_with("-") ? "unknown option " : "unknown command ";
     return ReportUsageError("", what + plainText(command), err);

@@ -3,7 +3,8 @@
 //   info      what the window would show for each file
 //   check     every field and level of each file checked
 //   convert   read IN, edit, write OUT by its extension; many files with --to
-//   thumbnail a PNG picture of a texture for file managers
+//   compare   how far two pictures are apart
+//   thumbnail a small picture of a texture or picture for file managers
 // plus --help and --version. Arguments are bytes as the system gave them.
 // Each command returns the process exit status (kExitDone, kExitFailed,
 // kExitUsage); errors go to `err`, one line each. Qt's own messages never
@@ -13,6 +14,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace texmill {
@@ -22,5 +24,9 @@ int runCli(const std::vector<std::string>& arguments, std::istream& in, std::ost
            std::ostream& err);
 // Standard input feeds --files-from -.
 int runCli(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+// "info", "check", "convert", "compare", "thumbnail": every command, as the
+// help lists them.
+std::vector<std::string_view> CommandNames();
 
 }  // namespace texmill

@@ -16,9 +16,11 @@
 #include "image/GridRgba.h"
 #include "image/PictureCompare.h"
 #include "interchange/ImageFiles.h"
+#include "interchange/PictureRead.h"
 #include "interchange/ReadPicture.h"
 #include "util/CommandError.h"
 #include "util/NameTable.h"
+#include "workspace/FileNames.h"
 
 namespace texmill {
 
@@ -74,8 +76,11 @@ std::optional<CompareRequest> parseRequest(const std::vector<std::string>& argum
     return request;
 }
 
+// Level `level` of a PTX or DDS file, its DXT blocks in `reading`; a
+// picture has one level, which it gives whatever the level asked, so that a
+// texture's level can be compared with the picture it should look like.
 Side readSide(const std::string& path, int level, BlockReading reading) {
-    if (level == 0) {
+    if (level == 0 || IsPictureName(decodePath(path))) {
         const auto store = std::make_unique<ImageStore>();
         const std::optional<PixelFormat> format = ReadPictureFile(path, *store, reading);
         return {store->ImageWidth, store->ImageHeight, store->HasAlpha,

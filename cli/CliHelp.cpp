@@ -61,11 +61,12 @@ const char* const kToolHelp =
     "\n"
     "Commands:\n"
     "  info       what the viewer shows of each texture: kind, size, alpha, compression,\n"
-    "             mip levels, written and measured fade colour\n"
+    "             mip levels, written and measured fade colour (of a picture: its kind,\n"
+    "             size and alpha)\n"
     "  check      every field and level of PTX and DDS files checked, one line per finding\n"
     "  convert    one file to another format, or many files at once with --to\n"
     "  compare    how far two pictures are apart: PSNR, SSIM, largest difference\n"
-    "  thumbnail  a PNG picture of a texture, for file managers\n"
+    "  thumbnail  a small picture of a texture or picture, for file managers\n"
     "\n"
     "Options:\n"
     "  -h, --help     this text; 'texmill-cli COMMAND --help' tells about a command\n"
@@ -76,7 +77,9 @@ const char* const kToolHelp =
 
 const char* const kInfoHelp =
     "Usage: texmill-cli info [--json] [-r] [--files-from FILE [-0]] FILE...\n"
-    "What the viewer shows of each PTX or DDS file, one line per file, in order.\n"
+    "What the viewer shows of each PTX or DDS file, one line per file, in order; a\n"
+    "picture convert reads (TGA, BMP, PNG, JPEG, WebP, TIFF, GIF) gives its kind, its\n"
+    "sides (a JPEG's as its camera turned it), its alpha and its measured fade.\n"
     "\n"
     "      --json             one JSON object per line\n"
     "  -r, --recursive        folders too: every .ptx and .dds file below them\n"
@@ -105,12 +108,12 @@ const char* const kCheckHelp =
 std::string ConvertHelp() {
     const std::string qualities = ListedNames(kQualityNames, "|", "|");
     const std::string formats = ListedNames(kCompressedFormatNames, "|", "|");
-    return "Usage: texmill-cli convert [OPTION]... IN OUT\n"
+    return "Usage: texmill-cli convert [OPTION]... [--watch] IN OUT\n"
            "       texmill-cli convert --all-levels IN OUT.ext [--mips N]\n"
            "       texmill-cli convert --to FORMAT [OPTION]... INPUT...\n" +
            wrapped(
                "Reads IN (.ptx or .dds, told apart by content, or a picture: .tga, .bmp, .png, "
-               ".jpg, .webp, .tif, .gif) and writes OUT by its extension: " +
+               ".jpg, .jpeg, .webp, .tif, .tiff, .gif) and writes OUT by its extension: " +
                outputsListed() + ".") +
            "\n"
            "Edits, in the viewer's order:\n"
@@ -138,12 +141,15 @@ std::string ConvertHelp() {
                       "how hard the compressor searches (" +
                           std::string(NameOf(kQualityNames, CompressionQuality::Normal)) + ")") +
            optionLine("--format " + formats,
-                      "the blocks of a .dds made by the compressor (default:") +
+                      "the compressor's blocks in a .dds or a .ptx (default:") +
            "                          " +
            std::string(NameOf(kCompressedFormatNames, CompressedFormat::Dxt1)) +
            " for an image without alpha, else " +
            std::string(NameOf(kCompressedFormatNames, CompressedFormat::Dxt5)) +
-           ")\n"
+           "); a .ptx in\n"
+           "                          " +
+           std::string(NameOf(kCompressedFormatNames, CompressedFormat::Dxt1)) +
+           " is half the size and drops the alpha\n"
            "      --pack              LZSS-pack each block level of a .ptx where that makes\n"
            "                          it smaller (plain pixels stay unpacked)\n"
            "      --pack-quality DB   with --compressed --pack: let each level lose up to DB\n"
@@ -174,7 +180,21 @@ std::string ConvertHelp() {
            "  -j, --jobs N            N files at once (default: one per core; fewer when\n"
            "                          memory holds fewer)\n"
            "      --force             convert even when the output is up to date\n"
-           "An output newer than its input is up to date and left alone, as make does.\n"
+           "      --rules FILE        per-file options by path pattern (default:\n"
+           "                          texmill.rules at the root of each input folder)\n"
+           "      --dry-run           list what would be made and why; write nothing\n"
+           "      --plan ninja|list FILE  write a ninja file, or one shell command a line,\n"
+           "                          for other runners ('-' for standard output)\n"
+           "      --cache DIR         reuse outputs stored in DIR by content, and store them\n"
+           "      --cache-size SIZE   the cache's limit, least recently used out first (1G)\n"
+           "      --prune             remove outputs whose input is gone\n"
+           "      --watch             then convert each input again when it changes (also\n"
+           "                          for IN OUT), until Ctrl-C\n"
+           "An output is up to date while its input's content, the options that shape it\n"
+           "and the release are the ones that made it, and it is as they left it; this is\n"
+           "kept in .texmill-state at the root of the outputs. A rules line is\n"
+           "'PATTERN: OPTIONS' ('*', '?', '**' for any folders; the first match wins); the\n"
+           "command line's options win over a rule's.\n"
            "A symbolic link at an output's name is never written through.\n"
            "\n"
            "  -h, --help              this text\n"
@@ -192,7 +212,8 @@ const char* const kCompareHelp =
     "\n"
     "      --json       one JSON object instead of the text\n"
     "      --diff=OUT   write the differences as a PNG, the largest near white\n"
-    "      --level=N    level N of a PTX or DDS file (0, the largest, by default)\n"
+    "      --level=N    level N of a PTX or DDS file (0, the largest, by default); a\n"
+    "                   picture is its own one level\n"
     "      --reading=R  the reading of DXT blocks the first figures and --diff\n"
     "                   take: texmill (the default) or standard\n"
     "  -h, --help       this text\n"
@@ -202,8 +223,10 @@ const char* const kCompareHelp =
 
 const char* const kThumbnailHelp =
     "Usage: texmill-cli thumbnail IN OUT.png SIZE [--reading texmill|standard]\n"
-    "A PNG of the PTX or DDS file IN scaled to fit SIZE x SIZE (never enlarged), with\n"
-    "its alpha, for file managers.\n"
+    "A picture of IN (a PTX or DDS file, or any picture convert reads) scaled to fit\n"
+    "SIZE x SIZE (never enlarged), for file managers. OUT's extension names its kind:\n"
+    ".png (the usual one), .jpg, .jpeg, .webp, .tif, .tiff or .bmp; PNG, WebP and\n"
+    "TIFF keep the alpha.\n"
     "\n"
     "      --reading R  DXT blocks as Texmill reads them (texmill, the default) or\n"
     "                   as graphics hardware decodes them (standard)\n"

@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -13,14 +14,17 @@
 #include "cli/CliHelp.h"
 #include "cli/CliInputs.h"
 #include "cli/CliText.h"
-#include "cli/MessageCapture.h"
 #include "cli/WorkerBudget.h"
 #include "codecs/PtxStoredLevels.h"
 #include "codecs/ReadTexture.h"
 #include "codecs/formats/LzssPack.h"
 #include "image/FadeMeasure.h"
+#include "interchange/MessageCapture.h"
+#include "interchange/PictureEdit.h"
+#include "interchange/PictureRead.h"
 #include "util/CommandError.h"
 #include "util/InputFile.h"
+#include "workspace/FileNames.h"
 
 namespace texmill {
 
@@ -65,7 +69,7 @@ std::string ratioArray(const std::vector<StoredLevel>& levels) {
     return text + ']';
 }
 
-// ", packed levels 1 30.1%, 2 41.0%, 3 plain"; nothing when no level is
+// ", packed levels 0 30.1%, 1 41.0%, 2 plain"; nothing when no level is
 // packed.
 std::string packedList(const std::vector<StoredLevel>& levels) {
     if (std::none_of(levels.begin(), levels.end(),
@@ -74,11 +78,81 @@ std::string packedList(const std::vector<StoredLevel>& levels) {
     }
     std::string text = ", packed levels";
     for (std::size_t i = 0; i < levels.size(); ++i) {
-        text += (i == 0 ? " " : ", ") + std::to_string(i + 1) + " " +
+        text += (i == 0 ? " " : ", ") + std::to_string(i) + " " +
                 (levels[i].packed == 0 ? std::string("plain")
                                        : PackedRatioText(levels[i].packed, levels[i].payload));
     }
     return text;
+}
+
+// What `info` tells of a file: a texture's fields, or a picture's kind,
+// sides and alpha (a picture has one level, no compression of a texture's
+// and no written fade; its measured fade is what a PTX made of it would
+// store, for sides the grid holds).
+struct Description {
+    std::string kind;
+    int width = 0;
+    int height = 0;
+    bool hasAlpha = false;
+    std::optional<std::string> compression;
+    int mipLevels = 1;
+    std::optional<FadeColour> writtenFade;
+    std::optional<FadeColour> measuredFade;
+    // A PTX file's levels as stored, packed or plain.
+    std::optional<std::vector<StoredLevel>> stored;
+};
+
+Description describeTexture(const std::string& file, ImageStore& store) {
+    const TextureRead read = ReadTextureFile(file, store);
+    const ImageProperties& p = read.properties;
+    Description d{.kind = ContainerName(read.container),
+                  .width = p.ImageWidth,
+                  .height = p.ImageHeight,
+                  .hasAlpha = p.HasAlpha,
+                  .compression = CompressionName(read),
+                  .mipLevels = p.MipLevelCount,
+                  .writtenFade = std::nullopt,
+                  .measuredFade = std::nullopt,
+                  .stored = std::nullopt};
+    if (read.container == Container::Ptx) {
+        d.writtenFade = read.writtenFade;
+        InputFile again(file);
+        d.stored = PtxStoredLevels(again, read);
+    }
+    d.measuredFade = MeasureFadeColour(store);
+    return d;
+}
+
+Description describePicture(const std::string& file, ImageStore& store) {
+    Picture picture;
+    {
+        // Qt's readers share one allocation limit, which a read changes.
+        static std::mutex readerLock;
+        const std::lock_guard lock(readerLock);
+        picture = ReadPicture(file, store);
+    }
+    Description d{.kind = std::string(PictureKindInfo(picture.kind).label),
+                  .width = picture.pixels.width(),
+                  .height = picture.pixels.height(),
+                  .hasAlpha = picture.hasAlpha,
+                  .compression = std::nullopt,
+                  .mipLevels = 1,
+                  .writtenFade = std::nullopt,
+                  .measuredFade = std::nullopt,
+                  .stored = std::nullopt};
+    if (d.width <= CellGrid::kSide && d.height <= CellGrid::kSide) {
+        PlacePicture(picture, store);
+        d.measuredFade = MeasureFadeColour(store);
+    }
+    return d;
+}
+
+std::string jsonFade(const std::optional<FadeColour>& fade) {
+    return fade ? fadeArray(*fade) : std::string("null");
+}
+
+std::string textFade(const std::optional<FadeColour>& fade) {
+    return fade ? fadeList(*fade, " ") : std::string("none");
 }
 
 void describe(const InputEntry& entry, bool json, ImageStore& store, Report& report) {
@@ -89,33 +163,27 @@ void describe(const InputEntry& entry, bool json, ImageStore& store, Report& rep
         if (entry.failure) {
             throw CommandError(*entry.failure);
         }
-        const TextureRead read = ReadTextureFile(file, store);
-        const ImageProperties& p = read.properties;
-        const std::string kind = ContainerName(read.container);
-        const std::string compression = CompressionName(read);
-        const FadeColour measured = MeasureFadeColour(store);
-        const bool hasFade = read.container == Container::Ptx;
-        std::vector<StoredLevel> stored;
-        if (read.container == Container::Ptx) {
-            InputFile again(file);
-            stored = PtxStoredLevels(again, read);
-        }
+        const Description d = IsPictureName(decodePath(file)) ? describePicture(file, store)
+                                                              : describeTexture(file, store);
         if (json) {
-            out << "{\"file\": " << jsonString(file) << ", \"kind\": " << jsonString(kind)
-                << ", \"width\": " << p.ImageWidth << ", \"height\": " << p.ImageHeight
-                << ", \"alpha\": " << (p.HasAlpha ? "true" : "false")
-                << ", \"compression\": " << jsonString(compression)
-                << ", \"mipLevels\": " << p.MipLevelCount << ", \"writtenFade\": "
-                << (hasFade ? fadeArray(read.writtenFade) : std::string("null"))
-                << ", \"measuredFade\": " << fadeArray(measured)
-                << ", \"packedRatios\": " << (hasFade ? ratioArray(stored) : std::string("null"))
-                << "}\n";
+            out << "{\"file\": " << jsonString(file) << ", \"kind\": " << jsonString(d.kind)
+                << ", \"width\": " << d.width << ", \"height\": " << d.height
+                << ", \"alpha\": " << (d.hasAlpha ? "true" : "false") << ", \"compression\": "
+                << (d.compression ? jsonString(*d.compression) : std::string("null"))
+                << ", \"mipLevels\": " << d.mipLevels
+                << ", \"writtenFade\": " << jsonFade(d.writtenFade)
+                << ", \"measuredFade\": " << jsonFade(d.measuredFade) << ", \"packedRatios\": "
+                << (d.stored ? ratioArray(*d.stored) : std::string("null")) << "}\n";
+        } else if (d.compression) {
+            out << plainText(file) << ": " << d.kind << ", Size - " << d.width << "x" << d.height
+                << (d.hasAlpha ? " RGBA" : " RGB") << ", " << *d.compression << ", " << d.mipLevels
+                << " MipMap levels, written fade " << textFade(d.writtenFade) << ", measured fade "
+                << textFade(d.measuredFade) << (d.stored ? packedList(*d.stored) : std::string())
+                << "\n";
         } else {
-            out << plainText(file) << ": " << kind << ", Size - " << p.ImageWidth << "x"
-                << p.ImageHeight << (p.HasAlpha ? " RGBA" : " RGB") << ", " << compression << ", "
-                << p.MipLevelCount << " MipMap levels, written fade "
-                << (hasFade ? fadeList(read.writtenFade, " ") : "none") << ", measured fade "
-                << fadeList(measured, " ") << packedList(stored) << "\n";
+            out << plainText(file) << ": " << d.kind << " picture, Size - " << d.width << "x"
+                << d.height << (d.hasAlpha ? " RGBA" : " RGB") << ", measured fade "
+                << textFade(d.measuredFade) << "\n";
         }
     } catch (const std::exception& error) {
         report.failed = true;

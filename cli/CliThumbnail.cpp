@@ -5,14 +5,19 @@
 #include <charconv>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "cli/CliArguments.h"
 #include "cli/CliHelp.h"
 #include "cli/CliText.h"
-#include "cli/MessageCapture.h"
 #include "cli/ReadingOption.h"
 #include "codecs/ReadTexture.h"
 #include "interchange/ImageFiles.h"
+#include "interchange/MessageCapture.h"
+#include "interchange/OutputKind.h"
+#include "interchange/PictureEdit.h"
+#include "interchange/PictureRead.h"
+#include "workspace/FileNames.h"
 
 namespace texmill {
 
@@ -28,21 +33,42 @@ bool parseSize(const std::string& text, int& size) {
     return error == std::errc() && stop == end && size >= 1 && size <= kLargestSize;
 }
 
-void writeThumbnail(const std::string& input, const std::string& output, int box,
-                    BlockReading reading) {
+// The whole picture: a texture's first level, its DXT blocks in `reading`,
+// or a picture of any sides convert reads.
+Picture readWhole(const std::string& input, ImageStore& store, BlockReading reading) {
+    if (IsPictureName(decodePath(input))) {
+        return ReadPicture(input, store);
+    }
+    ReadTextureFile(input, store, reading);
+    return PictureOfGrid(store);
+}
+
+void writeThumbnail(const std::string& input, const std::string& output, PictureKind outputKind,
+                    int box, BlockReading reading) {
     const auto store = std::make_unique<ImageStore>();
-    ReadTextureFile(input, *store, reading);
-    const QImage image = GridToImage(*store);
+    const Picture picture = readWhole(input, *store, reading);
+    const QImage& image = picture.pixels;
     const QSize size = thumbnailSize(image.width(), image.height(), box);
     // Premultiplied first, so the colour of transparent pixels does not
     // bleed into their neighbours while averaging.
-    const QImage source =
-        store->HasAlpha ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied) : image;
+    const QImage source = picture.hasAlpha
+                              ? image.convertToFormat(QImage::Format_RGBA8888_Premultiplied)
+                              : image.convertToFormat(QImage::Format_RGB888);
     const QImage scaled =
         size == image.size() ? source
                              : source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    WritePictureFile(scaled, outputKind, output);
+}
 
-    WritePngFile(scaled, output);
+// The kind OUT's extension names, when a thumbnail can be written as it.
+std::optional<PictureKind> thumbnailKindOf(const std::string& output) {
+    const std::string extension = LowerExtension(output);
+    const std::optional<PictureKind> kind =
+        extension.empty() ? std::nullopt : PictureKindOfExtension(extension.substr(1));
+    if (!kind || !PictureKindInfo(*kind).thumbnailOutput) {
+        return std::nullopt;
+    }
+    return kind;
 }
 
 }  // namespace
@@ -62,6 +88,7 @@ QSize thumbnailSize(int width, int height, int box) {
 
 int RunThumbnail(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     int box = 0;
+    PictureKind outputKind = PictureKind::Png;
     BlockReading reading = BlockReading::Texmill;
     std::vector<std::string> operands;
     try {
@@ -74,6 +101,12 @@ int RunThumbnail(const std::vector<std::string>& arguments, std::ostream& out, s
         if (operands.size() != 3) {
             throw UsageError("thumbnail takes IN, OUT.png and SIZE");
         }
+        const std::optional<PictureKind> kind = thumbnailKindOf(operands[1]);
+        if (!kind) {
+            throw UsageError("a thumbnail is written as " + ListedThumbnailExtensions() +
+                             ", by OUT's extension: not \"" + plainText(operands[1]) + "\"");
+        }
+        outputKind = *kind;
         if (!parseSize(operands[2], box)) {
             throw UsageError("SIZE is a whole number from 1 to " + std::to_string(kLargestSize) +
                              ", not \"" + plainText(operands[2]) + "\"");
@@ -83,7 +116,7 @@ int RunThumbnail(const std::vector<std::string>& arguments, std::ostream& out, s
     }
     const MessageCapture qtMessages;
     try {
-        writeThumbnail(operands[0], operands[1], box, reading);
+        writeThumbnail(operands[0], operands[1], outputKind, box, reading);
     } catch (const std::exception& error) {
         err << plainText(failureText(operands[0], error) + qtMessages.said()) << "\n";
         return kExitFailed;

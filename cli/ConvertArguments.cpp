@@ -153,6 +153,7 @@ std::vector<Option> optionTable(ConvertArguments& parsed) {
              }});
     }
     AddInputOptions(table, batch.inputs);
+    AddBuildOptions(table, parsed.build);
     return table;
 }
 
@@ -244,8 +245,14 @@ void checkOutput(const ConvertArguments& parsed, OutputKind kind) {
             "--pack-quality picks the compressor's blocks for packing: it needs "
             "--compressed and --pack");
     }
-    if (options.compressor.format && kind != OutputKind::Dds) {
-        throw UsageError("--format chooses the blocks of " + files(ExtensionOf(OutputKind::Dds)));
+    if (options.compressor.format && kind != OutputKind::Dds && kind != OutputKind::Ptx) {
+        throw UsageError("--format chooses the blocks of " + files(ExtensionOf(OutputKind::Dds)) +
+                         " or of " + files(ExtensionOf(OutputKind::Ptx)));
+    }
+    if (options.compressor.format && options.encoding == TextureEncoding::Uncompressed) {
+        throw UsageError(
+            "--format chooses the compressor's blocks; --uncompressed writes plain "
+            "pixels");
     }
 }
 
@@ -262,7 +269,9 @@ ConvertArguments ParseConvertArguments(const std::vector<std::string>& arguments
     if (parsed.help) {
         return parsed;
     }
+    parsed.words = arguments;
     checkMode(parsed);
+    CheckBuildOptions(parsed.build, parsed.batch.to.has_value());
     if (parsed.batch.to) {
         checkOutput(parsed, *parsed.batch.to);
         if (parsed.operands.empty() && !parsed.batch.inputs.filesFrom) {
@@ -305,6 +314,96 @@ std::vector<std::string> ConvertOptionSpellings() {
         }
     }
     return spellings;
+}
+
+int ConvertOptionValueCount(std::string_view spelling) {
+    ConvertArguments unused;
+    for (const Option& option : optionTable(unused)) {
+        const bool named = option.name == spelling ||
+                           (option.letter != 0 && spelling == std::string("-") + option.letter);
+        if (named) {
+            return option.takes == Takes::Nothing ? 0 : option.takes == Takes::Value ? 1 : 2;
+        }
+    }
+    return -1;
+}
+
+std::vector<std::string> OptionWords(const ConvertOptions& options, OptionWordSet set) {
+    std::vector<std::string> words;
+    const auto add = [&words](std::string_view option, const std::string& value = {}) {
+        words.emplace_back(option);
+        if (!value.empty()) {
+            words.push_back(value);
+        }
+    };
+    if (options.mask) {
+        add("--mask", *options.mask);
+    }
+    if (options.maskOut) {
+        add("--mask-out");
+    }
+    if (options.invertAlpha) {
+        add("--invert-alpha");
+    }
+    if (options.clearAlpha) {
+        add("--clear-alpha");
+    }
+    if (options.mipLevels != 0) {
+        add("--mips", std::to_string(options.mipLevels));
+    }
+    if (options.fade) {
+        add("--fade", std::to_string(options.fade->red) + "," +
+                          std::to_string(options.fade->green) + "," +
+                          std::to_string(options.fade->blue));
+    }
+    const PictureEdits& edits = options.edits;
+    if (edits.resize == ResizeKind::PowersOfTwo) {
+        add("--resize", std::string(kPowersOfTwoResize));
+    } else if (edits.resize == ResizeKind::Sides) {
+        add("--resize",
+            std::to_string(edits.sides.width()) + "x" + std::to_string(edits.sides.height()));
+    }
+    if (edits.flip) {
+        add("--flip");
+    }
+    const CompressorSettings& compressor = options.compressor;
+    if (compressor.program) {
+        add("--compressor", *compressor.program);
+    }
+    if (set == OptionWordSet::All &&
+        compressor.timeLimitSeconds != ProcessCompressor::kDefaultTimeLimitSeconds) {
+        add("--timeout", std::to_string(compressor.timeLimitSeconds));
+    }
+    if (compressor.quality) {
+        add("--quality", std::string(NameOf(kQualityNames, *compressor.quality)));
+    }
+    if (compressor.format) {
+        add("--format", std::string(NameOf(kCompressedFormatNames, *compressor.format)));
+    }
+    if (options.packing == PtxPacking::Packed) {
+        add("--pack");
+    }
+    if (compressor.packLossDb > 0) {
+        // The shortest text that reads back as the same number.
+        std::array<char, 32> text{};
+        const auto written =
+            std::to_chars(text.data(), text.data() + text.size(), compressor.packLossDb);
+        add("--pack-quality", std::string(text.data(), written.ptr));
+    }
+    if (options.mipFilter != MipFilter::Stored) {
+        add("--mip-filter", std::string(NameOf(kMipFilterNames, options.mipFilter)));
+    }
+    if (options.reading != BlockReading::Texmill) {
+        add("--reading", std::string(NameOf(kBlockReadingNames, options.reading)));
+    }
+    // --reencode asks the compressor for either texture kind; --compressed,
+    // the same request, fits a .ptx only.
+    if (options.encoding == TextureEncoding::Uncompressed) {
+        add("--uncompressed");
+    } else if (options.encoding == TextureEncoding::Compressor) {
+        add("--reencode");
+    }
+    return words;
 }
 
 }  // namespace texmill

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/BuildOptions.h"
 #include "cli/CliConvert.h"
 #include "cli/CliInputs.h"
 
@@ -31,6 +32,9 @@ struct ConvertArguments {
     std::set<std::string_view> encodingOptions;
     bool allLevels = false;
     BatchSettings batch;
+    BuildSettings build;
+    // Every argument as given, for the per-file options of a rules file.
+    std::vector<std::string> words;
     // IN and OUT, or the batch's inputs.
     std::vector<std::string> operands;
 };
@@ -41,5 +45,16 @@ ConvertArguments ParseConvertArguments(const std::vector<std::string>& arguments
 // Every option convert takes, as spelled ("--mips", "-j"), for the texts
 // that must list them all.
 std::vector<std::string> ConvertOptionSpellings();
+
+// How many values convert's option `spelling` ("--mips", "-j") takes: 0,
+// 1 or 2; -1 for no option of convert.
+int ConvertOptionValueCount(std::string_view spelling);
+
+// The words that ask for `options` on a command line, one canonical
+// spelling per option in a fixed order, so equal options give equal words
+// and parsing the words gives the options back. `ShapingOnly` leaves out
+// what cannot change the output's bytes (the compressor's time limit).
+enum class OptionWordSet { All, ShapingOnly };
+std::vector<std::string> OptionWords(const ConvertOptions& options, OptionWordSet set);
 
 }  // namespace texmill

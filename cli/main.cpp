@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/CliCommands.h"
-#include "cli/MessageCapture.h"
+#include "interchange/MessageCapture.h"
 #include "util/InterruptCleanup.h"
 
 int main(int argc, char** argv) {

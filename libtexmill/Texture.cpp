@@ -21,18 +21,6 @@ namespace texmill::library {
 
 namespace {
 
-// The largest chain any file we read can unpack to: every level of a
-// 2048 x 2048 image at four bytes a pixel. A chain read is refused above it,
-// as the loupe's is; the first level alone has the window's work space.
-std::size_t largestChain() {
-    std::size_t total = 0;
-    for (int level = 0; level < FullChainLength(kLargestSide, kLargestSide); ++level) {
-        total += LevelBytes(PixelFormat::PtxBgra, LevelSide(kLargestSide, level),
-                            LevelSide(kLargestSide, level));
-    }
-    return total;
-}
-
 // Memory of the size a reading needs, grown as it reads.
 struct SizedBuffers {
     std::vector<std::uint8_t> out;
@@ -40,7 +28,7 @@ struct SizedBuffers {
 
     LevelBuffers under(ReadPolicy policy) {
         const std::size_t limit =
-            policy == ReadPolicy::Viewer ? ByteBuffer::kWorkspaceSize : largestChain();
+            policy == ReadPolicy::Viewer ? ByteBuffer::kWorkspaceSize : LargestChainBytes();
         return {LevelSpace(out, limit), LevelSpace(packed, ByteBuffer::kWorkspaceSize)};
     }
 };
@@ -55,7 +43,8 @@ bool looksLikeTexture(ByteSource& source) {
 }
 
 OpenedTexture describe(ByteSource& source) {
-    if (source.size() > 0 && !looksLikeTexture(source)) {
+    // An empty file is no texture either.
+    if (source.size() == 0 || !looksLikeTexture(source)) {
         try {
             SizedBuffers buffers;
             ReadTextureLevels(source, ReadPolicy::Viewer, buffers.under(ReadPolicy::Viewer));

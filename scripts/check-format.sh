@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Fails when a C++ file differs from what clang-format makes of it, and
+# Fails when a C or C++ file differs from what clang-format makes of it, and
 # names the files. With file arguments it checks those (the pre-commit hook
-# passes the staged ones); without, every C++ file of the tree (the test
+# passes the staged ones); without, every C and C++ file of the tree (the test
 # suite's check).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,14 +14,14 @@ fi
 if [ "$#" -gt 0 ]; then
   files=("$@")
 elif git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-  mapfile -t files < <(git ls-files -- '*.cpp' '*.h')
+  mapfile -t files < <(git ls-files -- '*.cpp' '*.h' '*.c')
 else
-  mapfile -t files < <(find src cli tools tests bench fuzz -name '*.cpp' -o -name '*.h')
+  mapfile -t files < <(find src cli tools tests bench fuzz libtexmill plugins -name '*.cpp' -o -name '*.h' -o -name '*.c')
 fi
 
 sources=()
 for file in "${files[@]}"; do
-  case "$file" in *.cpp | *.h) [ -f "$file" ] && sources+=("$file") ;; esac
+  case "$file" in *.cpp | *.h | *.c) [ -f "$file" ] && sources+=("$file") ;; esac
 done
 [ "${#sources[@]}" -eq 0 ] && exit 0
 # One run for all files; its complaints start with the file's name.

@@ -20,17 +20,6 @@ void requireIndex(int level, int count) {
     }
 }
 
-// The largest chain any file we read can unpack to: every level of a
-// 2048 x 2048 image at four bytes a pixel.
-std::size_t largestChain() {
-    std::size_t total = 0;
-    for (int level = 0; level < FullChainLength(kLargestSide, kLargestSide); ++level) {
-        total += LevelBytes(PixelFormat::PtxBgra, LevelSide(kLargestSide, level),
-                            LevelSide(kLargestSide, level));
-    }
-    return total;
-}
-
 }  // namespace
 
 PictureLevels::PictureLevels(int width, int height, bool hasAlpha, std::vector<std::uint8_t> rgba)
@@ -51,9 +40,9 @@ ChainLevels::ChainLevels(ByteSource& file) {
     // and the work space; the chain's span points into bytes_, which is not
     // touched again.
     std::vector<std::uint8_t> packedWork;
-    chain_ = ReadTextureLevels(
-        file, ReadPolicy::Copy,
-        {LevelSpace(bytes_, largestChain()), LevelSpace(packedWork, ByteBuffer::kWorkspaceSize)});
+    chain_ = ReadTextureLevels(file, ReadPolicy::EveryLevel,
+                               {LevelSpace(bytes_, LargestChainBytes()),
+                                LevelSpace(packedWork, ByteBuffer::kWorkspaceSize)});
 }
 
 ChainLevels::~ChainLevels() = default;
@@ -69,23 +58,11 @@ LevelSides ChainLevels::sides(int level) const {
 
 std::vector<std::uint8_t> ChainLevels::decode(int level, BlockReading reading) {
     const LevelSides s = sides(level);
-    const auto payload = chain_.level(level);
-    const auto pixels = static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height);
-    std::vector<std::uint8_t> rgba(pixels * 4);
-    if (!IsBlockFormat(chain_.format)) {
-        // Uncompressed PTX levels hold B, G, R, A.
-        for (std::size_t p = 0; p < pixels; ++p) {
-            rgba[p * 4 + 0] = payload[p * 4 + 2];
-            rgba[p * 4 + 1] = payload[p * 4 + 1];
-            rgba[p * 4 + 2] = payload[p * 4 + 0];
-            rgba[p * 4 + 3] = chain_.hasAlpha ? payload[p * 4 + 3] : 255;
-        }
-        return rgba;
-    }
     if (!grid_) {
         grid_ = std::make_unique<CellGrid>();
     }
-    DecodeLevel(payload, chain_.format, chain_.masks, s.width, s.height, *grid_, reading);
+    DecodeLevel(chain_.level(level), chain_.format, chain_.masks, s.width, s.height, *grid_,
+                reading);
     return GridRgba(*grid_, s.width, s.height, chain_.hasAlpha);
 }
 

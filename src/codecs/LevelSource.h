@@ -3,7 +3,9 @@
 // reads it, and for block-compressed levels what the blocks say about a
 // texel. A level of DXT blocks reads in either BlockReading. Two kinds: a single picture (an
 // import, or an image edited since it was read), and every level of a PTX or DDS file, read whole,
-// packed or not, by the containers' reader under the copying policy.
+// packed or not, by the containers' reader under the policy that reads every level of every kind
+// (no block is copied here, so copyability is never asked), and decoded by the one level decoder
+// the window's image comes from.
 #pragma once
 
 #include <cstdint>
@@ -58,8 +60,8 @@ private:
     std::vector<std::uint8_t> rgba_;
 };
 
-// Every level of a PTX or DDS file, read from offset 0 of `file` under the
-// copying policy; a refusal throws DecodeError.
+// Every level of a PTX or DDS file, read from offset 0 of `file` under
+// ReadPolicy::EveryLevel; a refusal throws DecodeError.
 class ChainLevels final : public LevelSource {
 public:
     explicit ChainLevels(ByteSource& file);
@@ -79,7 +81,7 @@ private:
 
     std::vector<std::uint8_t> bytes_;
     TextureLevels chain_;
-    // Made on the first decode of a block level.
+    // Made on the first decode.
     std::unique_ptr<CellGrid> grid_;
 };
 

@@ -336,6 +336,15 @@ TextureLevels ddsHeader(ByteSource& file, const ReadRules& rules,
 
 }  // namespace
 
+std::size_t LargestChainBytes() {
+    std::size_t total = 0;
+    for (int level = 0; level < FullChainLength(kLargestSide, kLargestSide); ++level) {
+        total += LevelBytes(PixelFormat::PtxBgra, LevelSide(kLargestSide, level),
+                            LevelSide(kLargestSide, level));
+    }
+    return total;
+}
+
 std::span<std::uint8_t> LevelSpace::first(std::size_t bytes) {
     if (grown_ == nullptr) {
         return fixed_.first(bytes);
@@ -457,9 +466,9 @@ TextureLevels ReadTextureLevels(ByteSource& file, ReadPolicy policy, LevelBuffer
         return ReadDdsLevels(file, policy, std::nullopt, buffers.out);
     }
     if (!kind) {
-        throw DecodeError(Refusal::UnsupportedKind,
-                          "This is neither a PTX texture nor a DDS image with " +
-                              DdsFormatNames("or") + " blocks.");
+        throw DecodeError(
+            Refusal::UnsupportedKind,
+            "This is neither a PTX texture nor a DDS image of " + DdsReadableKinds("or") + ".");
     }
     file.seek(0);
     if (kind->container == Container::Dds) {

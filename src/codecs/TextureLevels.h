@@ -83,6 +83,10 @@ private:
     std::size_t limit_ = 0;
 };
 
+// The most bytes a chain read anywhere unpacks to: every level of a
+// 2048 x 2048 image at four bytes a pixel, the limit of a chain's `out`.
+std::size_t LargestChainBytes();
+
 // Where the levels go: `out` takes them unpacked, `packedWork` one packed
 // PTX stream at a time (its limit is the largest stream taken).
 struct LevelBuffers {

@@ -63,8 +63,10 @@ private:
 }  // namespace
 
 void SaveCompressedPtxFile(const ImageStore& store, const PtxWriteSettings& settings,
-                           Compressor& compressor, const std::string& path) {
-    CompressorFolder folder(store, true);
+                           std::optional<CompressedFormat> blocks, Compressor& compressor,
+                           const std::string& path) {
+    CompressorFolder folder(store, blocks ? store.HasAlpha : true);
+    const bool keepsAlpha = blocks ? *blocks == CompressedFormat::Dxt5 : store.HasAlpha;
     const std::string ddsPath = folder.compress(compressor);
     InputFile dds(ddsPath);
     WithRefusalPath(ddsPath, [&] {
@@ -72,7 +74,7 @@ void SaveCompressedPtxFile(const ImageStore& store, const PtxWriteSettings& sett
         const DdsChain chain =
             CheckCompressorOutput(dds, store.ImageWidth, store.ImageHeight, settings.mipLevels);
         AtomicFileSink sink(path);
-        WriteCompressedPTX(dds, chain, store.HasAlpha, settings.fade, sink, settings.packing);
+        WriteCompressedPTX(dds, chain, keepsAlpha, settings.fade, sink, settings.packing);
         sink.commit();
     });
 }

@@ -9,6 +9,7 @@
 // rule for PTX, not for DDS).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "codecs/PtxWriter.h"
@@ -21,8 +22,15 @@ namespace texmill {
 inline constexpr const char* kCompressorInput = "~123456~.tga";
 inline constexpr const char* kCompressorOutput = "~123456~.dds";
 
+// Without `blocks`, the window's save: the compressor is given the alpha
+// bytes as they are, and the PTX file keeps the alpha halves of its DXT5
+// blocks when the image has alpha (DXT5) and drops them when not (DXT1).
+// With `blocks`, the file holds those blocks whatever the image: DXT1 drops
+// an alpha the image has (half the size of DXT5), DXT5 keeps one it lacks,
+// made from an opaque image.
 void SaveCompressedPtxFile(const ImageStore& store, const PtxWriteSettings& settings,
-                           Compressor& compressor, const std::string& path);
+                           std::optional<CompressedFormat> blocks, Compressor& compressor,
+                           const std::string& path);
 
 // The compressor's DDS of the image (given a 24-bit TGA when the image has
 // no alpha, so that DXT5 blocks read opaque), read and checked whole (the

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QTimer>
 #include <algorithm>
 
@@ -28,10 +29,19 @@ enum class WaitEnd { Finished, FailedToStart, TimedOut, Cancelled };
 // and dropped, so a program that never stops talking costs no memory.
 constexpr qint64 kKeptErrorBytes = 4096;
 
-// The first line of what the program wrote to its error output, if any.
+// The first line of what the program wrote to its error output, if any,
+// and only when it is text: a program that writes binary garbage there
+// says nothing a user could read, and its bytes would only pass for a
+// reason.
 QString firstErrorLine(const QByteArray& said) {
-    const QString text = QString::fromLocal8Bit(said).trimmed();
-    return text.section(QLatin1Char('\n'), 0, 0).left(300);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = QString(utf8(said)).trimmed();
+    const QString line = text.section(QLatin1Char('\n'), 0, 0).left(300);
+    const bool readable = !utf8.hasError() && std::none_of(line.begin(), line.end(), [](QChar c) {
+        return (c.category() == QChar::Other_Control && c != QLatin1Char('\t')) ||
+               c == QChar::ReplacementCharacter || c.category() == QChar::Other_NotAssigned;
+    });
+    return readable ? line : QString();
 }
 
 // Never with 0 or less, which would name our own group or every process.

@@ -18,7 +18,6 @@
 #include "interchange/ImageFiles.h"
 #include "interchange/PictureEdit.h"
 #include "interchange/PictureRead.h"
-#include "interchange/StandardErrorCapture.h"
 #include "util/AtomicFileSink.h"
 #include "util/CommandError.h"
 #include "util/DecodeError.h"
@@ -84,10 +83,13 @@ std::optional<TextureKind> probeTexture(const std::string& path) {
     return ClassifyForCopy(std::span(head).first(ReadAvailable(file, head)));
 }
 
-TextureLevels readChain(const std::string& path, ImageStore& store) {
+// Every level of a texture: under Copy for a block copy, which asks whether
+// the blocks can be copied; under EveryLevel for decoding them, which takes
+// every kind the viewer reads.
+TextureLevels readChain(const std::string& path, ReadPolicy policy, ImageStore& store) {
     InputFile file(path);
     return WithRefusalPath(path, [&] {
-        return ReadTextureLevels(file, ReadPolicy::Copy,
+        return ReadTextureLevels(file, policy,
                                  {store.ScratchBuffer.span(0, store.ScratchBuffer.size()),
                                   store.PackedBuffer.span(0, store.PackedBuffer.size())});
     });
@@ -109,7 +111,7 @@ void copyToPtx(const std::string& input, const std::string& output, const Conver
         ReadTextureFile(input, store, options.reading);
         fade = MeasureFadeColour(store);
     }
-    const TextureLevels chain = readChain(input, store);
+    const TextureLevels chain = readChain(input, ReadPolicy::Copy, store);
     AtomicFileSink sink(output);
     WritePtxBlocks(chain, CopiedLevelCount(chain.levels, options.mipLevels),
                    fade.value_or(keptFade(chain)), sink, options.packing);
@@ -118,7 +120,7 @@ void copyToPtx(const std::string& input, const std::string& output, const Conver
 
 void copyToDds(const std::string& input, const std::string& output, int mipSetting,
                ImageStore& store) {
-    const TextureLevels chain = readChain(input, store);
+    const TextureLevels chain = readChain(input, ReadPolicy::Copy, store);
     AtomicFileSink sink(output);
     WriteDdsBlocks(chain, CopiedLevelCount(chain.levels, mipSetting), sink);
     sink.commit();
@@ -133,22 +135,30 @@ std::string resizeAdvice(const QSize& sides) {
 }
 
 // The sides a picture must have to be written: at most 2048, and for a PTX
-// file the powers of two the game takes.
-void checkPictureSides(const QSize& sides, OutputKind kind) {
+// file the powers of two the game takes. Sides the user resized to are
+// theirs to change, so their refusal names the sides the game takes rather
+// than proposing another --resize.
+void checkPictureSides(const QSize& sides, OutputKind kind, const PictureEdits& edits) {
     const std::string size = SidesText(sides.width(), sides.height());
     if (sides.width() > kLargestSide || sides.height() > kLargestSide) {
         throw DecodeError(Refusal::TooBig, "The picture is " + size +
                                                " pixels, larger than 2048 \u00d7 2048: " +
                                                resizeAdvice(sides) + ".");
     }
-    if (kind == OutputKind::Ptx &&
-        (!IsImportSide(sides.width()) || !IsImportSide(sides.height()))) {
-        throw DecodeError(Refusal::ImportFormat,
-                          "The picture is " + size +
-                              " pixels; a PTX file needs sides that are powers of two from 8 to "
-                              "2048: " +
-                              resizeAdvice(sides) + ".");
+    if (kind != OutputKind::Ptx || (IsImportSide(sides.width()) && IsImportSide(sides.height()))) {
+        return;
     }
+    if (edits.resize == ResizeKind::Sides) {
+        throw DecodeError(Refusal::ImportFormat,
+                          "--resize makes the picture " + size +
+                              " pixels, but a PTX file needs each side to be 8, 16, 32, 64, "
+                              "128, 256, 512, 1024 or 2048.");
+    }
+    throw DecodeError(Refusal::ImportFormat,
+                      "The picture is " + size +
+                          " pixels; a PTX file needs sides that are powers of two from 8 to "
+                          "2048: " +
+                          resizeAdvice(sides) + ".");
 }
 
 // Reads the input into the store: a picture through its own memory, turned
@@ -160,12 +170,11 @@ void readInput(const std::string& input, OutputKind kind, const ConvertOptions& 
         Picture picture;
         {
             const std::lock_guard lock(context.readerLock);
-            // libpng's own errors become Qt messages, as its warnings are.
-            const StandardErrorCapture libpngErrors;
             picture = ReadPicture(input, store);
         }
         picture = EditPicture(picture, options.edits);
-        WithRefusalPath(input, [&] { checkPictureSides(picture.pixels.size(), kind); });
+        WithRefusalPath(input,
+                        [&] { checkPictureSides(picture.pixels.size(), kind, options.edits); });
         PlacePicture(picture, store);
         return;
     }
@@ -192,7 +201,8 @@ void clearCells(ImageStore& store, int width, int height) {
 enum class Route { Decode, CopyToPtx, CopyToDds };
 
 Route routeOf(const std::string& input, OutputKind kind, const ConvertOptions& options) {
-    const bool compressorAskedFor = kind == OutputKind::Dds && options.compressor.asked();
+    const bool compressorAskedFor = (kind == OutputKind::Dds && options.compressor.asked()) ||
+                                    (kind == OutputKind::Ptx && options.ptxThroughCompressor());
     if (!OutputKindInfo(kind).texture || options.encoding != TextureEncoding::CopyWhenPossible ||
         options.editsPixels() || compressorAskedFor || inputKindOf(input) != InputKind::Texture) {
         return Route::Decode;
@@ -230,7 +240,7 @@ void convert(const std::string& input, const std::string& output, const ConvertO
     }
     // Found before anything is read, so a missing compressor costs nothing.
     QString program;
-    if (*kind == OutputKind::Ptx && options.encoding == TextureEncoding::Compressor) {
+    if (*kind == OutputKind::Ptx && options.ptxThroughCompressor()) {
         program = onFile(output, [&] {
             return requireCompressor(options, context, "In order to save compressed PTX images");
         });
@@ -292,7 +302,7 @@ void convert(const std::string& input, const std::string& output, const ConvertO
         }
         const ImageWrite write{
             *kind, PtxWriteSettings{options.mipLevels, fade, options.packing, options.mipFilter},
-            options.maskOut ? BmpLayer::Mask : BmpLayer::Image, format};
+            options.maskOut ? BmpLayer::Mask : BmpLayer::Image, format, options.compressor.format};
         WriteImageFile(store, write, compressor ? &*compressor : nullptr, output);
     });
 }
@@ -309,7 +319,8 @@ std::string levelPath(const std::string& pattern, int level) {
 
 void writeAllLevels(const std::string& input, const std::string& output,
                     const ConvertOptions& options, ImageStore& store) {
-    const TextureLevels chain = onFile(input, [&] { return readChain(input, store); });
+    const TextureLevels chain =
+        onFile(input, [&] { return readChain(input, ReadPolicy::EveryLevel, store); });
     const OutputKind kind = *OutputKindOfExtension(LowerExtension(output));
     const int levels = CopiedLevelCount(chain.levels, options.mipLevels);
     // Every level or none: a later level that fails takes the earlier ones,
@@ -375,7 +386,7 @@ void WriteImageFile(ImageStore& store, const ImageWrite& write, Compressor* comp
             break;
         case OutputKind::Ptx:
             if (compressor != nullptr) {
-                SaveCompressedPtxFile(store, write.ptx, *compressor, path);
+                SaveCompressedPtxFile(store, write.ptx, write.ptxBlocks, *compressor, path);
             } else {
                 SaveUncompressedPtxFile(store, write.ptx, path);
             }

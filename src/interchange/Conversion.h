@@ -48,6 +48,8 @@ struct ImageWrite {
     BmpLayer bmpLayer = BmpLayer::Image;
     // The blocks of a DDS output; the compressor must have been asked for them.
     CompressedFormat ddsFormat = CompressedFormat::Dxt5;
+    // The blocks of a compressed PTX output; by the image's alpha when not given.
+    std::optional<CompressedFormat> ptxBlocks = std::nullopt;
 };
 
 // Writes the store's image to `path`. A PTX output is block-compressed when
@@ -77,7 +79,8 @@ struct CompressorSettings {
     // Normal when not given; asking for one makes a DDS through the
     // compressor, as a format does.
     std::optional<CompressionQuality> quality;
-    // The blocks of a DDS; by the image's alpha when not given.
+    // The blocks of a DDS or a compressed PTX; by the image's alpha when
+    // not given. Asking for one makes a PTX through the compressor too.
     std::optional<CompressedFormat> format;
     // The PSNR each level may give up so that a packed PTX comes out
     // smaller; 0 for none.
@@ -107,6 +110,11 @@ struct ConvertOptions {
     // Turned upside down and resized on the way in.
     PictureEdits edits;
 
+    // A PTX output goes through the compressor: asked for, or its blocks are.
+    bool ptxThroughCompressor() const {
+        return encoding == TextureEncoding::Compressor ||
+               (encoding == TextureEncoding::CopyWhenPossible && compressor.format);
+    }
     bool resizesOrFlips() const { return edits.flip || edits.resize != ResizeKind::None; }
     // An edit that changes pixels or alpha, so that blocks cannot be copied.
     bool editsPixels() const { return mask || invertAlpha || clearAlpha || resizesOrFlips(); }

@@ -77,17 +77,28 @@ void ExportBmpFile(const ImageStore& store, BmpLayer layer, const std::string& p
     });
 }
 
-void WritePngFile(const QImage& image, const std::string& path) {
+void WritePictureFile(const QImage& image, PictureKind kind, const std::string& path) {
+    const PictureKindRow& row = PictureKindInfo(kind);
+    // A kind without alpha takes the colours as they are, never their
+    // premultiplied values.
+    const QImage source = row.holdsAlpha || !image.hasAlphaChannel()
+                              ? image
+                              : image.convertToFormat(QImage::Format_RGB888);
     QByteArray encoded;
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG")) {
-        throw CommandError("Cannot write " + path + ": the PNG encoder failed.");
+    if (row.qtFormat.empty() || !source.save(&buffer, std::string(row.qtFormat).c_str())) {
+        throw CommandError("Cannot write " + path + ": the " + std::string(row.label) +
+                           " encoder failed.");
     }
     writeAtomically(path, [&](ByteSink& sink) {
         sink.write(std::span(reinterpret_cast<const std::uint8_t*>(encoded.constData()),
                              static_cast<std::size_t>(encoded.size())));
     });
+}
+
+void WritePngFile(const QImage& image, const std::string& path) {
+    WritePictureFile(image, PictureKind::Png, path);
 }
 
 void ExportPngFile(const ImageStore& store, const std::string& path) {

@@ -14,6 +14,7 @@
 #include "codecs/formats/BmpLayer.h"
 #include "codecs/formats/TgaLayout.h"
 #include "image/ImageStore.h"
+#include "interchange/PictureKind.h"
 
 namespace texmill {
 
@@ -27,6 +28,9 @@ void ExportBmpFile(const ImageStore& store, BmpLayer layer, const std::string& p
 // without alpha.
 QImage GridToImage(const ImageStore& store);
 
+// `image` encoded as `kind` by Qt's writer, written atomically; a kind
+// without alpha (JPEG, BMP) gets the colours alone.
+void WritePictureFile(const QImage& image, PictureKind kind, const std::string& path);
 // `image` encoded as PNG, written atomically.
 void WritePngFile(const QImage& image, const std::string& path);
 // RGBA with the image's alpha, or RGB for an image without alpha.

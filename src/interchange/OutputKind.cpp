@@ -23,7 +23,11 @@ const OutputKindRow& OutputKindInfo(OutputKind kind) {
 }
 
 std::string ExtensionOf(OutputKind kind) {
-    return "." + std::string(OutputKindInfo(kind).name);
+    // Appended rather than "." + name: GCC 12 warns of an overlap that
+    // cannot happen when a literal is put before a temporary string.
+    std::string extension(1, '.');
+    extension += OutputKindInfo(kind).name;
+    return extension;
 }
 
 std::optional<OutputKind> OutputKindOfExtension(const std::string& extension) {

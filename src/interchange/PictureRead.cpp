@@ -3,13 +3,18 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "codecs/formats/PngStructure.h"
 #include "codecs/formats/TgaLayout.h"
+#include "codecs/formats/TiffLayout.h"
 #include "image/ImageSides.h"
 #include "interchange/BmpImport.h"
+#include "interchange/MessageCapture.h"
 #include "interchange/ReaderLimit.h"
+#include "interchange/StandardErrorCapture.h"
 #include "util/DecodeError.h"
 #include "util/InputFile.h"
 #include "util/SourceReading.h"
@@ -50,8 +55,8 @@ QByteArray readFile(const std::string& path) {
     return bytes;
 }
 
-Picture asPicture(const QImage& image) {
-    Picture picture{image.convertToFormat(QImage::Format_RGBA8888), image.hasAlphaChannel()};
+Picture asPicture(const QImage& image, PictureKind kind) {
+    Picture picture{image.convertToFormat(QImage::Format_RGBA8888), image.hasAlphaChannel(), kind};
     if (picture.pixels.isNull()) {
         throw DecodeError(Refusal::Damaged, "There is no memory to convert " +
                                                 SidesText(image.width(), image.height()) +
@@ -71,7 +76,7 @@ Picture readTga(const std::string& path, ImageStore& work) {
         }
         return RgbaPlane{image.bits(), image.width(), image.height(), image.bytesPerLine()};
     });
-    return {image, read.bitsPerPixel == 32};
+    return {image, read.bitsPerPixel == 32, PictureKind::Tga};
 }
 
 void checkSides(const QSize& size) {
@@ -85,28 +90,47 @@ void checkSides(const QSize& size) {
     }
 }
 
+// The bytes Qt's reader is given: a TIFF of unassociated alpha marked
+// "unspecified", which Qt reads as unassociated without libtiff
+// multiplying it by alpha on the way (TiffLayout.h says why).
+QByteArray asQtReadsThem(const QByteArray& bytes) {
+    const std::optional<std::size_t> mark =
+        UnassociatedAlphaMark({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                               static_cast<std::size_t>(bytes.size())});
+    if (!mark) {
+        return bytes;
+    }
+    QByteArray marked = bytes;
+    marked[static_cast<qsizetype>(*mark)] = static_cast<char>(kUnspecifiedExtraSample);
+    marked[static_cast<qsizetype>(*mark) + 1] = static_cast<char>(kUnspecifiedExtraSample);
+    return marked;
+}
+
 Picture readThroughQt(const QByteArray& bytes) {
     CheckPngInflation({reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                        static_cast<std::size_t>(bytes.size())});
     QBuffer buffer;
-    buffer.setData(bytes);
+    buffer.setData(asQtReadsThem(bytes));
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
-    if (!reader.canRead()) {
+    // Named before reading: a reader that fails forgets its format.
+    const std::optional<PictureKind> kind =
+        reader.canRead() ? PictureKindOfQtFormat(reader.format().toStdString()) : std::nullopt;
+    if (!kind) {
         throw DecodeError(Refusal::UnsupportedKind,
-                          "This is not a picture Texmill reads: it is none of PTX, DDS, TGA, BMP, "
-                          "PNG, JPEG, WebP, TIFF and GIF.");
+                          "This is not a picture Texmill reads: it is none of PTX, DDS, " +
+                              ListedPictureKinds(" and ") + ".");
     }
     checkSides(reader.size());
     const ScopedReaderLimit limit(kReaderLimitMb);
     QImage image;
     if (!reader.read(&image)) {
-        throw DecodeError(Refusal::Damaged, "The " + reader.format().toUpper().toStdString() +
+        throw DecodeError(Refusal::Damaged, "The " + std::string(PictureKindInfo(*kind).label) +
                                                 " reader could not read the picture: " +
                                                 reader.errorString().toStdString() + ".");
     }
-    return asPicture(image);
+    return asPicture(image, *kind);
 }
 
 Picture readPicture(const std::string& path, ImageStore& work) {
@@ -115,23 +139,42 @@ Picture readPicture(const std::string& path, ImageStore& work) {
     }
     const QByteArray bytes = readFile(path);
     if (bytes.startsWith("BM")) {
-        return asPicture(ReadBmpPicture(path));
+        return asPicture(ReadBmpPicture(path), PictureKind::Bmp);
     }
     return readThroughQt(bytes);
+}
+
+// What the libraries said, in the words a user can follow. Qt's TIFF
+// reader gives libtiff "foo" as the file's name, which would only puzzle
+// whoever reads it; the file is named in front of the message anyway.
+std::string librariesSaid(const MessageCapture& said) {
+    std::string text = said.said();
+    static constexpr std::string_view kTiffPlaceholder = "foo: ";
+    for (std::size_t at = text.find(kTiffPlaceholder); at != std::string::npos;
+         at = text.find(kTiffPlaceholder, at)) {
+        text.erase(at, kTiffPlaceholder.size());
+    }
+    return text;
 }
 
 }  // namespace
 
 Picture ReadPicture(const std::string& path, ImageStore& work) {
-    return WithRefusalPath(path, [&] { return readPicture(path, work); });
+    return WithRefusalPath(path, [&] {
+        const MessageCapture said;
+        try {
+            // libpng's own errors reach `said` as Qt warnings when the
+            // capture of standard error ends, before a refusal is caught.
+            const StandardErrorCapture libpngErrors;
+            return readPicture(path, work);
+        } catch (const DecodeError& refusal) {
+            throw DecodeError(refusal.reason(), refusal.what() + librariesSaid(said));
+        }
+    });
 }
 
 bool IsPictureName(const QString& name) {
-    static const QStringList kExtensions = {
-        QStringLiteral("tga"), QStringLiteral("bmp"),  QStringLiteral("png"),
-        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("webp"),
-        QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("gif")};
-    return kExtensions.contains(lowerExtension(name));
+    return PictureKindOfExtension(lowerExtension(name).toStdString()).has_value();
 }
 
 }  // namespace texmill

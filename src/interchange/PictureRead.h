@@ -16,6 +16,7 @@
 #include <string>
 
 #include "image/ImageStore.h"
+#include "interchange/PictureKind.h"
 
 namespace texmill {
 
@@ -24,6 +25,8 @@ struct Picture {
     QImage pixels;
     // The file has an alpha channel (true even where it is 255 everywhere).
     bool hasAlpha = false;
+    // What the file held.
+    PictureKind kind = PictureKind::Png;
 };
 
 // The largest picture read: 64 megapixels (8192 x 8192).
@@ -32,7 +35,10 @@ constexpr qint64 kLargestPicturePixels = 8192ll * 8192;
 // Reads the picture at `path`, a TGA by its name's extension, any other
 // kind by its content. `work` lends its scratch buffers to the TGA reader;
 // its grid and properties are not touched. Throws DecodeError with the path
-// set.
+// set. A refusal carries what the libraries said while they read (Qt's
+// and libpng's warnings, when the command-line tool collects them); a
+// picture read is read without them, so no warning reaches a later
+// failure that it has nothing to do with.
 Picture ReadPicture(const std::string& path, ImageStore& work);
 
 // True for the names of the pictures ReadPicture takes: .tga, .bmp, .png,

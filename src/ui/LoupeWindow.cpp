@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -167,6 +168,24 @@ void LoupeWindow::showLevel(int level) {
     }
 }
 
+void LoupeWindow::replaceLevels(std::unique_ptr<LevelSource> levels, const QString& name) {
+    const bool previewOn = PreviewButton->isChecked();
+    if (previewOn) {
+        cancelPreview();
+    }
+    const int level = model_.level();
+    const Channels channels = model_.channels();
+    model_ = LoupeModel(std::move(levels));
+    model_.setChannels(channels);
+    model_.setLevel(level);
+    setWindowTitle(QStringLiteral("Loupe - ") + name);
+    // The canvas keeps its zoom and origin; a new size only clamps them.
+    refreshImage();
+    if (previewOn) {
+        setCompressedPreview(true);
+    }
+}
+
 void LoupeWindow::refreshImage() {
     canvas_->setImage(model_.image(), model_.channels() == Channels::RgbaOverChecker);
     LevelLabel->setText(model_.levelText());
@@ -231,6 +250,16 @@ void LoupeWindow::previewEnded() {
 void LoupeWindow::keyPressEvent(QKeyEvent* event) {
     const QPointF centre = QRectF(canvas_->rect()).center();
     ZoomView& view = canvas_->view();
+    // The desktop's zoom keys (Ctrl and + or -) besides the loupe's own.
+    if (event->matches(QKeySequence::ZoomIn) || event->matches(QKeySequence::ZoomOut)) {
+        if (event->matches(QKeySequence::ZoomIn)) {
+            view.zoomIn(centre);
+        } else {
+            view.zoomOut(centre);
+        }
+        canvas_->viewChanged();
+        return;
+    }
     switch (event->key()) {
         case Qt::Key_Plus:
         case Qt::Key_Equal:

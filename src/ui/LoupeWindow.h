@@ -40,6 +40,9 @@ public:
     void setZoom(ZoomStep step);
     void setChannels(Channels channels);
     void showLevel(int level);
+    // The same texture read again (its file changed): the level, channels,
+    // zoom and place stay, as far as the new chain has them.
+    void replaceLevels(std::unique_ptr<LevelSource> levels, const QString& name);
     // Starts or drops the compressed preview of the level shown.
     void setCompressedPreview(bool on);
     void cancelPreview();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -10,9 +11,11 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 
 #include "interchange/PictureRead.h"
 #include "ui/FileBrowser.h"
+#include "ui/FileFollower.h"
 #include "ui/PreviewCanvas.h"
 #include "util/CommandError.h"
 #include "util/InputFile.h"
@@ -51,11 +54,21 @@ TForm1::TForm1(TextureWorkspace& workspace, Dialogs& dialogs, QWidget* parent)
     setCentralWidget(client);
     buildControls(client);
     buildMenus();
-    setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    // Where the file followed on disk reports, without a box.
+    statusBar()->setSizeGripEnabled(false);
+    setFixedSize(kClientWidth,
+                 kClientHeight + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
     move(screen()->availableGeometry().center() - rect().center());
     setAcceptDrops(true);
 
     browser_ = new FileBrowser(DriveComboBox1, DirectoryListBox1, FileListBox1, runner_, this);
+    follower_ = new FileFollower(this);
+    connect(follower_, &FileFollower::changed, this, [this] { ReloadOpenFile(); });
+    connect(follower_, &FileFollower::vanished, this, [this](const QString& path) {
+        statusBar()->showMessage(
+            QStringLiteral("%1 is gone from the disk; the picture stays as it was read")
+                .arg(QFileInfo(path).fileName()));
+    });
     connect(browser_, &FileBrowser::fileChosen, this,
             [this](const QString& path) { runCommand([&] { OpenFile(path); }); });
     for (PreviewCanvas* preview : {Image2, Image3}) {

@@ -45,6 +45,7 @@ namespace texmill {
 
 class Dialogs;
 class FileBrowser;
+class FileFollower;
 class LoupeWindow;
 class PreviewCanvas;
 class TextureWorkspace;
@@ -121,6 +122,9 @@ public:
     void ComputeFog();
     void ImportBMPClick(BmpLayer layer);
     void ImportTGAClick();
+    // Import > Picture ...: any picture convert reads, brought in by
+    // ImportPicture, with a drop's question about sides.
+    void ImportPictureClick();
     void ExportClick(ExportFormat format);
     void SaveCompressedPTX();
     void SaveUncompressedPTX();
@@ -135,6 +139,13 @@ public:
     // while the image is still the file's.
     void OpenLoupe(Channels channels);
     LoupeWindow* loupe() const;
+    // The open file changed on disk: it is read again as the open reads it,
+    // the browser's selection kept and an open loupe given the new levels at
+    // its level, zoom and place. What goes wrong (a refusal, a file that
+    // vanished) is said in the status bar, never in a box: the edit is the
+    // other program's, and the picture shown stays.
+    void ReloadOpenFile();
+    FileFollower& follower() const { return *follower_; }
 
     void setGroupEnabled(ActionGroup group, bool enabled);
     // Switch the alpha-edit and mask-export groups and the " No Alpha " label.
@@ -191,6 +202,9 @@ public:
     QAction* LoadBMPImage1 = nullptr;
     QAction* LoadBMPMask1 = nullptr;
     QAction* LoadTGAImageMask1 = nullptr;
+    QAction* LoadPicture1 = nullptr;
+    // Closes the window on the desktop's Quit keys; in no menu.
+    QAction* Quit1 = nullptr;
     QMenu* Save1 = nullptr;
     QAction* SaveBMPImage1 = nullptr;
     QAction* SaveBMPMask1 = nullptr;
@@ -240,6 +254,7 @@ private:
     CompressorFactory compressorFactory_;
     CommandRunner runner_;
     FileBrowser* browser_ = nullptr;
+    FileFollower* follower_ = nullptr;
     // The file the last successful open read, bytes as the system gave them.
     std::optional<std::string> openedFile_;
     QPointer<LoupeWindow> loupe_;

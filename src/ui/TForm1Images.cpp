@@ -95,6 +95,17 @@ void TForm1::ImportTGAClick() {
     ShowImage(view);
 }
 
+void TForm1::ImportPictureClick() {
+    const QString path = dialogs_.openFile(
+        this, QStringLiteral("Import picture"),
+        QStringLiteral("Pictures (*.png *.jpg *.jpeg *.webp *.tif *.tiff *.gif *.tga *.bmp "
+                       "*.PNG *.JPG *.JPEG *.WEBP *.TIF *.TIFF *.GIF *.TGA *.BMP)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    ImportPicture(path);
+}
+
 void TForm1::ImportPicture(const QString& path) {
     Picture picture = ReadPicture(encodePath(path), workspace_);
     const QSize sides = picture.pixels.size();
@@ -114,11 +125,8 @@ void TForm1::ImportPicture(const QString& path) {
     }
     PlacePicture(picture, workspace_);
 
-    // The name less its extension, however long: "photo.jpeg" gives "photo".
-    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     ImageView view;
-    view.textureName = dot < 0 ? name : name.left(dot);
+    view.textureName = textureNameOf(path);
     view.alpha = picture.hasAlpha ? AlphaView::Shown : AlphaView::Hidden;
     view.enabled = {ActionGroup::MaskImport, ActionGroup::ImageExport, ActionGroup::Save};
     if (picture.hasAlpha) {

@@ -2,6 +2,7 @@
 // order and enabled state at start. The popup's two dividers are disabled
 // text items, not separators: a dash of text groups the items as clearly as
 // a line and keeps the popup's height, which its position is fitted to.
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -47,6 +48,8 @@ void TForm1::buildMenus() {
                               [this] { ImportBMPClick(BmpLayer::Mask); });
     LoadTGAImageMask1 = addCommand("LoadTGAImageMask1", QStringLiteral("TGA Image/Mask ..."), true,
                                    [this] { ImportTGAClick(); });
+    LoadPicture1 = addCommand("LoadPicture1", QStringLiteral("Picture ..."), true,
+                              [this] { ImportPictureClick(); });
     SaveBMPImage1 = addCommand("SaveBMPImage1", QStringLiteral("BMP Image ..."), false,
                                [this] { ExportClick(ExportFormat::BmpImage); });
     SaveBMPMask1 = addCommand("SaveBMPMask1", QStringLiteral("BMP Mask ..."), false,
@@ -80,7 +83,7 @@ void TForm1::buildMenus() {
     ClearA = ClearAlpha1;
 
     Load1 = submenu(bar, "Load1", QStringLiteral("Import"));
-    Load1->addActions({LoadBMPImage1, LoadBMPMask1, LoadTGAImageMask1});
+    Load1->addActions({LoadBMPImage1, LoadBMPMask1, LoadTGAImageMask1, LoadPicture1});
     Save1 = submenu(bar, "Save1", QStringLiteral("Export"));
     Save1->addActions({SaveBMPImage1, SaveBMPMask1, SaveTGAImageMask1});
     Save3 = submenu(bar, "Save3", QStringLiteral("Save"));
@@ -88,6 +91,15 @@ void TForm1::buildMenus() {
     Edit1 = submenu(bar, "Edit1", QStringLiteral("Edit"));
     Edit1->addActions({InvertAlpha1, ClearAlpha1});
     bar->addAction(About1);
+
+    // The desktop's keys where the menus have none; the captions stay.
+    LoadPicture1->setShortcut(QKeySequence::Open);
+    SaveUncompressedPTX1->setShortcut(QKeySequence::Save);
+    Quit1 = new QAction(QStringLiteral("Quit"), this);
+    Quit1->setObjectName(QStringLiteral("Quit1"));
+    Quit1->setShortcut(QKeySequence::Quit);
+    connect(Quit1, &QAction::triggered, this, &QWidget::close);
+    addAction(Quit1);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

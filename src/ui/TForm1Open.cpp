@@ -12,6 +12,7 @@
 
 #include "codecs/ReadTexture.h"
 #include "image/FadeMeasure.h"
+#include "ui/FileFollower.h"
 #include "ui/PreviewCanvas.h"
 #include "ui/TForm1.h"
 #include "util/BellorUtils.h"
@@ -51,6 +52,7 @@ void TForm1::OpenFile(const QString& path) {
     ElapsedTime(stopwatch);
     const TextureRead read = ReadTextureFile(encodePath(path), workspace_);
     openedFile_ = encodePath(path);
+    follower_->follow(path);
 
     workspace_.FileKind = read.container;
     LabelR->setText(QString::number(read.writtenFade.red));

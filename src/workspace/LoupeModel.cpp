@@ -177,9 +177,11 @@ std::optional<BlockTexel> LoupeModel::blockAt(QPoint pixel) const {
 
 QString LoupeModel::levelText() const {
     const LevelSides s = sides();
-    QString text = QStringLiteral("Level %1 of %2: %3 x %4")
+    // Counted from 0, the largest, as every command counts levels; the
+    // range says so.
+    QString text = QStringLiteral("Level %1 (0 to %2): %3 x %4")
                        .arg(level_)
-                       .arg(levels_->count())
+                       .arg(levels_->count() - 1)
                        .arg(s.width)
                        .arg(s.height);
     if (!levelError_.isEmpty()) {

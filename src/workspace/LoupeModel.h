@@ -76,7 +76,7 @@ public:
     // What the blocks of the level or preview shown say about a texel;
     // none outside block levels.
     std::optional<BlockTexel> blockAt(QPoint pixel) const;
-    // "Level 2 of 9: 512 x 512" or with the reason it cannot be shown.
+    // "Level 2 (0 to 8): 512 x 512" or with the reason it cannot be shown.
     QString levelText() const;
     // The preview's figures in both readings ("Compressed: PSNR 38.21 dB
     // SSIM 0.9876 as Texmill reads it; PSNR 38.02 dB  SSIM 0.9871

@@ -84,7 +84,9 @@ void TextureWorkspace::RGB2Bitm(const QString& selector) {
 
 QString textureNameOf(const QString& path) {
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    return name.left(std::max<qsizetype>(0, name.size() - 4));
+    // A leading dot starts a hidden name, not an extension.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot <= 0 ? name : name.left(dot);
 }
 
 }  // namespace texmill

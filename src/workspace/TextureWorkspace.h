@@ -46,9 +46,10 @@ public:
     texmill::PreviewRect PreviewRect;
 };
 
-// The texture name a file gives: its name without folder, less its last
-// four characters whatever they are, so "stone.ptx" gives "stone" and a name
-// of four characters or fewer gives "".
+// The texture name a file gives: its name without folder, less its
+// extension however long ("stone.ptx" and "photo.jpeg" give "stone" and
+// "photo"); a name without one, which the readers take by its content, is
+// kept whole.
 QString textureNameOf(const QString& path);
 
 }  // namespace texmill

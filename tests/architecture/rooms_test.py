@@ -6,8 +6,10 @@ whole-texture floor), codecs/check (the strict check, on the whole-texture
 floor), then the Qt floors workspace, interchange, ui and app. The
 compressor (nvdxt) sits on the codecs, with its colour fits (nvdxt/colour)
 between the two, seen by no other room; the command-line tool on every
-floor but the window's; libtexmill, the C library, on the Qt-free floors
-and the compressor. An include the table does not know fails too, so a
+floor but the window's, with its build bookkeeping (cli/build: state,
+rules, plans, cache, watch) below it on util alone and Qt-free; libtexmill,
+the C library, on the Qt-free floors and the compressor. An include the
+table does not know fails too, so a
 new room has to be placed here before it is used."""
 
 import re
@@ -31,14 +33,15 @@ BELOW = {
     "interchange": CODECS | {"nvdxt", "workspace"},
     "ui": CODECS | {"nvdxt", "workspace", "interchange"},
     "app": CODECS | {"nvdxt", "workspace", "interchange", "ui"},
-    "cli": CODECS | {"nvdxt", "workspace", "interchange", "app"},
+    "cli/build": {"util"},
+    "cli": CODECS | {"nvdxt", "workspace", "interchange", "app", "cli/build"},
     "libtexmill": CODECS | {"nvdxt"},
 }
 # Include paths that name a room by another name: the library's public
 # header is included as <texmill/texmill.h>, as its users include it.
 ALIASES = {"texmill": "libtexmill"}
 # Rooms whose code must build without Qt.
-QT_FREE = CODECS | {"nvdxt/colour", "nvdxt", "libtexmill"}
+QT_FREE = CODECS | {"nvdxt/colour", "nvdxt", "libtexmill", "cli/build"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "cli/CliArguments.h"
+#include "cli/CliCommands.h"
 #include "cli/CliHelp.h"
 #include "cli/ConvertArguments.h"
 #include "codecs/TextureBuilder.h"
@@ -16,6 +17,7 @@
 #include "interchange/Compressor.h"
 #include "interchange/OutputKind.h"
 #include "interchange/PictureEdit.h"
+#include "interchange/PictureKind.h"
 #include "support/CliRun.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
@@ -149,6 +151,70 @@ TEST(ArgumentsTest, EveryOptionOfConvertIsInItsHelpItsManualPageAndItsCompletion
         EXPECT_TRUE(std::regex_search(ConvertHelp(), word)) << option << " in --help";
         EXPECT_TRUE(std::regex_search(manual, word)) << option << " in the manual page";
         EXPECT_TRUE(std::regex_search(completion, word)) << option << " in the completion";
+    }
+}
+
+// Every command is in the tool's help, the manual page's commands and the
+// completion's; every input kind (the textures and each picture kind's
+// extensions) in convert's help, the manual page and the completion of
+// every command that reads it; every DDS block layout in the manual page.
+TEST(ArgumentsTest, EveryCommandAndInputKindIsInTheHelpTheManualPageAndTheCompletion) {
+    std::string manual = test::ReadFileText(TEXMILL_CLI_MANUAL);
+    manual = std::regex_replace(manual, std::regex("\\\\-"), "-");
+    const std::string completion = test::ReadFileText(TEXMILL_CLI_COMPLETION);
+    ASSERT_FALSE(manual.empty()) << TEXMILL_CLI_MANUAL;
+    ASSERT_FALSE(completion.empty()) << TEXMILL_CLI_COMPLETION;
+    std::smatch commandList;
+    ASSERT_TRUE(std::regex_search(completion, commandList,
+                                  std::regex("compgen -W '([a-z ]+) --help --version'")));
+    for (const std::string_view name : CommandNames()) {
+        const std::string command(name);
+        EXPECT_NE(std::string(kToolHelp).find("\n  " + command + " "), std::string::npos)
+            << command << " in --help";
+        EXPECT_NE(manual.find(".TP\n.B " + command + "\n"), std::string::npos)
+            << command << " in the manual page's commands";
+        EXPECT_TRUE(
+            std::regex_search(std::string(commandList[1]), std::regex("(^| )" + command + "( |$)")))
+            << command << " in the completion";
+    }
+
+    std::vector<std::string> extensions = {"ptx", "dds"};
+    for (const PictureKindRow& row : kPictureKinds) {
+        for (const std::string_view extension : row.extensions) {
+            if (!extension.empty()) {
+                extensions.emplace_back(extension);
+            }
+        }
+    }
+    const std::regex filedir("_filedir '@\\(([a-z|]+)\\)'");
+    std::vector<std::string> patterns;
+    for (auto it = std::sregex_iterator(completion.begin(), completion.end(), filedir);
+         it != std::sregex_iterator(); ++it) {
+        // Those of the commands that read pictures, not --mask's or check's.
+        std::string pattern(1, '|');
+        pattern.append((*it)[1].str()).push_back('|');
+        if (pattern.find("|png|") != std::string::npos) {
+            patterns.push_back(pattern);
+        }
+    }
+    ASSERT_EQ(patterns.size(), 2u) << "convert's and the other readers' file patterns";
+    for (const std::string& extension : extensions) {
+        const std::regex word("\\." + extension + "($|[^a-z])");
+        EXPECT_TRUE(std::regex_search(ConvertHelp(), word)) << extension << " in --help";
+        EXPECT_TRUE(std::regex_search(manual, word)) << extension << " in the manual page";
+        for (const std::string& pattern : patterns) {
+            EXPECT_NE(pattern.find("|" + extension + "|"), std::string::npos)
+                << extension << " in the completion's pattern " << pattern;
+        }
+    }
+    for (const char* layout : {"DXT1", "DXT3", "DXT5", "BC1", "BC3", "BC4", "BC5", "BC7", "RGBA",
+                               "BGRA", "5:6:5", "1:5:5:5", "4:4:4:4", "10:10:10:2", "grey"}) {
+        EXPECT_NE(manual.find(layout), std::string::npos) << layout << " in the manual page";
+    }
+    for (const PictureKindRow& row : kPictureKinds) {
+        EXPECT_NE(manual.find(row.label), std::string::npos) << row.label << " in the manual page";
+        EXPECT_NE(std::string(kInfoHelp).find(row.label), std::string::npos)
+            << row.label << " in info --help";
     }
 }
 

@@ -52,7 +52,7 @@ protected:
     test::TempFolder dir_;
 };
 
-TEST_F(BatchRerunTest, ARerunConvertsOnlyWhatIsMissingOrOlderThanItsInput) {
+TEST_F(BatchRerunTest, ARerunConvertsOnlyWhatIsMissingOrChanged) {
     const fs::path tree = path("tree");
     for (const char* name : {"a", "b", "c"}) {
         test::WriteFileText(tree / (std::string(name) + ".ptx"), smallPtx(40));
@@ -60,7 +60,6 @@ TEST_F(BatchRerunTest, ARerunConvertsOnlyWhatIsMissingOrOlderThanItsInput) {
     const std::vector<std::string> run = {"convert", "--to", "png", "-r", "-j", "2", tree};
     std::vector<std::string> forced = run;
     forced.push_back("--force");
-    const auto now = fs::file_time_type::clock::now();
     struct Step {
         const char* name;
         std::function<void()> prepare;
@@ -73,7 +72,7 @@ TEST_F(BatchRerunTest, ARerunConvertsOnlyWhatIsMissingOrOlderThanItsInput) {
         {"nothing changed", [] {}, run, "0 converted, 3 up to date, 0 failed\n"},
         {"an input changed, an output gone",
          [&] {
-             fs::last_write_time(tree / "a.ptx", now + std::chrono::hours(1));
+             test::WriteFileText(tree / "a.ptx", smallPtx(41));
              fs::remove(tree / "b.png");
          },
          run, "2 converted, 1 up to date, 0 failed\n"},

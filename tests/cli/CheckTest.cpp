@@ -58,7 +58,7 @@ TEST_F(CheckTest, PlainTextGivesOneLinePerFindingOrOk) {
                            ": warning trailing-bytes: 2 bytes follow the last level, which "
                            "ends at offset 136.\n" +
                            badShown +
-                           ": error level-size-mismatch: level 1 (4 \u00d7 4) states 60 bytes; "
+                           ": error level-size-mismatch: level 0 (4 \u00d7 4) states 60 bytes; "
                            "its pixels need 64.\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "");
@@ -71,7 +71,7 @@ TEST_F(CheckTest, JsonGivesOneObjectPerFile) {
                            "{\"file\": \"" +
                            bad_.substr(0, bad_.find('\x01')) + "\\u0001.ptx" +
                            "\", \"findings\": [{\"severity\": \"error\", \"id\": "
-                           "\"level-size-mismatch\", \"level\": 1, \"text\": \"level 1 (4 "
+                           "\"level-size-mismatch\", \"level\": 0, \"text\": \"level 0 (4 "
                            "\u00d7 4) states 60 bytes; its pixels need 64.\"}]}\n");
     EXPECT_EQ(run.status, 1);
 

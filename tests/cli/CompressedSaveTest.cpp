@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <thread>
 #include <vector>
 
@@ -158,6 +159,10 @@ TEST_F(CompressedSaveTest, EveryFailingCompressorLeavesTheTargetAndNothingElse) 
          standIn("fails.sh", "echo 'cannot read the picture' >&2\nexit 1"),
          {},
          "failed with exit status 1: cannot read the picture"},
+        {"exits 1 saying garbage",
+         standIn("garbage.sh", "printf '\\377\\001\\033[2J\\376' >&2\nexit 1"),
+         {},
+         "failed with exit status 1."},
         {"crashes", standIn("crash.sh", "kill -SEGV $$"), {}, "crashed"},
         {"sleeps past the limit",
          standIn("sleeps.sh",
@@ -231,8 +236,7 @@ TEST_F(CompressedSaveTest, AnySizeThroughTheRealCompressor) {
 }
 
 // --format and --quality reach the compressor as its arguments; a .dds of an
-// image without alpha is DXT1 unless --format asks for DXT5, and --format
-// makes no sense for a .ptx.
+// image without alpha is DXT1 unless --format asks for DXT5.
 TEST_F(CompressedSaveTest, FormatQualityAndMipFilterReachTheCompressor) {
     const QString logged =
         standIn("logged.sh", QStringLiteral("echo \"$@\" >> \"%1\"\nexec \"%2\" \"$@\"")
@@ -278,12 +282,71 @@ TEST_F(CompressedSaveTest, FormatQualityAndMipFilterReachTheCompressor) {
             EXPECT_EQ(read(c.output).mid(84, 4).toStdString(), c.fourCC);
         }
     }
-    const test::CliRun wrong =
-        test::RunCli({"convert", encodePath(path("source.ptx")), encodePath(path("x.ptx")),
-                      "--compressed", "--format", "dxt1"});
-    EXPECT_EQ(wrong.status, 2);
-    EXPECT_NE(wrong.err.find("--format chooses the blocks of a .dds file"), std::string::npos)
-        << wrong.err;
+}
+
+// --format chooses a .ptx output's blocks too: DXT1 drops an alpha the image
+// has and takes half the bytes, DXT5 keeps alpha halves for an opaque image
+// (alpha 255); --compressed alone keeps the window's choice by the image's
+// alpha. The PTX's depth byte says which.
+TEST_F(CompressedSaveTest, FormatChoosesTheBlocksOfAPtxToo) {
+    QImage withAlpha(64, 64, QImage::Format_RGBA8888);
+    withAlpha.fill(QColor(30, 90, 200, 255));
+    ASSERT_TRUE(withAlpha.save(path("alpha.png")));
+    struct Case {
+        const char* input;
+        QStringList options;
+        int depth;
+    };
+    const Case cases[] = {
+        {"source.ptx", {"--compressed"}, 24},
+        {"source.ptx", {"--format", "dxt5"}, 32},
+        {"alpha.png", {"--compressed"}, 32},
+        {"alpha.png", {"--format", "dxt1"}, 24},
+        {"alpha.png", {"--compressed", "--format", "dxt1"}, 24},
+    };
+    qsizetype dxt5Size = 0;
+    qsizetype dxt1Size = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE((QString::fromUtf8(c.input) + ' ' + c.options.join(' ')).toStdString());
+        std::vector<std::string> arguments = {"convert", encodePath(path(c.input)),
+                                              encodePath(path("out.ptx")), "--compressor",
+                                              TEXMILL_NVDXT};
+        for (const QString& option : c.options) {
+            arguments.push_back(option.toStdString());
+        }
+        const test::CliRun run = test::RunCli(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const QByteArray ptx = read("out.ptx");
+        EXPECT_EQ(ptx.at(0), 1) << "block-compressed";
+        EXPECT_EQ(ptx.at(1), c.depth);
+        (c.depth == 32 ? dxt5Size : dxt1Size) = ptx.size();
+        const test::CliRun rgba =
+            test::RunCli({"convert", encodePath(path("out.ptx")), encodePath(path("out.rgba"))});
+        ASSERT_EQ(rgba.status, 0) << rgba.err;
+        const QByteArray pixels = read("out.rgba");
+        ASSERT_EQ(pixels.size(), 64 * 64 * 4);
+        for (qsizetype a = 3; a < pixels.size(); a += 4) {
+            ASSERT_EQ(static_cast<unsigned char>(pixels.at(a)), 255) << "opaque either way";
+        }
+    }
+    // 64 x 64 keeps 4 levels: a 16-byte header and a record of 8 bytes per
+    // level, then blocks, half as many bytes of them in DXT1.
+    constexpr qsizetype kOverhead = 16 + 4 * 8;
+    EXPECT_EQ(dxt5Size - kOverhead, 2 * (dxt1Size - kOverhead));
+
+    for (const QStringList& refused :
+         {QStringList{"--uncompressed", "--format", "dxt1"}, QStringList{"--format", "dxt5"}}) {
+        const QString output = refused.contains("--uncompressed") ? "x.ptx" : "x.png";
+        std::vector<std::string> arguments = {"convert", encodePath(path("source.ptx")),
+                                              encodePath(path(output))};
+        for (const QString& option : refused) {
+            arguments.push_back(option.toStdString());
+        }
+        const test::CliRun wrong = test::RunCli(arguments);
+        EXPECT_EQ(wrong.status, 2) << output.toStdString();
+        EXPECT_NE(wrong.err.find("--format chooses the"), std::string::npos) << wrong.err;
+        EXPECT_FALSE(QFile::exists(path(output)));
+    }
 }
 
 }  // namespace

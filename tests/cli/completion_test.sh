@@ -17,7 +17,7 @@ source "$1"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-touch a.ptx b.DDS c.png d.txt
+touch a.ptx b.DDS c.png d.txt e.jpg f.JPEG g.webp h.tif i.tiff j.gif k.tga l.bmp m.rgba
 mkdir sub
 
 # The words of a command line; the last one is being completed.
@@ -54,8 +54,16 @@ expect "fast" texmill-cli convert --quality f
 expect "dxt1 dxt5" texmill-cli convert --format dxt
 expect "standard texmill" texmill-cli compare a.dds c.png --reading ""
 expect "--reading" texmill-cli thumbnail a.ptx --re
-expect "a.ptx b.DDS sub" texmill-cli info ""
+# Every input kind for the commands that read pictures; check reads textures.
+pictures="a.ptx b.DDS c.png e.jpg f.JPEG g.webp h.tif i.tiff j.gif k.tga l.bmp"
+expect "$pictures sub" texmill-cli info ""
+expect "$pictures sub" texmill-cli thumbnail ""
+expect "$pictures sub" texmill-cli compare a.ptx ""
 expect "a.ptx b.DDS sub" texmill-cli check --json ""
-expect "a.ptx b.DDS c.png sub" texmill-cli convert ""
+expect "$pictures m.rgba sub" texmill-cli convert ""
 expect "sub" texmill-cli convert --out ""
+expect "--dry-run" texmill-cli convert --to png --dr
+expect "ninja" texmill-cli convert --plan n
+expect "sub" texmill-cli convert --cache ""
+expect "a.ptx b.DDS c.png d.txt sub" texmill-cli convert --plan ninja ""
 exit $status

@@ -215,5 +215,40 @@ TEST(DdsKinds, ReadsTheFirstImageWithItsProperties) {
     EXPECT_EQ(test::CellBytes(*store, 1, 2), (std::vector<int>{0, 0, 0, 0}));
 }
 
+TEST(DdsKinds, TenBitColourWithRedInTheLowBitsReadsWithRedAndBlueSwapped) {
+    // The masks a widely used writer stored for 10:10:10:2 pixels, and the
+    // ordinary order; the first pixel's low field is 1023, the rest 0 but
+    // alpha 3, the second pixel's high colour field is 1023.
+    struct Row {
+        const char* name;
+        std::array<std::uint32_t, 4> masks;
+        std::vector<int> first;
+        std::vector<int> second;
+    };
+    const Row rows[] = {
+        {"red in the low bits",
+         {0x3FF, 0xFFC00, 0x3FF00000, 0xC0000000},
+         {0, 0, 255, 255},
+         {255, 0, 0, 0}},
+        {"red in the high bits",
+         {0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000},
+         {0, 0, 255, 255},
+         {255, 0, 0, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto description = legacyMasks(0x41, 32, row.masks);
+        description.width = 2;
+        description.height = 1;
+        const Bytes file =
+            test::BuildDds(description, Bytes{0xFF, 0x03, 0, 0xC0, 0, 0, 0xF0, 0x3F});
+        auto store = test::StoreWithPreviousImage();
+        MemorySource source(file);
+        ReadTexture(source, *store);
+        EXPECT_EQ(test::CellBytes(*store, 1, 1), row.first);
+        EXPECT_EQ(test::CellBytes(*store, 1, 2), row.second);
+    }
+}
+
 }  // namespace
 }  // namespace texmill

@@ -118,7 +118,7 @@ std::vector<Finding> check(const Bytes& bytes, NamedAs named = NamedAs::Unknown)
 struct Expected {
     FindingKind kind;
     Severity severity;
-    int level;
+    std::optional<int> level;
     // Numbers (or words) the sentence must contain.
     std::vector<std::string> says;
 };
@@ -134,7 +134,7 @@ void expectFindings(const std::vector<Finding>& found, const std::vector<Expecte
     std::string listed;
     for (const Finding& f : found) {
         listed += std::string("\n  ") + SeverityName(f.severity) + " " + FindingName(f.kind) +
-                  " level " + std::to_string(f.level) + ": " + f.text;
+                  " level " + (f.level ? std::to_string(*f.level) : "-") + ": " + f.text;
     }
     ASSERT_EQ(found.size(), expected.size()) << "found:" << listed;
     for (std::size_t i = 0; i < found.size(); ++i) {
@@ -200,79 +200,85 @@ TEST(TextureCheckTest, EachKindOfFindingIsNamedWithItsSeverityLevelAndNumbers) {
     dxt5_4x4.payloadSizeField = 16;
 
     const Case rows[] = {
-        {"PTX shorter than its first record", Bytes(23, 0), {{HeaderTruncated, E, 0, {"23"}}},
+        {"PTX shorter than its first record", Bytes(23, 0), {{HeaderTruncated, E, std::nullopt, {"23"}}},
          NamedAs::Ptx},
         {"DDS shorter than its header", Bytes(dds16.begin(), dds16.begin() + 127),
-         {{HeaderTruncated, E, 0, {"127", "128"}}}},
-        {"neither PTX nor DDS", Bytes(200, 7), {{UnknownFormat, E, 0, {"7"}}}},
+         {{HeaderTruncated, E, std::nullopt, {"127", "128"}}}},
+        {"neither PTX nor DDS", Bytes(200, 7), {{UnknownFormat, E, std::nullopt, {"7"}}}},
         {"PTX width field with high bytes", BuildPtx(ptx(0, 32, 65544, 8, 1), pixels(8, 8)),
-         {{SideHighBytes, E, 0, {"65544", " 8,"}}}},
+         {{SideHighBytes, E, std::nullopt, {"65544", " 8,"}}}},
         {"DDS height field with high bytes",
-         with(dds16, 12, 0x10010), {{SideHighBytes, E, 0, {"65552", " 16,"}}}},
+         with(dds16, 12, 0x10010), {{SideHighBytes, E, std::nullopt, {"65552", " 16,"}}}},
         {"zero width", BuildPtx(ptx(1, 32, 0, 4, 1), kFourColour5),
-         {{ZeroSide, E, 0, {"0 \u00d7 4"}}}},
+         {{ZeroSide, E, std::nullopt, {"0 \u00d7 4"}}}},
         {"side above 2048", BuildPtx(ptx(0, 32, 2049, 1, 1), pixels(2049, 1)),
-         {{SideTooLarge, E, 0, {"2049 \u00d7 1", "2048"}}}},
+         {{SideTooLarge, E, std::nullopt, {"2049 \u00d7 1", "2048"}}}},
         {"sides not powers of two", BuildPtx(ptx(0, 32, 3, 2, 1), pixels(3, 2)),
-         {{SideNotPowerOfTwo, W, 0, {"3 \u00d7 2"}}}},
+         {{SideNotPowerOfTwo, W, std::nullopt, {"3 \u00d7 2"}}}},
         {"PTX level count 0", BuildPtx(ptx(0, 32, 4, 4, 0), raw4x4),
-         {{LevelCountZero, E, 0, {"0 levels"}}}},
+         {{LevelCountZero, E, std::nullopt, {"0 levels"}}}},
         {"PTX level count beyond the chain", BuildPtx(ptx(0, 32, 4, 4, 4), raw4x4),
-         {{LevelCountImpossible, E, 0, {"4 levels", "4 \u00d7 4", "at most 3"}}}},
+         {{LevelCountImpossible, E, std::nullopt, {"4 levels", "4 \u00d7 4", "at most 3"}}}},
         {"DDS mip count beyond the chain",
          BuildDds({4, 4, 9, "DXT1"}, repeat(kFourColour1, 3)),
-         {{LevelCountImpossible, E, 0, {"9 levels", "at most 3"}}}},
+         {{LevelCountImpossible, E, std::nullopt, {"9 levels", "at most 3"}}}},
         {"level 2 states the wrong size",
          with(ptxLevels(ptx(1, 32, 8, 8, 2), {repeat(kFourColour5, 4), kFourColour5}), 24 + 64,
               30),
-         {{LevelSizeMismatch, E, 2, {"level 2 (4 \u00d7 4)", "30 bytes", "16"}}}},
+         {{LevelSizeMismatch, E, 1, {"level 1 (4 \u00d7 4)", "30 bytes", "16"}}}},
         {"uncompressed level 1 states the wrong size",
          with(BuildPtx(ptx(0, 32, 4, 4, 1), raw4x4), 16, 60),
-         {{LevelSizeMismatch, E, 1, {"60 bytes", "pixels need 64"}}}},
+         {{LevelSizeMismatch, E, 0, {"60 bytes", "pixels need 64"}}}},
         {"DXT5 2x2 level stored by its area",
          ptxLevels(ptx(1, 32, 8, 8, 3), {repeat(kFourColour5, 4), kFourColour5, Bytes(4, 0)}),
-         {{SmallLevelAreaSize, W, 3, {"level 3 (2 \u00d7 2)", "4 bytes", "16"}}}},
+         {{SmallLevelAreaSize, W, 2, {"level 2 (2 \u00d7 2)", "4 bytes", "16"}}}},
         {"DXT1 2x2 first level stored by its area",
          BuildPtx(ptx(1, 24, 2, 2, 1), Bytes{0, 0xF8}),
-         {{SmallLevelAreaSize, E, 1, {"2 bytes", "8"}}}},
+         {{SmallLevelAreaSize, E, 0, {"2 bytes", "8"}}}},
         {"PTX level 1 cut short",
          [] {
              Bytes file = BuildPtx(ptx(1, 32, 8, 8, 1), repeat(kFourColour5, 4));
              file.resize(file.size() - 10);
              return file;
          }(),
-         {{FileEndsEarly, E, 1, {"level 1 (8 \u00d7 8)", "64 bytes", "offset 24", "54"}}}},
+         {{FileEndsEarly, E, 0, {"level 0 (8 \u00d7 8)", "64 bytes", "offset 24", "54"}}}},
         {"PTX last level missing",
          ptxLevels(ptx(1, 24, 8, 8, 3), {repeat(kFourColour1, 4), kFourColour1}),
-         {{FileEndsEarly, E, 3, {"after level 2 of 3", "level 3 (2 \u00d7 2)"}}}},
+         {{FileEndsEarly, E, 2, {"after level 1 of the 3 levels stated (0 to 2)", "level 2 (2 \u00d7 2)"}}}},
         {"DDS last level missing", BuildDds({8, 8, 4, "DXT1"}, repeat(kFourColour1, 6)),
-         {{FileEndsEarly, E, 4, {"after level 3 of 4", "level 4 (1 \u00d7 1)"}}}},
+         {{FileEndsEarly, E, 3, {"after level 2 of the 4 levels stated (0 to 3)", "level 3 (1 \u00d7 1)"}}}},
         {"bytes after the last level", join({dxt1_4x4, Bytes(5, 0)}),
-         {{TrailingBytes, W, 0, {"5 bytes", "offset 136"}}}},
+         {{TrailingBytes, W, std::nullopt, {"5 bytes", "offset 136"}}}},
         {"DXT5 blocks decoded in three-colour mode",
          BuildPtx(ptx(1, 32, 8, 8, 1), mixed5),
-         {{ThreeColourBlocks, W, 1, {"level 1 (8 \u00d7 8)", "1 of its 4"}}}},
+         {{ThreeColourBlocks, W, 0, {"level 0 (8 \u00d7 8)", "1 of its 4"}}}},
         {"DXT3 and DXT5 count per level",
          BuildDds({8, 4, 2, "DXT3"}, join({kFourColour5, dxt5Block(0x1234, 0x1234, 0xFFFFFFFF),
                                            dxt5Block(0x0001, 0x0002, 0x80000000)})),
-         {{ThreeColourBlocks, W, 2, {"level 2 (4 \u00d7 2)", "1 of its 1"}}}},
+         {{ThreeColourBlocks, W, 1, {"level 1 (4 \u00d7 2)", "1 of its 1"}}}},
         {"DXT1 texels transparent elsewhere", BuildDds({8, 8, 1, "DXT1"}, mixed1),
-         {{TransparentTexels, W, 1, {"2 of its 4"}}}},
+         {{TransparentTexels, W, 0, {"2 of its 4"}}}},
         {"PTX type and depth unknown", BuildPtx(ptx(2, 16, 4, 4, 1), raw4x4),
-         {{PtxBadType, E, 0, {"2"}}, {PtxBadDepth, E, 0, {"16"}}},
+         {{PtxBadType, E, std::nullopt, {"2"}}, {PtxBadDepth, E, std::nullopt, {"16"}}},
          NamedAs::Ptx},
         {"PTX reserved bytes", [&] {
              Bytes file = BuildPtx(ptx(0, 32, 4, 4, 1), raw4x4);
              file[3] = 9;
              return file;
          }(),
-         {{PtxReservedNotZero, W, 0, {"0 and 9"}}}},
+         {{PtxReservedNotZero, W, std::nullopt, {"0 and 9"}}}},
         {"PTX pixels spelling a DDS code", [] {
              Bytes level = pixels(16, 16);
              std::copy_n("DXT5", 4, level.begin() + 84 - 24);
              return BuildPtx(ptx(0, 32, 16, 16, 1), level);
          }(),
-         {{PtxOpensAsDds, E, 0, {"\"DXT5\""}}},
+         {{PtxOpensAsDds, E, std::nullopt, {"\"DXT5\""}}},
+         NamedAs::Ptx},
+        {"PTX named .dds", BuildPtx(ptx(0, 32, 4, 4, 1), raw4x4),
+         {{NameMisleads, W, std::nullopt, {".dds", "PTX texture"}}},
+         NamedAs::Dds},
+        {"DDS named .ptx", BuildDds({4, 4, 1, "DXT1"}, kFourColour1),
+         {{NameMisleads, W, std::nullopt, {".ptx", "DDS image"}}},
          NamedAs::Ptx},
         {"packed size below 0", [] {
              PtxDescription d = ptx(1, 32, 4, 4, 1);
@@ -280,68 +286,68 @@ TEST(TextureCheckTest, EachKindOfFindingIsNamedWithItsSeverityLevelAndNumbers) {
              d.payloadSizeField = 16;
              return BuildPtx(d, Bytes(40, 0));
          }(),
-         {{PackedSizeNegative, E, 1, {"-5"}}}},
+         {{PackedSizeNegative, E, 0, {"-5"}}}},
         {"packed size above 16 MiB", [] {
              PtxDescription d = ptx(1, 32, 4, 4, 1);
              d.packedSize = (16 << 20) + 1;
              d.payloadSizeField = 16;
              return BuildPtx(d, Bytes(40, 0));
          }(),
-         {{PackedSizeOverLimit, E, 1, {"16777217", "16777216"}}}},
+         {{PackedSizeOverLimit, E, 0, {"16777217", "16777216"}}}},
         {"packed size beyond the file", [] {
              PtxDescription d = ptx(1, 32, 4, 4, 1);
              d.packedSize = 41;
              d.payloadSizeField = 16;
              return BuildPtx(d, Bytes(40, 0));
          }(),
-         {{PackedSizeBeyondFile, E, 1, {"41", "has 40"}}}},
+         {{PackedSizeBeyondFile, E, 0, {"41", "has 40"}}}},
         {"packed stream short of the level", [&] {
              PtxDescription d = dxt5_4x4;
              d.packedSize = 9;
              return BuildPtx(d, eightLiterals);
          }(),
-         {{PackedLevel, N, 1, {"56.3%", "9 of 16 bytes"}},
-          {UnpacksShort, E, 1, {"8 bytes", "needs 16"}}}},
+         {{PackedLevel, N, 0, {"56.3%", "9 of 16 bytes"}},
+          {UnpacksShort, E, 0, {"8 bytes", "needs 16"}}}},
         {"packed stream beyond the level", [&] {
              PtxDescription d = dxt5_4x4;
              d.packedSize = 4;
              return BuildPtx(d, Bytes{0x01, 0x41, 0xEE, 0xFE});
          }(),
-         {{PackedLevel, N, 1, {"25.0%"}}, {UnpacksLong, W, 1, {"18 bytes", "2 more", "16"}}}},
+         {{PackedLevel, N, 0, {"25.0%"}}, {UnpacksLong, W, 0, {"18 bytes", "2 more", "16"}}}},
         {"packed stream with a bare flag byte at its end", [&] {
              PtxDescription d = dxt5_4x4;
              d.packedSize = 19;
              return BuildPtx(d, join({eightLiterals, eightLiterals, {0x00}}));
          }(),
-         {{PackedLevel, N, 1, {"118.8%"}}, {PackedLeftover, W, 1, {"1 byte"}}}},
+         {{PackedLevel, N, 0, {"118.8%"}}, {PackedLeftover, W, 0, {"1 byte"}}}},
         {"packed stream with half a reference at its end", [&] {
              PtxDescription d = dxt5_4x4;
              d.packedSize = 3;
              return BuildPtx(d, Bytes{0x01, 0x41, 0xEE});
          }(),
-         {{PackedLevel, N, 1, {}},
-          {PackedLeftover, W, 1, {"1 byte"}},
-          {UnpacksShort, E, 1, {"1 byte", "16"}}}},
+         {{PackedLevel, N, 0, {}},
+          {PackedLeftover, W, 0, {"1 byte"}},
+          {UnpacksShort, E, 0, {"1 byte", "16"}}}},
         {"uncompressed level that is packed", BuildPackedPtx(ptx(0, 32, 4, 4, 1), raw4x4),
-         {{PackedUncompressedLevel, W, 1, {"level 1 (4 \u00d7 4)"}}, {PackedLevel, N, 1, {}}}},
+         {{PackedUncompressedLevel, W, 0, {"level 0 (4 \u00d7 4)"}}, {PackedLevel, N, 0, {}}}},
         {"DDS without its magic", with(dds16, 0, 0x20202020),
-         {{DdsBadMagic, E, 0, {"\"    \""}}}},
-        {"DDS header size", with(dds16, 4, 0), {{DdsBadHeaderSize, E, 0, {"0", "124"}}}},
+         {{DdsBadMagic, E, std::nullopt, {"\"    \""}}}},
+        {"DDS header size", with(dds16, 4, 0), {{DdsBadHeaderSize, E, std::nullopt, {"0", "124"}}}},
         {"DDS flags without width", with(dds16, 8, 0x000A1003),
-         {{DdsMissingFlags, W, 0, {"0xA1003", "0x1007"}}}},
+         {{DdsMissingFlags, W, std::nullopt, {"0xA1003", "0x1007"}}}},
         {"DDS pixel format size", with(dds16, 76, 24),
-         {{DdsBadPixelFormatSize, E, 0, {"24", "32"}}}},
+         {{DdsBadPixelFormatSize, E, std::nullopt, {"24", "32"}}}},
         {"DDS code without its flag", with(dds16, 80, 0x40),
-         {{DdsNoFourCcFlag, E, 0, {"0x40", "DXT5"}}}},
+         {{DdsNoFourCcFlag, E, std::nullopt, {"0x40", "DXT5"}}}},
         {"DDS of a code nothing reads", BuildDds({16, 16, 1, "ETC1"}, repeat(kFourColour5, 16)),
-         {{DdsUnsupportedFormat, E, 0, {"\"ETC1\""}}}},
+         {{DdsUnsupportedFormat, E, std::nullopt, {"\"ETC1\""}}}},
         {"DDS of uncompressed pixels", with(with(dds16, 80, 0x40), 84, 0),
-         {{DdsUnsupportedFormat, E, 0, {"0x40"}}}},
+         {{DdsUnsupportedFormat, E, std::nullopt, {"0x40"}}}},
         {"DDS mip-map flag with a count of 0", BuildDds({4, 4, 0, "DXT1"}, kFourColour1),
-         {{DdsMipCountFlag, W, 0, {"count is 0"}}}},
+         {{DdsMipCountFlag, W, std::nullopt, {"count is 0"}}}},
         {"DDS mip-map count without its flag",
          with(BuildDds({4, 4, 3, "DXT1"}, repeat(kFourColour1, 3)), 8, 0x1007),
-         {{DdsMipCountFlag, W, 0, {"3"}}}},
+         {{DdsMipCountFlag, W, std::nullopt, {"3"}}}},
     };
     for (const Case& row : rows) {
         SCOPED_TRACE(row.name);

@@ -22,6 +22,7 @@
 #include "CodecTestSupport.h"
 #include "ReaderContract.h"
 #include "codecs/formats/TgaLayout.h"
+#include "image/ImageSides.h"
 #include "util/ByteSink.h"
 #include "util/ByteSource.h"
 #include "util/CommandError.h"
@@ -477,13 +478,17 @@ std::vector<RefusalCase> refusalCases() {
             h.bits = bits;
         });
     }
+    // Sides alone are named as the cause, with their numbers.
     for (const auto& size : std::vector<std::pair<int, int>>{
              {0, 8}, {8, 0}, {3, 8}, {8, 100}, {4, 4}, {1, 1}, {4096, 8}, {8, 4096}, {65535, 8}}) {
-        format("size " + std::to_string(size.first) + " x " + std::to_string(size.second),
-               [&](Header& h) {
-                   h.width = size.first;
-                   h.height = size.second;
-               });
+        Header h;
+        h.width = size.first;
+        h.height = size.second;
+        cases.push_back({"size " + std::to_string(size.first) + " x " + std::to_string(size.second),
+                         tgaFile(h, filePixels(64, 32)), Refusal::ImportFormat,
+                         "Image size must be 8,16,32...2048: this image is " +
+                             SidesText(size.first, size.second) +
+                             " pixels. Import > Picture ... offers to resize it."});
     }
     format("colour-map type 2", [](Header& h) { h.colourMapType = 2; });
 

@@ -4,7 +4,8 @@
 # guide where it looks, the command-line tool, the manual pages, and the
 # desktop files (desktop entry, icon, MIME type, thumbnailer), each run or
 # validated by the tools a desktop uses; and libtexmill with its header and
-# pkg-config file, found through pkg-config and linked by a C program.
+# pkg-config file, found through pkg-config and linked by a C program; and
+# the GIMP plug-in in GIMP's plug-ins folder, finding that library.
 #   install_tree.sh BUILD_DIR WORK_DIR
 set -euo pipefail
 build="$1"
@@ -34,7 +35,15 @@ pages="$(cd "$(dirname "$0")/../../packaging/man" && ls -- *.1 | sed 's|^|share/
 # The library's files lie in the build's library folder, named by the
 # release's numbers.
 libdir="$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")"
+# gdk-pixbuf's loader folder below the prefix, as its pkg-config file says.
+loaders="$(pkg-config --variable=gdk_pixbuf_moduledir gdk-pixbuf-2.0)"
+loaders="${loaders#"$(pkg-config --variable=prefix gdk-pixbuf-2.0)"/}"
+python=lib/python3/dist-packages/texmill
 numbers="$(sed -n 's/^set(TEXMILL_RELEASE \([0-9.]*\).*$/\1/p' "$(dirname "$0")/../../CMakeLists.txt")"
+# The GIMP plug-in, in GIMP's plug-ins folder under the prefix, unless the
+# build leaves it out.
+# The image plug-ins go where Debian's Qt 5 and Qt 6 look, below the prefix.
+multiarch="$(g++ -print-multiarch)"
 expected="$(LC_ALL=C sort <<EOF
 bin/texmill
 bin/texmill-cli
@@ -43,6 +52,14 @@ $libdir/libtexmill.so
 $libdir/libtexmill.so.0
 $libdir/libtexmill.so.$numbers
 $libdir/pkgconfig/texmill.pc
+$loaders/libpixbufloader-texmill.so
+$python/__init__.py
+$python/_library.py
+$python/_paths.py
+$python/_pillow.py
+$python/_texture.py
+lib/$multiarch/qt5/plugins/imageformats/libtexmill-imageformat.so
+lib/$multiarch/qt6/plugins/imageformats/libtexmill-imageformat.so
 lib/texmill/nvdxt.exe
 lib/texmill/texmill
 share/applications/texmill.desktop
@@ -51,6 +68,7 @@ share/doc/texmill/README.md
 share/doc/texmill/changelog.gz
 share/doc/texmill/copyright
 share/doc/texmill/docs/dropped-picture.png
+share/doc/texmill/docs/gimp-export-dialog.png
 share/doc/texmill/docs/loupe-dxt5-8x-block.png
 share/doc/texmill/docs/resize-question.png
 share/doc/texmill/docs/screenshot.png
@@ -60,6 +78,12 @@ share/thumbnailers/texmill.thumbnailer
 $pages
 EOF
 )"
+# The GIMP plug-in, in GIMP's plug-ins folder under the prefix, unless the
+# build leaves it out.
+gimp_plugin=lib/gimp/2.0/plug-ins/file-ptx/file-ptx
+if grep -q '^TEXMILL_GIMP_PLUGIN:BOOL=ON$' "$build/CMakeCache.txt"; then
+  expected="$(printf '%s\n%s\n' "$expected" "$gimp_plugin" | LC_ALL=C sort)"
+fi
 actual="$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)"
 if [ "$actual" != "$expected" ]; then
   diff <(echo "$expected") <(echo "$actual") >&2 || true
@@ -72,6 +96,15 @@ done
 # to the viewer beside it, so the installed tree may move.
 [ -L "$prefix/bin/texmill" ] && [ "$(readlink "$prefix/bin/texmill")" = ../lib/texmill/texmill ] ||
   fail "bin/texmill is not a link to ../lib/texmill/texmill"
+# The image plug-ins find the installed library from where they lie, so the
+# tree works under any prefix.
+for qt in qt5 qt6; do
+  plugin="$prefix/lib/$multiarch/$qt/plugins/imageformats/libtexmill-imageformat.so"
+  # Whole, then searched: grep -q leaving early would break ldd's pipe.
+  libraries="$(ldd "$plugin")"
+  grep -q "libtexmill\.so\.0 => $prefix/" <<<"$libraries" ||
+    fail "the $qt image plug-in does not find the installed libtexmill: $(grep texmill <<<"$libraries")"
+done
 release="$(sed -n 's/^set(TEXMILL_RELEASE \(.*\))$/\1/p' "$(dirname "$0")/../../CMakeLists.txt")"
 [ "$("$prefix/bin/texmill" --version)" = "texmill $release" ] ||
   fail "bin/texmill --version does not print the release $release"
@@ -111,16 +144,17 @@ desktop="$prefix/share/applications/texmill.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate refused texmill.desktop"
 grep -qx 'Exec=texmill %f' "$desktop" || fail "the desktop entry does not run 'texmill %f'"
 grep -qx 'Icon=texmill' "$desktop" || fail "the desktop entry's icon is not texmill"
-for type in application/x-zentra-ptx image/x-dds; do
+for type in image/x-zentra-ptx image/x-dds; do
   grep -q "^MimeType=.*$type;" "$desktop" || fail "the desktop entry does not take $type"
 done
 thumbnailer="$prefix/share/thumbnailers/texmill.thumbnailer"
 grep -qx 'TryExec=texmill-cli' "$thumbnailer" || fail "the thumbnailer's TryExec is not texmill-cli"
-grep -q '^MimeType=application/x-zentra-ptx;image/x-dds;$' "$thumbnailer" ||
+grep -q '^MimeType=image/x-zentra-ptx;image/x-dds;$' "$thumbnailer" ||
   fail "the thumbnailer does not take both types"
 
-# The MIME type: well-formed, and *.ptx in any letter case with no content
-# rule (PTX has no signature).
+# The MIME type: well-formed, an image type with its first name kept as an
+# alias, and *.ptx in any letter case with no content rule (PTX has no
+# signature).
 mime="$prefix/share/mime/packages/texmill.xml"
 xmllint --noout "$mime" || fail "texmill.xml is not well-formed XML"
 /usr/bin/python3 - "$mime" <<'PY' || fail "texmill.xml does not declare the PTX type as it should"
@@ -130,7 +164,9 @@ ns = "{http://www.freedesktop.org/standards/shared-mime-info}"
 root = ET.parse(sys.argv[1]).getroot()
 assert root.tag == ns + "mime-info", root.tag
 types = {t.get("type"): t for t in root.findall(ns + "mime-type")}
-ptx = types["application/x-zentra-ptx"]
+ptx = types["image/x-zentra-ptx"]
+aliases = [a.get("type") for a in ptx.findall(ns + "alias")]
+assert aliases == ["application/x-zentra-ptx"], aliases
 globs = [(g.get("pattern"), g.get("case-sensitive", "false")) for g in ptx.findall(ns + "glob")]
 assert globs == [("*.ptx", "false")], globs
 assert ptx.find(ns + "magic") is None, "PTX files have no signature"
@@ -183,4 +219,25 @@ cc -o "$work/reader" "$work/reader.c" $(pkg-config --cflags --libs texmill) ||
 if readelf -d "$prefix/$libdir/libtexmill.so.0" | grep -q 'NEEDED.*Qt'; then
   fail "libtexmill links Qt"
 fi
+# The plug-in finds the library of its own prefix, not one elsewhere.
+if [ -f "$prefix/$gimp_plugin" ]; then
+  found="$(ldd "$prefix/$gimp_plugin" | sed -n 's/^\s*libtexmill\.so\.0 => \(\S*\) .*/\1/p')"
+  [ -n "$found" ] && [ "$(realpath "$found")" = "$(realpath "$prefix/$libdir/libtexmill.so.0")" ] ||
+    fail "the GIMP plug-in does not find libtexmill in $prefix/$libdir (found '$found')"
+fi
+# The Python package finds the prefix's library by itself (no
+# TEXMILL_LIBRARY), and Pillow reads the texture through it.
+env -u TEXMILL_LIBRARY PYTHONPATH="$prefix/lib/python3/dist-packages" /usr/bin/python3 - \
+  "$work/Card.PTX" <<'PY' || fail "the installed Python package does not read Card.PTX"
+import sys
+import texmill
+from PIL import Image
+image = Image.open(sys.argv[1])
+assert (image.format, image.size, image.info["fade"]) == ("PTX", (256, 128), (10, 20, 30)), image
+PY
+# gdk-pixbuf takes the installed loader (the prefix's library on the
+# library path, as /usr's is for a package).
+query="$(pkg-config --variable=gdk_pixbuf_query_loaders gdk-pixbuf-2.0)"
+registered="$(LD_LIBRARY_PATH="$prefix/$libdir" "$query" "$prefix/$loaders/libpixbufloader-texmill.so")"
+grep -q '^"texmill" ' <<<"$registered" || fail "gdk-pixbuf-query-loaders does not take the installed loader"
 echo "install_tree: the installed tree is complete"

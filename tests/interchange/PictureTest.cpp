@@ -193,7 +193,7 @@ TEST_F(PictureTest, JpegIsTurnedByItsExifOrientation) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.orientation);
-        const Picture got = read("o" + std::to_string(c.orientation) + ".jpg",
+        const Picture got = read(std::string("o").append(std::to_string(c.orientation)) + ".jpg",
                                  withOrientation(jpeg, c.orientation));
         ASSERT_EQ(got.pixels.size(), c.sides);
         EXPECT_FALSE(got.hasAlpha);

@@ -16,6 +16,7 @@ import argparse
 import os
 import random
 import shutil
+import struct
 import subprocess
 import sys
 import warnings
@@ -429,6 +430,35 @@ def theirs(work):
     check_import(table, "Pillow TGA", path, tga_summary(path), "raw 24-bit bl id14",
                  rgba.convert("RGB"), opaque(rgba))
 
+    # ImageMagick 6 without -orient stores its rows top first under a header
+    # that says bottom-left: byte for byte the header of Pillow's correct
+    # bottom-left file, so no reader can tell the two apart. texmill-cli
+    # reads it by its header, as Pillow does, and --flip brings it upright.
+    source = work / "plain-source.png"
+    plain = rgba.convert("RGB")
+    plain.save(source)
+    magick_path, pillow_path = work / "ImageMagick-plain.tga", work / "Pillow-plain-bl.tga"
+    magick(source, magick_path)
+    pillow_tga(plain, pillow_path, False, False)
+    same_header = magick_path.read_bytes()[:18] == pillow_path.read_bytes()[:18]
+    problems = [None if same_header else "the headers differ: a reader could tell them apart"]
+    text = "headers equal" if same_header else "headers differ"
+    for name, path, options, upright in (("as its header says", magick_path, [], False),
+                                         ("with --flip", magick_path, ["--flip"], True),
+                                         ("Pillow's file", pillow_path, [], True)):
+        out = path.with_suffix(f".{name.replace(' ', '-').replace(chr(39), '')}.rgba")
+        run = cli(path, out, *options)
+        problems.append(problem_with_run(run, path, out))
+        if run.status == 0:
+            got, bad = read_rgba(out, plain.size)
+            want = plain if upright else plain.transpose(Image.FLIP_TOP_BOTTOM)
+            if not bad and largest_difference(got, want) != 0:
+                bad = f"{name}: not {'upright' if upright else 'as the header says'}"
+            problems.append(bad)
+        text += f"; {name}: {cli_cell(run)}"
+    table.add(["ImageMagick TGA without -orient", magick_path.name, "bottom-left header", text],
+              problems)
+
     picture = noise(64, 32, False, seed=3)
     path = work / "Pillow-rgb24.bmp"
     picture.save(path)
@@ -633,6 +663,53 @@ def palette_with_transparency(path):
     picture.save(path, transparency=3)
 
 
+def faint_tiff(path):
+    """Colours under alpha from 1 to 8, where premultiplying loses them."""
+    picture = photo(32, 16).convert("RGBA")
+    picture.putalpha(Image.linear_gradient("L").resize((32, 16)).point(lambda v: 1 + v // 32))
+    picture.save(path)
+
+
+def magick_tiff(picture):
+    """ImageMagick's TIFF, big-endian, of unassociated alpha."""
+    def save(path):
+        source = path.with_suffix(".source.png")
+        picture.save(source)
+        magick(source, "-endian", "MSB", "-define", "tiff:alpha=unassociated", path)
+    return save
+
+
+def sixteen_bit_rounding(work, table):
+    """16-bit samples come to 8 bits rounded to nearest, value / 257, as
+    ImageMagick (ScaleQuantumToChar) and Qt round them; Pillow truncates,
+    so the reference here is the rule itself, over values at every edge."""
+    values = [0, 127, 128, 129, 255, 256, 383, 384, 385, 32767, 32768, 32896, 65407, 65408,
+              65534, 65535]
+    raw = b"".join(struct.pack(">4H", v, 65535 - v, (v * 7) % 65536, max(v, 300))
+                   for v in values)
+    source = work / "sixteen.rgba16"
+    source.write_bytes(raw)
+    want = bytes(int(v / 257 + 0.5) for v in struct.unpack(f">{4 * len(values)}H", raw))
+    for label, name, options in (
+            ("TIFF 16-bit RGBA by ImageMagick", "sixteen.tif",
+             ["-define", "tiff:alpha=unassociated"]),
+            ("PNG 16-bit RGBA by ImageMagick", "sixteen.png", [])):
+        path = work / name
+        magick("-size", f"{len(values)}x1", "-depth", "16", "-endian", "MSB", f"rgba:{source}",
+               *options, path)
+        out = path.with_suffix(".rgba")
+        run = cli(path, out)
+        problems = [problem_with_run(run, path, out)]
+        text = cli_cell(run)
+        if run.status == 0:
+            got = out.read_bytes()
+            wrong = [(i // 4, got[i], want[i]) for i in range(len(want))
+                     if i >= len(got) or got[i] != want[i]]
+            text = f"{len(wrong)} samples off the rule"
+            problems.append(f"(pixel, got, want): {wrong[:4]}" if wrong else None)
+        table.add([label, name, "value / 257 rounded", text], problems)
+
+
 def pillow_reference(path):
     """Pillow's reading as RGBA, turned by EXIF, first frame, 16-bit grey
     taken to 8 bits as every 8-bit reader does."""
@@ -682,10 +759,11 @@ def pictures(work):
         ("WebP lossless RGBA", "webp", 0, lambda p: with_alpha(base).save(p, lossless=True)),
         ("WebP lossy", "webp", 2, lambda p: base.save(p, quality=80)),
         ("TIFF RGB", "tif", 0, lambda p: base.save(p)),
-        # Qt reads TIFF through libtiff's RGBA interface, which hands over
-        # colours premultiplied to 8 bits: they are compared weighed by alpha.
-        ("TIFF RGBA LZW (weighed)", "tiff", 1,
-         lambda p: with_alpha(base).save(p, compression="tiff_lzw")),
+        # Unassociated alpha, as both write it: the colours come through as
+        # stored, down to alpha 1, where multiplying by alpha would lose them.
+        ("TIFF RGBA LZW", "tiff", 0, lambda p: with_alpha(base).save(p, compression="tiff_lzw")),
+        ("TIFF RGBA faint", "tif", 0, faint_tiff),
+        ("TIFF RGBA big-endian by ImageMagick", "tif", 0, magick_tiff(with_alpha(base))),
         ("GIF first frame", "gif", 0, gif_two_frames),
     ]
     for label, extension, allowed, save in cases:
@@ -700,8 +778,7 @@ def pictures(work):
         if run.status == 0:
             got, bad = read_rgba(out, want.size)
             if not bad:
-                worst = largest_difference(got, want,
-                                           "RGBa" if "weighed" in label else "RGBA")
+                worst = largest_difference(got, want)
                 text = f"largest difference {worst}"
                 if worst > allowed:
                     bad = f"differs from Pillow by up to {worst}, {allowed} allowed"
@@ -709,6 +786,8 @@ def pictures(work):
         else:
             problems.append("refused a picture it should read")
         table.add([label, path.name, allowed, text], problems)
+
+    sixteen_bit_rounding(work, table)
 
     # A resized photograph beside Pillow's Lanczos, colours weighed by alpha
     # on both sides.

@@ -252,5 +252,31 @@ TEST_F(DropTest, SidesTheGameCannotTakeBringAQuestionWhoseCancelChangesNothing) 
     EXPECT_FALSE(workspace.HasAlpha);
 }
 
+// Import > Picture ... brings in what a drop brings in, with the same
+// question about sides; the desktop's Open key reaches it, Save the
+// uncompressed save and Quit closes the window, the captions unchanged.
+TEST_F(DropTest, ThePictureImportOfTheMenuAsksAsADropDoes) {
+    form->Form1Init(QString());
+    EXPECT_EQ(form->Load1->actions().last(), form->LoadPicture1);
+    EXPECT_EQ(form->LoadPicture1->text(), "Picture ...");
+    EXPECT_EQ(form->LoadPicture1->shortcut(), QKeySequence(QKeySequence::Open));
+    EXPECT_EQ(form->SaveUncompressedPTX1->shortcut(), QKeySequence(QKeySequence::Save));
+    EXPECT_EQ(form->SaveUncompressedPTX1->text(), "Uncompressed PTX ...");
+    EXPECT_EQ(form->Quit1->shortcut(), QKeySequence(QKeySequence::Quit));
+    EXPECT_TRUE(form->actions().contains(form->Quit1));
+
+    ASSERT_TRUE(gradient(600, 400, true).save(path("maps/wide.webp"), "WEBP", 100));
+    dialogs.openAnswers = {path("maps/wide.webp")};
+    dialogs.questionAnswers = {true};
+    form->LoadPicture1->trigger();
+    ASSERT_EQ(dialogs.of(ScriptedDialogs::Kind::Question).size(), 1u);
+    EXPECT_EQ(dialogs.of(ScriptedDialogs::Kind::Question)[0].text,
+              "Image size must be 8,16,32...2048\nResize 600x400 to 512x512?");
+    EXPECT_TRUE(dialogs.errors().empty());
+    EXPECT_EQ(form->GroupBox1->title(), " wide ");
+    EXPECT_EQ(form->Label1->text(), "Size - 512x512 RGBA");
+    EXPECT_TRUE(form->SaveUncompressedPTX1->isEnabled());
+}
+
 }  // namespace
 }  // namespace texmill::test

@@ -96,11 +96,11 @@ TEST_F(LoupeWindowTest, ADoubleClickOpensTheFileWithEveryLevel) {
     ASSERT_NE(loupe, nullptr);
     EXPECT_TRUE(dialogs.errors().empty());
     EXPECT_EQ(loupe->model().levelCount(), 7);
-    EXPECT_EQ(loupe->LevelLabel->text(), QStringLiteral("Level 0 of 7: 64 x 64"));
+    EXPECT_EQ(loupe->LevelLabel->text(), QStringLiteral("Level 0 (0 to 6): 64 x 64"));
 
     QTest::keyClick(loupe, Qt::Key_PageDown);
     QTest::keyClick(loupe, Qt::Key_PageDown);
-    EXPECT_EQ(loupe->LevelLabel->text(), QStringLiteral("Level 2 of 7: 16 x 16"));
+    EXPECT_EQ(loupe->LevelLabel->text(), QStringLiteral("Level 2 (0 to 6): 16 x 16"));
     QTest::keyClick(loupe, Qt::Key_PageUp);
     EXPECT_EQ(loupe->model().level(), 1);
     QTest::keyClick(loupe, Qt::Key_T);
@@ -110,6 +110,12 @@ TEST_F(LoupeWindowTest, ADoubleClickOpensTheFileWithEveryLevel) {
     QTest::keyClick(loupe, Qt::Key_Plus);
     EXPECT_EQ(loupe->canvas()->view().step(), ZoomStep::X2);
     EXPECT_EQ(loupe->ZoomBox->currentText(), QStringLiteral("2x"));
+    // The desktop's zoom keys too.
+    QTest::keySequence(loupe, QKeySequence(QKeySequence::ZoomIn));
+    EXPECT_EQ(loupe->canvas()->view().step(), ZoomStep::X4);
+    QTest::keySequence(loupe, QKeySequence(QKeySequence::ZoomOut));
+    QTest::keySequence(loupe, QKeySequence(QKeySequence::ZoomOut));
+    EXPECT_EQ(loupe->canvas()->view().step(), ZoomStep::X1);
     EXPECT_TRUE(loupe->KeysLabel->text().contains(QStringLiteral("Page Up / Page Down")));
 
     // An edit leaves the file behind: the loupe then shows one level.

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <map>
 
 #include "FormFixture.h"
@@ -34,6 +35,7 @@ const CommandRow kStartCommands[] = {
     {"LoadBMPMask1", &TForm1::LoadBMPMask1, "LoadBMPMask1", "BMP Mask ...", false},
     {"LoadTGAImageMask1", &TForm1::LoadTGAImageMask1, "LoadTGAImageMask1", "TGA Image/Mask ...",
      true},
+    {"LoadPicture1", &TForm1::LoadPicture1, "LoadPicture1", "Picture ...", true},
     {"SaveBMPImage1", &TForm1::SaveBMPImage1, "SaveBMPImage1", "BMP Image ...", false},
     {"SaveBMPMask1", &TForm1::SaveBMPMask1, "SaveBMPMask1", "BMP Mask ...", false},
     {"SaveTGAImageMask1", &TForm1::SaveTGAImageMask1, "SaveTGAImageMask1", "TGA Image/Mask ...",
@@ -200,9 +202,11 @@ TEST_F(MainWindowStates, ControlsSitWhereTheLayoutPutsThem) {
 }
 
 TEST_F(MainWindowStates, WindowHasAFixedSizeAndNoMaximiseButton) {
-    const int menuHeight = form->menuBar()->sizeHint().height();
-    EXPECT_EQ(form->minimumSize(), QSize(700, 383 + menuHeight));
-    EXPECT_EQ(form->maximumSize(), QSize(700, 383 + menuHeight));
+    // The menu bar above the client area, the status bar below it.
+    const int barsHeight =
+        form->menuBar()->sizeHint().height() + form->statusBar()->sizeHint().height();
+    EXPECT_EQ(form->minimumSize(), QSize(700, 383 + barsHeight));
+    EXPECT_EQ(form->maximumSize(), QSize(700, 383 + barsHeight));
     const Qt::WindowFlags flags = form->windowFlags();
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
@@ -225,7 +229,7 @@ TEST_F(MainWindowStates, MenuBarHoldsTheCommandsInOrder) {
     EXPECT_EQ(top[4]->menu(), nullptr) << "About acts at once, without a submenu";
 
     const std::map<QMenu*, QStringList> submenus = {
-        {form->Load1, {"BMP Image ...", "BMP Mask ...", "TGA Image/Mask ..."}},
+        {form->Load1, {"BMP Image ...", "BMP Mask ...", "TGA Image/Mask ...", "Picture ..."}},
         {form->Save1, {"BMP Image ...", "BMP Mask ...", "TGA Image/Mask ..."}},
         {form->Save3, {"Uncompressed PTX ...", "Compressed PTX ..."}},
         {form->Edit1, {"Invert Alpha", "Clear Alpha"}},
@@ -308,8 +312,8 @@ TEST_F(MainWindowStates, EachGroupSwitchesExactlyItsMembers) {
         groupsOff();
         form->setGroupEnabled(row.group, true);
         for (const Switchable& item : items) {
-            const bool alwaysOn = QStringList({"LoadBMPImage1", "LoadTGAImageMask1", "About1",
-                                               "ImportBMPRGB", "ImportTGAImageMask1"})
+            const bool alwaysOn = QStringList({"LoadBMPImage1", "LoadTGAImageMask1", "LoadPicture1",
+                                               "About1", "ImportBMPRGB", "ImportTGAImageMask1"})
                                       .contains(item.name);
             EXPECT_EQ(item.enabled(*form), alwaysOn || row.members.contains(item.name))
                 << item.name;

@@ -177,7 +177,7 @@ TEST_F(ShownFileTest, PageDownStepsThroughEveryLevelOfAPackedChain) {
         model.nextLevel();
     }
     EXPECT_EQ(model.level(), 4);
-    EXPECT_EQ(model.levelText(), QStringLiteral("Level 4 of 5: 1 x 1"));
+    EXPECT_EQ(model.levelText(), QStringLiteral("Level 4 (0 to 4): 1 x 1"));
     model.setLevel(-3);
     EXPECT_EQ(model.level(), 0);
 }
@@ -207,7 +207,7 @@ TEST_F(ShownFileTest, ALaterLevelThatCannotBeReadSaysWhy) {
     EXPECT_TRUE(model.image().isNull());
     EXPECT_EQ(model.sides().width, 4);
     EXPECT_TRUE(
-        model.levelText().startsWith(QStringLiteral("Level 2 of 5: 4 x 4 cannot be shown: ")))
+        model.levelText().startsWith(QStringLiteral("Level 2 (0 to 4): 4 x 4 cannot be shown: ")))
         << model.levelText().toStdString();
     EXPECT_FALSE(model.levelError().isEmpty());
 }

@@ -58,7 +58,7 @@ void TakeLevelCount(std::uint64_t stated, bool zeroIsMissing, LevelChain& chain,
 }
 
 CheckedLevel LevelOf(const LevelChain& chain, const LevelSpan& span) {
-    return {span.index + 1, {chain.levelWidth(span.index), chain.levelHeight(span.index)}};
+    return {span.index, {chain.levelWidth(span.index), chain.levelHeight(span.index)}};
 }
 
 void CheckTrailing(const LevelWalk& walk, const LevelChain& chain, std::uint64_t fileSize,

@@ -36,70 +36,78 @@ std::string levelName(CheckedLevel level) {
 
 }  // namespace
 
-void CheckFindings::add(FindingKind kind, int level, std::string text) {
+void CheckFindings::add(FindingKind kind, std::optional<int> level, std::string text) {
     findings_.push_back({kind, DefaultSeverity(kind), level, std::move(text)});
 }
 
 // ---- The file as a whole ----
 
 void CheckFindings::unknownFormat(std::uint64_t fileSize, std::span<const std::uint8_t> head) {
-    add(FindingKind::UnknownFormat, 0,
+    add(FindingKind::UnknownFormat, std::nullopt,
         fileSize < 2 ? "The file has " + ByteCount(fileSize) + "; it is neither PTX nor DDS."
                      : "The file starts with " + number(head[0]) + ", " + number(head[1]) +
                            " and has no DDS magic; it is neither PTX nor DDS.");
 }
 
 void CheckFindings::ptxOpensAsDds(std::span<const std::uint8_t> head) {
-    add(FindingKind::PtxOpensAsDds, 0,
+    add(FindingKind::PtxOpensAsDds, std::nullopt,
         "Bytes 84 to 87 spell \"" + DdsCode(head) +
             "\", so this program opens the file as a DDS image, not as PTX.");
 }
 
+void CheckFindings::nameMisleads(bool holdsPtx) {
+    add(FindingKind::NameMisleads, std::nullopt,
+        holdsPtx ? std::string("The name ends in .dds, but the file holds a PTX texture; it is "
+                               "read and checked as one.")
+                 : std::string("The name ends in .ptx, but the file holds a DDS image; it is "
+                               "read and checked as one."));
+}
+
 void CheckFindings::ptxHeaderTruncated(std::uint64_t fileSize) {
-    add(FindingKind::HeaderTruncated, 0,
+    add(FindingKind::HeaderTruncated, std::nullopt,
         "The file has " + ByteCount(fileSize) +
             "; a PTX header and its first level record take 24.");
 }
 
 void CheckFindings::ddsHeaderTruncated(std::uint64_t fileSize) {
-    add(FindingKind::HeaderTruncated, 0,
+    add(FindingKind::HeaderTruncated, std::nullopt,
         "The file has " + ByteCount(fileSize) + "; a DDS magic and header take 128.");
 }
 
 // ---- Sides and level count ----
 
 void CheckFindings::sideHighBytes(const char* field, std::uint32_t value) {
-    add(FindingKind::SideHighBytes, 0,
+    add(FindingKind::SideHighBytes, std::nullopt,
         std::string("The ") + field + " field holds " + number(value) +
             "; this program reads its low 16 bits, " + number(value & 0xFFFF) +
             ", while a reader of the whole field sees " + number(value) + ".");
 }
 
 void CheckFindings::zeroSide(int width, int height) {
-    add(FindingKind::ZeroSide, 0,
+    add(FindingKind::ZeroSide, std::nullopt,
         "The image is " + SidesText(width, height) + ": it has no pixels.");
 }
 
 void CheckFindings::sideTooLarge(int width, int height) {
-    add(FindingKind::SideTooLarge, 0,
+    add(FindingKind::SideTooLarge, std::nullopt,
         "The image is " + SidesText(width, height) + "; sides above " + number(kLargestSide) +
             " are refused.");
 }
 
 void CheckFindings::sideNotPowerOfTwo(int width, int height) {
-    add(FindingKind::SideNotPowerOfTwo, 0,
+    add(FindingKind::SideNotPowerOfTwo, std::nullopt,
         "The image is " + SidesText(width, height) +
             "; the games need sides that are powers of two.");
 }
 
 void CheckFindings::levelCountZero() {
-    add(FindingKind::LevelCountZero, 0,
+    add(FindingKind::LevelCountZero, std::nullopt,
         "The header states 0 levels; the file holds at least the first.");
 }
 
 void CheckFindings::levelCountImpossible(std::uint64_t stated, int width, int height,
                                          int chainLength) {
-    add(FindingKind::LevelCountImpossible, 0,
+    add(FindingKind::LevelCountImpossible, std::nullopt,
         "The header states " + number(stated) + " levels; a " + SidesText(width, height) +
             " image has at most " + number(chainLength) + ".");
 }
@@ -108,10 +116,11 @@ void CheckFindings::levelCountImpossible(std::uint64_t stated, int width, int he
 
 void CheckFindings::fileEndsEarly(CheckedLevel level, int levels, std::uint64_t start,
                                   std::uint64_t needed, std::uint64_t fileSize) {
-    if (start >= fileSize && level.number > 1) {
+    if (start >= fileSize && level.number > 0) {
         add(FindingKind::FileEndsEarly, level.number,
-            "The file ends after level " + number(level.number - 1) + " of " + number(levels) +
-                "; " + levelName(level) + " is missing.");
+            "The file ends after level " + number(level.number - 1) + " of the " + number(levels) +
+                " levels stated (0 to " + number(levels - 1) + "); " + levelName(level) +
+                " is missing.");
         return;
     }
     const std::uint64_t remaining = start < fileSize ? fileSize - start : 0;
@@ -121,7 +130,7 @@ void CheckFindings::fileEndsEarly(CheckedLevel level, int levels, std::uint64_t 
 }
 
 void CheckFindings::trailingBytes(std::uint64_t count, std::uint64_t end) {
-    add(FindingKind::TrailingBytes, 0,
+    add(FindingKind::TrailingBytes, std::nullopt,
         ByteCount(count) + " follow the last level, which ends at offset " + number(end) + ".");
 }
 
@@ -147,18 +156,18 @@ void CheckFindings::colourBlocks(CheckedLevel level, const ColourScan& scan) {
 // ---- PTX ----
 
 void CheckFindings::ptxBadType(std::uint8_t type) {
-    add(FindingKind::PtxBadType, 0,
+    add(FindingKind::PtxBadType, std::nullopt,
         "The type byte is " + number(type) +
             "; a PTX texture has 0 (uncompressed) or 1 (DXT blocks).");
 }
 
 void CheckFindings::ptxBadDepth(std::uint8_t depth) {
-    add(FindingKind::PtxBadDepth, 0,
+    add(FindingKind::PtxBadDepth, std::nullopt,
         "The depth byte is " + number(depth) + "; a PTX texture has 24 or 32.");
 }
 
 void CheckFindings::ptxReservedNotZero(std::uint8_t second, std::uint8_t third) {
-    add(FindingKind::PtxReservedNotZero, 0,
+    add(FindingKind::PtxReservedNotZero, std::nullopt,
         "The reserved bytes 2 and 3 hold " + number(second) + " and " + number(third) +
             "; writers store 0.");
 }
@@ -169,8 +178,8 @@ void CheckFindings::levelAreaSized(CheckedLevel level, std::uint32_t stated,
         levelName(level) + " states " + ByteCount(stated) +
             ", sized by its area; one block per started 4 \u00d7 4 area takes " + number(expected) +
             ".");
-    // The readers decode level 1 and need its whole block.
-    if (level.number == 1) {
+    // The readers decode level 0 and need its whole block.
+    if (level.number == 0) {
         findings_.back().severity = Severity::Error;
     }
 }
@@ -238,48 +247,48 @@ void CheckFindings::unpacksLong(CheckedLevel level, std::uint64_t produced,
 // ---- DDS ----
 
 void CheckFindings::ddsBadMagic(std::span<const std::uint8_t> firstFour) {
-    add(FindingKind::DdsBadMagic, 0,
+    add(FindingKind::DdsBadMagic, std::nullopt,
         "The file starts with \"" + PrintableCode(firstFour) + "\" where a DDS file has \"DDS \".");
 }
 
 void CheckFindings::ddsBadHeaderSize(std::uint32_t headerSize) {
-    add(FindingKind::DdsBadHeaderSize, 0,
+    add(FindingKind::DdsBadHeaderSize, std::nullopt,
         "The header size field holds " + number(headerSize) + " where it must be 124.");
 }
 
 void CheckFindings::ddsMissingFlags(std::uint32_t flags) {
-    add(FindingKind::DdsMissingFlags, 0,
+    add(FindingKind::DdsMissingFlags, std::nullopt,
         "The header flags are " + hex(flags) + "; caps, height, width and pixel format (" +
             hex(dds::kRequiredFlags) + ") should all be set.");
 }
 
 void CheckFindings::ddsBadPixelFormatSize(std::uint32_t pixelFormatSize) {
-    add(FindingKind::DdsBadPixelFormatSize, 0,
+    add(FindingKind::DdsBadPixelFormatSize, std::nullopt,
         "The pixel format size field holds " + number(pixelFormatSize) + " where it must be 32.");
 }
 
 void CheckFindings::ddsUnsupportedFormat(bool fourCcFlag, std::span<const std::uint8_t> code,
                                          std::uint32_t formatFlags, const std::string& refusal) {
-    add(FindingKind::DdsUnsupportedFormat, 0,
+    add(FindingKind::DdsUnsupportedFormat, std::nullopt,
         (fourCcFlag ? "The four-character code is \"" + PrintableCode(code) + "\": "
                     : "The pixel format flags are " + hex(formatFlags) + ": ") +
             refusal);
 }
 
 void CheckFindings::ddsNoFourCcFlag(std::uint32_t formatFlags, const std::string& code) {
-    add(FindingKind::DdsNoFourCcFlag, 0,
+    add(FindingKind::DdsNoFourCcFlag, std::nullopt,
         "The pixel format flags are " + hex(formatFlags) + " without the " +
             "four-character-code flag (0x4); readers that honour them ignore \"" + code +
             "\" and take the file for uncompressed pixels.");
 }
 
 void CheckFindings::ddsMipCountFlagWithoutCount() {
-    add(FindingKind::DdsMipCountFlag, 0,
+    add(FindingKind::DdsMipCountFlag, std::nullopt,
         "The mip-map count flag is set but the count is 0; readers take one level.");
 }
 
 void CheckFindings::ddsMipCountWithoutFlag(std::uint32_t mipCount) {
-    add(FindingKind::DdsMipCountFlag, 0,
+    add(FindingKind::DdsMipCountFlag, std::nullopt,
         "The mip-map count is " + number(mipCount) +
             " but its flag is not set; readers that honour the flag read one level.");
 }

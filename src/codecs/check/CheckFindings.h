@@ -11,15 +11,18 @@
 #include <utility>
 #include <vector>
 
+#include <optional>
 #include "codecs/check/ColourScan.h"
+
 #include "codecs/check/Finding.h"
 #include "image/ImageSides.h"
 
 namespace texmill {
 
-// A level as findings name it: counted from 1, with its sides.
+// A level as findings name it: counted from 0, the largest, as every
+// command counts levels, with its sides.
 struct CheckedLevel {
-    int number = 1;
+    int number = 0;
     LevelSides sides;
 };
 
@@ -31,6 +34,8 @@ public:
     void unknownFormat(std::uint64_t fileSize, std::span<const std::uint8_t> head);
     // `head` spells one of the games' DDS codes at 84.
     void ptxOpensAsDds(std::span<const std::uint8_t> head);
+    // The name's extension names the other container than the content.
+    void nameMisleads(bool holdsPtx);
     void ptxHeaderTruncated(std::uint64_t fileSize);
     void ddsHeaderTruncated(std::uint64_t fileSize);
 
@@ -84,7 +89,7 @@ public:
     void ddsMipCountWithoutFlag(std::uint32_t mipCount);
 
 private:
-    void add(FindingKind kind, int level, std::string text);
+    void add(FindingKind kind, std::optional<int> level, std::string text);
 
     std::vector<Finding> findings_;
 };

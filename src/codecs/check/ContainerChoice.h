@@ -15,6 +15,8 @@ struct ContainerChoice {
     // The open command takes the file for DDS: bytes 84 to 87 spell one of
     // the games' codes.
     bool opensAsDds = false;
+    // The name says the other container than the one the content decided.
+    bool nameMisleads = false;
 };
 
 // `head` is the file's first 128 bytes, or all of a shorter file.

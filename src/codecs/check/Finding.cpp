@@ -47,6 +47,8 @@ KindInfo info(FindingKind kind) {
             return {"three-colour-blocks", W};
         case TransparentTexels:
             return {"transparent-texels", W};
+        case NameMisleads:
+            return {"name-misleads", W};
         case PtxBadType:
             return {"ptx-bad-type", E};
         case PtxBadDepth:

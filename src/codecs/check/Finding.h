@@ -6,6 +6,7 @@
 // since scripts read them from `texmill-cli check --json`.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ enum class FindingKind {
     TrailingBytes,
     ThreeColourBlocks,
     TransparentTexels,
+    NameMisleads,
     // PTX only.
     PtxBadType,
     PtxBadDepth,
@@ -55,7 +57,7 @@ enum class FindingKind {
 // "level-size-mismatch" and so on; never changes once published.
 const char* FindingName(FindingKind kind);
 // The usual severity of a kind. A block level below 4 × 4 stored by its
-// area is the one exception: an error on level 1, which the readers decode.
+// area is the one exception: an error on level 0, which the readers decode.
 Severity DefaultSeverity(FindingKind kind);
 // "error", "warning" or "note".
 const char* SeverityName(Severity severity);
@@ -63,8 +65,9 @@ const char* SeverityName(Severity severity);
 struct Finding {
     FindingKind kind;
     Severity severity;
-    // 1 for the first (largest) level; 0 for the file as a whole.
-    int level = 0;
+    // 0 for the first (largest) level, as every command counts levels;
+    // none for the file as a whole.
+    std::optional<int> level;
     // One sentence with the numbers, ending with a full stop.
     std::string text;
 };

@@ -19,6 +19,9 @@ std::vector<Finding> CheckTexture(ByteSource& source, NamedAs named) {
     const std::vector<std::uint8_t> head =
         file.readAt(0, static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), 128)));
     const ContainerChoice choice = ChooseContainer(head, named);
+    if (choice.nameMisleads) {
+        findings.nameMisleads(choice.as == CheckedAs::Ptx);
+    }
     switch (choice.as) {
         case CheckedAs::Dds:
             CheckDds(file, findings);

@@ -1,6 +1,7 @@
 #include "codecs/formats/DdsPixels.h"
 
 #include <optional>
+#include <utility>
 
 #include "codecs/formats/DdsHeader.h"
 #include "util/DecodeError.h"
@@ -172,6 +173,19 @@ DdsPixelLayout describeFourCC(std::span<const std::uint8_t> head) {
     throw unsupported("blocks of kind \"" + PrintableCode(code) + "\"");
 }
 
+// 32-bit pixels of 10-bit colour and 2-bit alpha come in two orders, red in
+// the high bits or in the low bits. A widely used writer stored the masks
+// of each order under the other's name, so files whose masks put red in the
+// low bits hold red in the high bits; the reference readers swap red and
+// blue for exactly these masks, and so do we, or such files would show red
+// and blue exchanged against everything else that reads them.
+void swapMisnamedTenBitMasks(PixelMasks& masks) {
+    constexpr PixelMasks kRedInLowBits{Kind::Colour, 32, 0x3FF, 0xFFC00, 0x3FF00000, 0xC0000000};
+    if (masks == kRedInLowBits) {
+        std::swap(masks.red, masks.blue);
+    }
+}
+
 DdsPixelLayout describeMasks(std::span<const std::uint8_t> head, std::uint32_t flags) {
     const std::uint32_t bitCount = readU32(head, dds::kBitCount);
     if (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) {
@@ -196,6 +210,7 @@ DdsPixelLayout describeMasks(std::span<const std::uint8_t> head, std::uint32_t f
         }
     } else if ((flags & kRgb) != 0) {
         masks.kind = Kind::Colour;
+        swapMisnamedTenBitMasks(masks);
     } else {
         masks.kind = Kind::AlphaOnly;
         masks.red = masks.green = masks.blue = 0;

@@ -54,6 +54,11 @@ std::string DdsFormatNames(const char* lastJoin) {
     return namesOf([](const PixelFormatInfo& info) { return info.fourCC != nullptr; }, lastJoin);
 }
 
+std::string DdsReadableKinds(const char* lastJoin) {
+    return namesOf([](const PixelFormatInfo& info) { return info.blockBytes != 0; }, lastJoin) +
+           " blocks, " + lastJoin + " uncompressed pixels";
+}
+
 std::string PtxBlockFormatNames(const char* lastJoin) {
     return namesOf(
         [](const PixelFormatInfo& info) { return info.ptxHoldsIt && info.blockBytes != 0; },

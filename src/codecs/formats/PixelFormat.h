@@ -76,6 +76,9 @@ std::optional<PixelFormat> FormatOfFourCC(std::span<const std::uint8_t> code);
 // ("DXT1, DXT3 or DXT5" with `lastJoin` "or") and of the block formats a
 // PTX file can hold, for messages that list them.
 std::string DdsFormatNames(const char* lastJoin);
+// Every kind a DDS file is read in: "DXT1, DXT3, DXT5, BC4, BC5 or BC7
+// blocks, or uncompressed pixels" with `lastJoin` "or".
+std::string DdsReadableKinds(const char* lastJoin);
 std::string PtxBlockFormatNames(const char* lastJoin);
 
 // The block layouts a PTX file marks by its depth: DXT5 with alpha, DXT1

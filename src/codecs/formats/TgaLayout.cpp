@@ -95,9 +95,16 @@ void checkImportable(const TgaHeader& header, TgaSides sides) {
         CheckImageSides(header.width, header.height);
         return;
     }
-    if (!trueColour || !depth || !knownMap || !IsImportSide(header.width) ||
-        !IsImportSide(header.height)) {
+    if (!trueColour || !depth || !knownMap) {
         throw DecodeError(Refusal::ImportFormat, "Image size must be 8,16,32...2048 x 24/32 bit");
+    }
+    // The depth is right; the sides alone are the cause, and the way out is
+    // the picture import, which offers to resize.
+    if (!IsImportSide(header.width) || !IsImportSide(header.height)) {
+        throw DecodeError(Refusal::ImportFormat,
+                          "Image size must be 8,16,32...2048: this image is " +
+                              SidesText(header.width, header.height) +
+                              " pixels. Import > Picture ... offers to resize it.");
     }
     if (sides == TgaSides::Any) {
         CheckImageSides(header.width, header.height);

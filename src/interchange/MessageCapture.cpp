@@ -1,4 +1,4 @@
-#include "cli/MessageCapture.h"
+#include "interchange/MessageCapture.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,0 +1,7 @@
+#include "PluginLog.h"
+
+namespace texmill::qt {
+
+Q_LOGGING_CATEGORY(texmillPluginLog, "texmill.imageformats")
+
+}  // namespace texmill::qt
