@@ -8,12 +8,16 @@
 // which the command prints with a pointer to its --help.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "util/NameTable.h"
+#include "util/PlainText.h"
 
 namespace texmill {
 
@@ -53,6 +57,19 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments,
 
 // A whole number from `lowest` to `highest`, or UsageError naming `option`.
 int ParseWholeNumber(const std::string& option, const std::string& text, int lowest, int highest);
+
+// The value `name` has in `table`, or UsageError listing the names `option`
+// takes.
+template <typename Value, std::size_t Count>
+Value ParseName(std::string_view option, const NameTable<Value, Count>& table,
+                const std::string& name) {
+    const std::optional<Value> value = ValueNamed(table, name);
+    if (!value) {
+        throw UsageError(std::string(option) + " takes " + ListedNames(table) + ", not \"" +
+                         plainText(name) + "\"");
+    }
+    return *value;
+}
 
 // "texmill-cli COMMAND: MESSAGE" and "Try 'texmill-cli COMMAND --help'." on
 // `err`; `command` is empty for the tool itself. Returns kExitUsage.

@@ -11,6 +11,7 @@
 #include "cli/CliArguments.h"
 #include "cli/CliHelp.h"
 #include "cli/CliText.h"
+#include "cli/ReadingOption.h"
 #include "codecs/LevelSource.h"
 #include "image/GridRgba.h"
 #include "image/PictureCompare.h"
@@ -18,6 +19,7 @@
 #include "interchange/PictureRead.h"
 #include "interchange/ReadPicture.h"
 #include "util/CommandError.h"
+#include "util/NameTable.h"
 #include "workspace/FileNames.h"
 
 namespace texmill {
@@ -34,6 +36,8 @@ struct CompareRequest {
     bool json = false;
     std::optional<std::string> diff;
     int level = 0;
+    // The reading of the figures printed first and of the diff picture.
+    BlockReading reading = BlockReading::Texmill;
 };
 
 struct Side {
@@ -41,6 +45,8 @@ struct Side {
     int height = 0;
     bool hasAlpha = false;
     std::vector<std::uint8_t> rgba;
+    // DXT blocks, which the other reading may show otherwise.
+    bool readsTwoWays = false;
 
     RgbaView view() const { return {width, height, rgba}; }
 };
@@ -56,6 +62,7 @@ std::optional<CompareRequest> parseRequest(const std::vector<std::string>& argum
          [&](const std::string& value) {
              request.level = ParseWholeNumber("--level", value, 0, kLargestLevel);
          }},
+        ReadingOption(request.reading),
     };
     const ParsedArguments parsed = ParseArguments(arguments, options);
     if (parsed.help) {
@@ -69,20 +76,34 @@ std::optional<CompareRequest> parseRequest(const std::vector<std::string>& argum
     return request;
 }
 
-// Level `level` of a PTX or DDS file; a picture has one level, which it
-// gives whatever the level asked, so that a texture's level can be compared
-// with the picture it should look like.
-Side readSide(const std::string& path, int level) {
+// Level `level` of a PTX or DDS file, its DXT blocks in `reading`; a
+// picture has one level, which it gives whatever the level asked, so that a
+// texture's level can be compared with the picture it should look like.
+Side readSide(const std::string& path, int level, BlockReading reading) {
     if (level == 0 || IsPictureName(decodePath(path))) {
         const auto store = std::make_unique<ImageStore>();
-        ReadPictureFile(path, *store);
+        const std::optional<PixelFormat> format = ReadPictureFile(path, *store, reading);
         return {store->ImageWidth, store->ImageHeight, store->HasAlpha,
-                GridRgba(store->PixelGrid, store->ImageWidth, store->ImageHeight, store->HasAlpha)};
+                GridRgba(store->PixelGrid, store->ImageWidth, store->ImageHeight, store->HasAlpha),
+                format && ReadsTwoWays(*format)};
     }
     const auto levels = ReadChainLevels(path);
     const LevelSides sides = levels->sides(level);
-    return {sides.width, sides.height, levels->hasAlpha(), levels->decode(level)};
+    return {sides.width, sides.height, levels->hasAlpha(), levels->decode(level, reading),
+            ReadsTwoWays(levels->chain().format)};
 }
+
+// How the figures of each reading are labelled in the text.
+constexpr NameTable<BlockReading, 2> kReadingLabels = {{
+    {BlockReading::Texmill, "as Texmill reads it"},
+    {BlockReading::Standard, "standard reading, as graphics hardware decodes it"},
+}};
+
+// The two pictures as one reading shows their blocks, and how far apart.
+struct Measured {
+    BlockReading reading;
+    PictureDistance distance;
+};
 
 void writeDiff(const Side& a, const Side& b, bool withAlpha, int maxError,
                const std::string& path) {
@@ -111,9 +132,24 @@ std::string jsonNumber(const std::optional<double>& value) {
     return text.str();
 }
 
+std::uint64_t pixelCount(const Side& a) {
+    return static_cast<std::uint64_t>(a.width) * a.height;
+}
+
+// One line per reading when the blocks read two ways, the one above marked.
+void printReadings(const CompareRequest& request, const Side& a,
+                   const std::vector<Measured>& readings, std::ostream& out) {
+    for (const Measured& m : readings) {
+        const PictureDistance& d = m.distance;
+        out << NameOf(kReadingLabels, m.reading) << (m.reading == request.reading ? " (above)" : "")
+            << ": PSNR " << decibels(d.psnrRgb) << ", SSIM " << std::fixed << std::setprecision(5)
+            << d.ssim << ", largest difference " << d.maxError << ", differing pixels "
+            << d.differingPixels << " of " << pixelCount(a) << "\n";
+    }
+}
+
 void printText(const CompareRequest& request, const Side& a, bool withAlpha,
                const PictureDistance& d, std::ostream& out) {
-    const std::uint64_t pixels = static_cast<std::uint64_t>(a.width) * a.height;
     if (d.identical) {
         out << plainText(request.a) << " and " << plainText(request.b) << " are identical ("
             << a.width << " x " << a.height << ")\n";
@@ -128,21 +164,63 @@ void printText(const CompareRequest& request, const Side& a, bool withAlpha,
     out << ")\n"
         << "SSIM: " << std::fixed << std::setprecision(5) << d.ssim << "\n"
         << "largest difference: " << d.maxError << "\n"
-        << "differing pixels: " << d.differingPixels << " of " << pixels << "\n";
+        << "differing pixels: " << d.differingPixels << " of " << pixelCount(a) << "\n";
 }
 
-void printJson(const CompareRequest& request, const Side& a, bool withAlpha,
-               const PictureDistance& d, std::ostream& out) {
-    out << "{\"a\": " << jsonString(request.a) << ", \"b\": " << jsonString(request.b)
-        << ", \"width\": " << a.width << ", \"height\": " << a.height
-        << ", \"identical\": " << (d.identical ? "true" : "false")
+// The members that give one reading's figures, without braces.
+void printJsonFigures(bool withAlpha, const PictureDistance& d, std::ostream& out) {
+    out << "\"identical\": " << (d.identical ? "true" : "false")
         << ", \"psnr\": {\"rgb\": " << jsonNumber(d.psnrRgb) << ", \"r\": " << jsonNumber(d.psnrRed)
         << ", \"g\": " << jsonNumber(d.psnrGreen) << ", \"b\": " << jsonNumber(d.psnrBlue);
     if (withAlpha) {
         out << ", \"a\": " << jsonNumber(d.psnrAlpha);
     }
     out << "}, \"ssim\": " << jsonNumber(d.ssim) << ", \"maxError\": " << d.maxError
-        << ", \"differingPixels\": " << d.differingPixels << "}\n";
+        << ", \"differingPixels\": " << d.differingPixels;
+}
+
+// The figures of the chosen reading at the top, "reading" naming it, and
+// "readings" holding each reading's when the blocks read two ways.
+void printJson(const CompareRequest& request, const Side& a, bool withAlpha,
+               const PictureDistance& d, const std::vector<Measured>& readings, std::ostream& out) {
+    out << "{\"a\": " << jsonString(request.a) << ", \"b\": " << jsonString(request.b)
+        << ", \"width\": " << a.width << ", \"height\": " << a.height << ", ";
+    printJsonFigures(withAlpha, d, out);
+    out << ", \"reading\": \"" << NameOf(kBlockReadingNames, request.reading) << "\"";
+    if (!readings.empty()) {
+        out << ", \"readings\": {";
+        for (std::size_t i = 0; i < readings.size(); ++i) {
+            out << (i > 0 ? ", " : "") << "\"" << NameOf(kBlockReadingNames, readings[i].reading)
+                << "\": {";
+            printJsonFigures(withAlpha, readings[i].distance, out);
+            out << "}";
+        }
+        out << "}";
+    }
+    out << "}\n";
+}
+
+// Both readings' distances in the order of kBlockReadingNames, the chosen
+// one already measured; empty when neither side holds DXT blocks.
+std::vector<Measured> measureReadings(const CompareRequest& request, const Side& a, const Side& b,
+                                      bool withAlpha, const PictureDistance& chosen,
+                                      std::string& current) {
+    std::vector<Measured> readings;
+    if (!a.readsTwoWays && !b.readsTwoWays) {
+        return readings;
+    }
+    for (const auto& [reading, name] : kBlockReadingNames) {
+        if (reading == request.reading) {
+            readings.push_back({reading, chosen});
+            continue;
+        }
+        current = request.a;
+        const Side otherA = a.readsTwoWays ? readSide(request.a, request.level, reading) : a;
+        current = request.b;
+        const Side otherB = b.readsTwoWays ? readSide(request.b, request.level, reading) : b;
+        readings.push_back({reading, ComparePictures(otherA.view(), otherB.view(), withAlpha)});
+    }
+    return readings;
 }
 
 }  // namespace
@@ -160,9 +238,9 @@ int runCompare(const std::vector<std::string>& arguments, std::ostream& out, std
     }
     std::string current = request->a;
     try {
-        const Side a = readSide(request->a, request->level);
+        const Side a = readSide(request->a, request->level, request->reading);
         current = request->b;
-        const Side b = readSide(request->b, request->level);
+        const Side b = readSide(request->b, request->level, request->reading);
         if (a.width != b.width || a.height != b.height) {
             err << "The pictures differ in size: " << plainText(request->a) << " is " << a.width
                 << " x " << a.height << ", " << plainText(request->b) << " is " << b.width << " x "
@@ -171,14 +249,17 @@ int runCompare(const std::vector<std::string>& arguments, std::ostream& out, std
         }
         const bool withAlpha = a.hasAlpha || b.hasAlpha;
         const PictureDistance distance = ComparePictures(a.view(), b.view(), withAlpha);
+        const std::vector<Measured> readings =
+            measureReadings(*request, a, b, withAlpha, distance, current);
         if (request->diff) {
             current = *request->diff;
             writeDiff(a, b, withAlpha, distance.maxError, *request->diff);
         }
         if (request->json) {
-            printJson(*request, a, withAlpha, distance, out);
+            printJson(*request, a, withAlpha, distance, readings, out);
         } else {
             printText(*request, a, withAlpha, distance, out);
+            printReadings(*request, a, readings, out);
         }
     } catch (const std::exception& error) {
         err << plainText(failureText(current, error)) << "\n";

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/blocks/LevelDecode.h"
 #include "interchange/Compressor.h"
 #include "interchange/OutputKind.h"
 #include "interchange/PictureEdit.h"
@@ -156,7 +157,11 @@ std::string ConvertHelp() {
            optionLine("--mip-filter " + ListedNames(kMipFilterNames, "|", "|"),
                       "a built mip chain's mean:") +
            "                          of the stored values (default), or of colour in\n"
-           "                          linear light\n"
+           "                          linear light\n" +
+           optionLine("--reading " + ListedNames(kBlockReadingNames, "|", "|"),
+                      "DXT blocks, where IN is decoded, as Texmill") +
+           "                          reads them (default) or in the standard reading\n"
+           "                          (as graphics hardware decodes them)\n"
            "      --all-levels        every level n of IN (0 the largest) to OUT_n.ext\n"
            "DXT1 and DXT5 blocks are copied, never decoded and compressed again: a DDS or\n"
            "a compressed PTX to .ptx (unless --uncompressed), such a PTX or DDS to .dds.\n"
@@ -202,27 +207,34 @@ std::string ConvertHelp() {
 
 const char* const kCompareHelp =
     "Usage: texmill-cli compare A B [--json] [--diff OUT.png] [--level N]\n"
+    "                               [--reading texmill|standard]\n"
     "How far two pictures of the same sides are apart: PSNR over R, G and B and per\n"
     "channel (alpha too when either has it), SSIM, the largest difference and the\n"
     "number of pixels that differ. A and B are read as convert reads its input.\n"
+    "When either holds DXT blocks, the figures follow for both readings: as Texmill\n"
+    "reads them, and the standard reading (as graphics hardware decodes them).\n"
     "\n"
     "      --json       one JSON object instead of the text\n"
     "      --diff=OUT   write the differences as a PNG, the largest near white\n"
     "      --level=N    level N of a PTX or DDS file (0, the largest, by default); a\n"
     "                   picture is its own one level\n"
+    "      --reading=R  the reading of DXT blocks the first figures and --diff\n"
+    "                   take: texmill (the default) or standard\n"
     "  -h, --help       this text\n"
     "\n"
     "Exit status: 0 done, 1 a picture refused, sides that differ or OUT not written,\n"
     "2 wrong usage.\n";
 
 const char* const kThumbnailHelp =
-    "Usage: texmill-cli thumbnail IN OUT.png SIZE\n"
+    "Usage: texmill-cli thumbnail IN OUT.png SIZE [--reading texmill|standard]\n"
     "A picture of IN (a PTX or DDS file, or any picture convert reads) scaled to fit\n"
     "SIZE x SIZE (never enlarged), for file managers. OUT's extension names its kind:\n"
     ".png (the usual one), .jpg, .jpeg, .webp, .tif, .tiff or .bmp; PNG, WebP and\n"
     "TIFF keep the alpha.\n"
     "\n"
-    "  -h, --help  this text\n"
+    "      --reading R  DXT blocks as Texmill reads them (texmill, the default) or\n"
+    "                   as graphics hardware decodes them (standard)\n"
+    "  -h, --help       this text\n"
     "\n"
     "Exit status: 0 done, 1 IN refused or OUT not written, 2 wrong usage.\n";
 

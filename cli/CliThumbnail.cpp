@@ -10,6 +10,7 @@
 #include "cli/CliArguments.h"
 #include "cli/CliHelp.h"
 #include "cli/CliText.h"
+#include "cli/ReadingOption.h"
 #include "codecs/ReadTexture.h"
 #include "interchange/ImageFiles.h"
 #include "interchange/MessageCapture.h"
@@ -32,20 +33,20 @@ bool parseSize(const std::string& text, int& size) {
     return error == std::errc() && stop == end && size >= 1 && size <= kLargestSize;
 }
 
-// The whole picture: a texture's first level, or a picture of any sides
-// convert reads.
-Picture readWhole(const std::string& input, ImageStore& store) {
+// The whole picture: a texture's first level, its DXT blocks in `reading`,
+// or a picture of any sides convert reads.
+Picture readWhole(const std::string& input, ImageStore& store, BlockReading reading) {
     if (IsPictureName(decodePath(input))) {
         return ReadPicture(input, store);
     }
-    ReadTextureFile(input, store);
+    ReadTextureFile(input, store, reading);
     return PictureOfGrid(store);
 }
 
 void writeThumbnail(const std::string& input, const std::string& output, PictureKind outputKind,
-                    int box) {
+                    int box, BlockReading reading) {
     const auto store = std::make_unique<ImageStore>();
-    const Picture picture = readWhole(input, *store);
+    const Picture picture = readWhole(input, *store, reading);
     const QImage& image = picture.pixels;
     const QSize size = thumbnailSize(image.width(), image.height(), box);
     // Premultiplied first, so the colour of transparent pixels does not
@@ -88,9 +89,10 @@ QSize thumbnailSize(int width, int height, int box) {
 int RunThumbnail(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     int box = 0;
     PictureKind outputKind = PictureKind::Png;
+    BlockReading reading = BlockReading::Texmill;
     std::vector<std::string> operands;
     try {
-        ParsedArguments parsed = ParseArguments(arguments, {});
+        ParsedArguments parsed = ParseArguments(arguments, {ReadingOption(reading)});
         if (parsed.help) {
             out << kThumbnailHelp;
             return kExitDone;
@@ -114,7 +116,7 @@ int RunThumbnail(const std::vector<std::string>& arguments, std::ostream& out, s
     }
     const MessageCapture qtMessages;
     try {
-        writeThumbnail(operands[0], operands[1], outputKind, box);
+        writeThumbnail(operands[0], operands[1], outputKind, box, reading);
     } catch (const std::exception& error) {
         err << plainText(failureText(operands[0], error) + qtMessages.said()) << "\n";
         return kExitFailed;

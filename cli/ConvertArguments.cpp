@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "cli/CliText.h"
+#include "cli/ReadingOption.h"
 #include "image/FadeText.h"
 #include "image/ImageSides.h"
 #include "interchange/PictureEdit.h"
@@ -40,19 +41,6 @@ constexpr std::array<EncodingOption, 3> kEncodingOptions = {{
     {"--compressed", TextureEncoding::Compressor, false},
     {"--reencode", TextureEncoding::Compressor, true},
 }};
-
-// The value `name` has in `table`, or UsageError listing the names `option`
-// takes.
-template <typename Value, std::size_t Count>
-Value parseName(std::string_view option, const NameTable<Value, Count>& table,
-                const std::string& name) {
-    const std::optional<Value> value = ValueNamed(table, name);
-    if (!value) {
-        throw UsageError(std::string(option) + " takes " + ListedNames(table) + ", not \"" +
-                         plainText(name) + "\"");
-    }
-    return *value;
-}
 
 // A side of at most 2048 pixels, as --resize takes it.
 int parseSide(const std::string& text, const std::string& whole) {
@@ -115,11 +103,11 @@ std::vector<Option> optionTable(ConvertArguments& parsed) {
          }},
         {"--quality", 0, Takes::Value,
          [&](const std::string& name) {
-             compressor.quality = parseName("--quality", kQualityNames, name);
+             compressor.quality = ParseName("--quality", kQualityNames, name);
          }},
         {"--format", 0, Takes::Value,
          [&](const std::string& name) {
-             compressor.format = parseName("--format", kCompressedFormatNames, name);
+             compressor.format = ParseName("--format", kCompressedFormatNames, name);
          }},
         {"--pack", 0, Takes::Nothing,
          [&](const std::string&) { options.packing = PtxPacking::Packed; }},
@@ -137,8 +125,9 @@ std::vector<Option> optionTable(ConvertArguments& parsed) {
          }},
         {"--mip-filter", 0, Takes::Value,
          [&](const std::string& name) {
-             options.mipFilter = parseName("--mip-filter", kMipFilterNames, name);
+             options.mipFilter = ParseName("--mip-filter", kMipFilterNames, name);
          }},
+        ReadingOption(options.reading),
         {"--all-levels", 0, Takes::Nothing, flag(parsed.allLevels)},
         {"--to", 0, Takes::Value,
          [&](const std::string& format) {
@@ -403,6 +392,9 @@ std::vector<std::string> OptionWords(const ConvertOptions& options, OptionWordSe
     }
     if (options.mipFilter != MipFilter::Stored) {
         add("--mip-filter", std::string(NameOf(kMipFilterNames, options.mipFilter)));
+    }
+    if (options.reading != BlockReading::Texmill) {
+        add("--reading", std::string(NameOf(kBlockReadingNames, options.reading)));
     }
     // --reencode asks the compressor for either texture kind; --compressed,
     // the same request, fits a .ptx only.

@@ -4,7 +4,7 @@
 
 namespace texmill {
 
-void DecodeFirstLevel(const TextureLevels& read, ImageStore& store) {
+void DecodeFirstLevel(const TextureLevels& read, ImageStore& store, BlockReading reading) {
     ImageProperties accepted = store.properties();
     if (read.container == Container::Ptx) {
         accepted = ImageProperties{};
@@ -17,7 +17,8 @@ void DecodeFirstLevel(const TextureLevels& read, ImageStore& store) {
     accepted.HasAlpha = read.hasAlpha;
     accepted.IsBlockCompressed = IsBlockFormat(read.format);
 
-    DecodeLevel(read.level(0), read.format, read.masks, read.width, read.height, store.PixelGrid);
+    DecodeLevel(read.level(0), read.format, read.masks, read.width, read.height, store.PixelGrid,
+                reading);
     store.commit(accepted);
 }
 

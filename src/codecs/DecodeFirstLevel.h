@@ -6,6 +6,7 @@
 #pragma once
 
 #include "codecs/TextureLevels.h"
+#include "codecs/blocks/LevelDecode.h"
 #include "image/ImageStore.h"
 
 namespace texmill {
@@ -14,7 +15,9 @@ namespace texmill {
 // `read` (other cells keep their content), then commits the sides, the
 // stated level count, alpha and block compression. A PTX file's properties
 // start afresh with its packing; a DDS file, which is never packed, keeps
-// the store's IsPacked and PackedSize.
-void DecodeFirstLevel(const TextureLevels& read, ImageStore& store);
+// the store's IsPacked and PackedSize. DXT blocks become pixels in
+// `reading`.
+void DecodeFirstLevel(const TextureLevels& read, ImageStore& store,
+                      BlockReading reading = BlockReading::Texmill);
 
 }  // namespace texmill

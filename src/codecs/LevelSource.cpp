@@ -30,7 +30,7 @@ LevelSides PictureLevels::sides(int level) const {
     return sides_;
 }
 
-std::vector<std::uint8_t> PictureLevels::decode(int level) {
+std::vector<std::uint8_t> PictureLevels::decode(int level, BlockReading) {
     requireIndex(level, 1);
     return rgba_;
 }
@@ -56,12 +56,13 @@ LevelSides ChainLevels::sides(int level) const {
     return {LevelSide(chain_.width, level), LevelSide(chain_.height, level)};
 }
 
-std::vector<std::uint8_t> ChainLevels::decode(int level) {
+std::vector<std::uint8_t> ChainLevels::decode(int level, BlockReading reading) {
     const LevelSides s = sides(level);
     if (!grid_) {
         grid_ = std::make_unique<CellGrid>();
     }
-    DecodeLevel(chain_.level(level), chain_.format, chain_.masks, s.width, s.height, *grid_);
+    DecodeLevel(chain_.level(level), chain_.format, chain_.masks, s.width, s.height, *grid_,
+                reading);
     return GridRgba(*grid_, s.width, s.height, chain_.hasAlpha);
 }
 

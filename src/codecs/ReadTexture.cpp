@@ -7,18 +7,18 @@
 
 namespace texmill {
 
-TextureRead ReadTexture(ByteSource& file, ImageStore& store) {
+TextureRead ReadTexture(ByteSource& file, ImageStore& store, BlockReading reading) {
     const TextureLevels read =
         ReadTextureLevels(file, ReadPolicy::Viewer,
                           {store.ScratchBuffer.span(0, store.ScratchBuffer.size()),
                            store.PackedBuffer.span(0, store.PackedBuffer.size())});
-    DecodeFirstLevel(read, store);
+    DecodeFirstLevel(read, store, reading);
     return TextureRead{read.container, read.format, store.properties(), read.fade};
 }
 
-TextureRead ReadTextureFile(const std::string& path, ImageStore& store) {
+TextureRead ReadTextureFile(const std::string& path, ImageStore& store, BlockReading reading) {
     InputFile file(path);
-    return WithRefusalPath(path, [&] { return ReadTexture(file, store); });
+    return WithRefusalPath(path, [&] { return ReadTexture(file, store, reading); });
 }
 
 std::string CompressionName(const ImageProperties& properties) {

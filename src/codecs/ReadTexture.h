@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "codecs/blocks/LevelDecode.h"
 #include "codecs/formats/TextureKind.h"
 #include "image/FadeColour.h"
 #include "image/ImageStore.h"
@@ -28,12 +29,15 @@ struct TextureRead {
 
 // Reads from offset 0. A file that is neither kind, or that a reader
 // refuses, throws DecodeError and leaves the store's image and properties
-// as they were.
-TextureRead ReadTexture(ByteSource& file, ImageStore& store);
+// as they were. DXT blocks become pixels in `reading`; the window keeps
+// Texmill's.
+TextureRead ReadTexture(ByteSource& file, ImageStore& store,
+                        BlockReading reading = BlockReading::Texmill);
 
 // Opens `path` (bytes as the system gave them) and reads it; a refusal
 // carries the path.
-TextureRead ReadTextureFile(const std::string& path, ImageStore& store);
+TextureRead ReadTextureFile(const std::string& path, ImageStore& store,
+                            BlockReading reading = BlockReading::Texmill);
 
 // "Uncompressed", "DXT1 compressed" or "DXT5 compressed", as the window
 // shows it: a texture with alpha counts as DXT5.

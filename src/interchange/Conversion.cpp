@@ -109,7 +109,7 @@ void copyToPtx(const std::string& input, const std::string& output, const Conver
     std::optional<FadeColour> fade = options.fade;
     const std::optional<TextureKind> kind = probeTexture(input);
     if (!fade && (!kind || kind->container != Container::Ptx)) {
-        ReadTextureFile(input, store);
+        ReadTextureFile(input, store, options.reading);
         fade = MeasureFadeColour(store);
     }
     const TextureLevels chain = readChain(input, ReadPolicy::Copy, store);
@@ -181,7 +181,7 @@ void readInput(const std::string& input, OutputKind kind, const ConvertOptions& 
         PlacePicture(picture, store);
         return;
     }
-    ReadTextureFile(input, store);
+    ReadTextureFile(input, store, options.reading);
     if (options.resizesOrFlips()) {
         PlacePicture(EditPicture(PictureOfGrid(store), options.edits), store);
     }
@@ -334,7 +334,7 @@ void writeAllLevels(const std::string& input, const std::string& output,
         const int height = LevelSide(chain.height, level);
         onFile(input, [&] {
             DecodeLevel(chain.level(level), chain.format, chain.masks, width, height,
-                        store.PixelGrid);
+                        store.PixelGrid, options.reading);
         });
         ImageProperties accepted;
         accepted.ImageWidth = width;

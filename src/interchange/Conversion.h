@@ -29,6 +29,7 @@
 #include <string>
 
 #include "codecs/PtxWriter.h"
+#include "codecs/blocks/LevelDecode.h"
 #include "codecs/formats/BmpLayer.h"
 #include "image/FadeColour.h"
 #include "image/ImageStore.h"
@@ -102,6 +103,9 @@ struct ConvertOptions {
     // How a chain built here or by the compressor is averaged; a block
     // copy keeps the chain it copies.
     MipFilter mipFilter = MipFilter::Stored;
+    // How DXT blocks become pixels wherever a texture is decoded; a block
+    // copy decodes nothing.
+    BlockReading reading = BlockReading::Texmill;
     CompressorSettings compressor;
     // Turned upside down and resized on the way in.
     PictureEdits edits;

@@ -7,12 +7,13 @@
 
 namespace texmill {
 
-void ReadPictureFile(const std::string& path, ImageStore& store) {
+std::optional<PixelFormat> ReadPictureFile(const std::string& path, ImageStore& store,
+                                           BlockReading reading) {
     if (IsPictureName(decodePath(path))) {
         PlacePicture(ReadPicture(path, store), store);
-    } else {
-        ReadTextureFile(path, store);
+        return std::nullopt;
     }
+    return ReadTextureFile(path, store, reading).format;
 }
 
 }  // namespace texmill

@@ -4,15 +4,20 @@
 // PTX or DDS file through the reading core, told apart by content.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "codecs/blocks/LevelDecode.h"
 #include "image/ImageStore.h"
 
 namespace texmill {
 
 // Throws DecodeError (with the path) for a refused file and CommandError
 // for one that cannot be read. `store` should hold no image: a BMP import
-// keeps the alpha of an image of its sides.
-void ReadPictureFile(const std::string& path, ImageStore& store);
+// keeps the alpha of an image of its sides. A texture's DXT blocks become
+// pixels in `reading`. Returns the texture's pixel format, nullopt for a
+// picture.
+std::optional<PixelFormat> ReadPictureFile(const std::string& path, ImageStore& store,
+                                           BlockReading reading = BlockReading::Texmill);
 
 }  // namespace texmill

@@ -21,9 +21,12 @@ CompressedPreview MakeCompressedPreview(const RgbaView& picture, bool hasAlpha,
     preview.blocks = std::make_shared<ChainLevels>(dds);
     preview.width = picture.width;
     preview.height = picture.height;
-    preview.rgba = preview.blocks->decode(0);
+    preview.rgba = preview.blocks->decode(0, BlockReading::Texmill);
     preview.distance =
         ComparePictures(picture, {preview.width, preview.height, preview.rgba}, hasAlpha);
+    const std::vector<std::uint8_t> standard = preview.blocks->decode(0, BlockReading::Standard);
+    preview.standardDistance =
+        ComparePictures(picture, {preview.width, preview.height, standard}, hasAlpha);
     return preview;
 }
 

@@ -1,7 +1,9 @@
 // What compression will do to a picture, without any file: our compressor
 // encodes it in memory, its first level is decoded as Texmill reads it,
-// and the result is measured against the picture. The compressor writes its
-// whole chain, as a save would, so the time is the save's.
+// and the result is measured against the picture, as is the same level in
+// the standard reading (as graphics hardware decodes it), whose pixels are
+// not kept. The compressor writes its whole chain, as a save would, so the
+// time is the save's.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +19,11 @@ namespace texmill {
 struct CompressedPreview {
     int width = 0;
     int height = 0;
-    // The decoded first level: R, G, B, A rows.
+    // The decoded first level as Texmill reads it: R, G, B, A rows.
     std::vector<std::uint8_t> rgba;
     PictureDistance distance;
+    // The same level in the standard reading, against the picture.
+    PictureDistance standardDistance;
     // The compressor's output, for what its blocks say about a texel.
     std::shared_ptr<ChainLevels> blocks;
 };

@@ -24,12 +24,13 @@ public:
         return {LevelSide(top.width, level), LevelSide(top.height, level)};
     }
     bool hasAlpha() const override { return first_->hasAlpha(); }
-    std::vector<std::uint8_t> decode(int level) override {
+    std::vector<std::uint8_t> decode(int level, BlockReading reading) override {
         if (level == 0) {
-            return first_->decode(0);
+            return first_->decode(0, reading);
         }
         throw CommandError(reason_);
     }
+    std::optional<PixelFormat> format() const override { return std::nullopt; }
     std::optional<BlockTexel> blockAt(int, int, int) const override { return std::nullopt; }
 
 private:
@@ -73,7 +74,8 @@ std::unique_ptr<LevelSource> OpenShownLevels(const std::optional<std::string>& p
     // Only the file's own image has the file's levels behind it.
     const LevelSides top = chain->sides(0);
     if (top.width != store.ImageWidth || top.height != store.ImageHeight ||
-        chain->hasAlpha() != store.HasAlpha || chain->decode(0) != picture->decode(0)) {
+        chain->hasAlpha() != store.HasAlpha ||
+        chain->decode(0, BlockReading::Texmill) != picture->decode(0, BlockReading::Texmill)) {
         return picture;
     }
     return chain;
@@ -96,7 +98,7 @@ void LoupeModel::setLevel(int level) {
 void LoupeModel::decodeLevel() {
     levelError_.clear();
     try {
-        pixels_ = levels_->decode(level_);
+        pixels_ = levels_->decode(level_, BlockReading::Texmill);
     } catch (const std::exception& error) {
         pixels_.clear();
         levelError_ = errorText(error);
@@ -192,10 +194,13 @@ QString LoupeModel::previewText() const {
     if (!preview_) {
         return {};
     }
-    const PictureDistance& d = preview_->distance;
-    const QString psnr = d.psnrRgb ? QStringLiteral("%1 dB").arg(*d.psnrRgb, 0, 'f', 2)
-                                   : QStringLiteral("identical");
-    return QStringLiteral("Compressed: PSNR %1  SSIM %2").arg(psnr).arg(d.ssim, 0, 'f', 4);
+    const auto figures = [](const PictureDistance& d) {
+        const QString psnr = d.psnrRgb ? QStringLiteral("%1 dB").arg(*d.psnrRgb, 0, 'f', 2)
+                                       : QStringLiteral("identical");
+        return QStringLiteral("PSNR %1  SSIM %2").arg(psnr).arg(d.ssim, 0, 'f', 4);
+    };
+    return QStringLiteral("Compressed: %1 as Texmill reads it; %2 standard")
+        .arg(figures(preview_->distance), figures(preview_->standardDistance));
 }
 
 }  // namespace texmill

@@ -78,7 +78,9 @@ public:
     std::optional<BlockTexel> blockAt(QPoint pixel) const;
     // "Level 2 (0 to 8): 512 x 512" or with the reason it cannot be shown.
     QString levelText() const;
-    // "PSNR 38.21 dB  SSIM 0.9876" of the preview shown, or empty.
+    // The preview's figures in both readings ("Compressed: PSNR 38.21 dB
+    // SSIM 0.9876 as Texmill reads it; PSNR 38.02 dB  SSIM 0.9871
+    // standard"), or empty when none is shown.
     QString previewText() const;
 
 private:

@@ -15,6 +15,7 @@
 #include "cli/CliInputs.h"
 #include "cli/ConvertArguments.h"
 #include "codecs/TextureBuilder.h"
+#include "codecs/blocks/LevelDecode.h"
 #include "interchange/Compressor.h"
 #include "interchange/OutputKind.h"
 #include "interchange/PictureEdit.h"
@@ -245,6 +246,8 @@ TEST(ArgumentsTest, TheManualPageAndTheCompletionListEveryNameAnOptionOfConvertT
          ".BI --format \" " + ListedNames(kCompressedFormatNames, bar, bar) + "\"\n"},
         {"--mip-filter", ListedNames(kMipFilterNames, " ", " "),
          ".BI --mip-filter \" " + ListedNames(kMipFilterNames, bar, bar) + "\"\n"},
+        {"--reading", ListedNames(kBlockReadingNames, " ", " "),
+         ".BI --reading \" " + ListedNames(kBlockReadingNames, bar, bar) + "\"\n"},
         {"--to", ListedWords(batchKinds, " ", " "),
          ".BR " + ListedWords(batchKinds, " \", \" ", " \" or \" ") + " :\n"},
         {"--resize", std::string(kPowersOfTwoResize),

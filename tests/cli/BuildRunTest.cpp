@@ -363,6 +363,7 @@ TEST(BuildOptionsTest, OptionWordsParseBackToTheSameOptions) {
         {"--uncompressed", "--mips", "0"},
         {"--compressed", "--pack", "--pack-quality", "0.3", "--mip-filter", "linear"},
         {"--format", "dxt1", "--pack"},
+        {"--reading", "standard", "--uncompressed"},
     };
     for (const std::vector<std::string>& options : rows) {
         std::vector<std::string> arguments = {"--to", "ptx", "in"};
@@ -380,10 +381,10 @@ TEST(BuildOptionsTest, OptionWordsParseBackToTheSameOptions) {
     // one of them changed makes the file again.
     const ConvertArguments packed =
         ParseConvertArguments({"--to", "ptx", "in", "--compressed", "--pack", "--pack-quality",
-                               "0.3", "--mip-filter", "linear"});
+                               "0.3", "--mip-filter", "linear", "--reading", "standard"});
     const std::vector<std::string> packedWords =
         OptionWords(packed.options, OptionWordSet::ShapingOnly);
-    for (const char* option : {"--pack", "--pack-quality", "--mip-filter"}) {
+    for (const char* option : {"--pack", "--pack-quality", "--mip-filter", "--reading"}) {
         EXPECT_NE(std::find(packedWords.begin(), packedWords.end(), option), packedWords.end())
             << option;
     }

@@ -71,12 +71,15 @@ TEST_F(CompareTest, LevelsOfTexturesAreComparedAsTexmillReadsThem) {
     EXPECT_NE(level2.out.find("\"maxError\": 8, \"differingPixels\": 16}"), std::string::npos)
         << level2.out;
 
+    // DXT blocks: the lines of each reading follow.
     const CliRun text = compare({a, b, "--level", "2"});
-    EXPECT_EQ(text.out,
-              "size: 4 x 4\nPSNR: 34.84 dB (R 30.07 dB, G infinite, B infinite, A infinite)\n"
-              "SSIM: " +
-                  text.out.substr(text.out.find("SSIM: ") + 6, 7) +
-                  "\nlargest difference: 8\ndiffering pixels: 16 of 16\n");
+    const std::string figures =
+        "size: 4 x 4\nPSNR: 34.84 dB (R 30.07 dB, G infinite, B infinite, A infinite)\n"
+        "SSIM: " +
+        text.out.substr(text.out.find("SSIM: ") + 6, 7) +
+        "\nlargest difference: 8\ndiffering pixels: 16 of 16\n"
+        "as Texmill reads it (above): PSNR 34.84 dB, SSIM ";
+    EXPECT_EQ(text.out.substr(0, figures.size()), figures);
 }
 
 // compare speaks the grammar of every other command: help on stdout, values

@@ -52,6 +52,8 @@ expect "--quality" texmill-cli convert a.ptx --qu
 expect "bmp dds png ptx tga" texmill-cli convert --to ""
 expect "fast" texmill-cli convert --quality f
 expect "dxt1 dxt5" texmill-cli convert --format dxt
+expect "standard texmill" texmill-cli compare a.dds c.png --reading ""
+expect "--reading" texmill-cli thumbnail a.ptx --re
 # Every input kind for the commands that read pictures; check reads textures.
 pictures="a.ptx b.DDS c.png e.jpg f.JPEG g.webp h.tif i.tiff j.gif k.tga l.bmp"
 expect "$pictures sub" texmill-cli info ""

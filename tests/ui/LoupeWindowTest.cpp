@@ -137,7 +137,12 @@ TEST_F(LoupeWindowTest, TheCompressedPreviewArrivesWithItsMeasures) {
     EXPECT_FALSE(loupe->previewRunning());
     EXPECT_TRUE(loupe->PreviewProgress->isHidden());
     ASSERT_TRUE(loupe->model().preview());
+    // Both readings' figures, Texmill's first.
     EXPECT_TRUE(loupe->PreviewLabel->text().startsWith(QStringLiteral("Compressed: ")))
+        << loupe->PreviewLabel->text().toStdString();
+    EXPECT_TRUE(loupe->PreviewLabel->text().contains(QStringLiteral(" as Texmill reads it; PSNR ")))
+        << loupe->PreviewLabel->text().toStdString();
+    EXPECT_TRUE(loupe->PreviewLabel->text().endsWith(QStringLiteral(" standard")))
         << loupe->PreviewLabel->text().toStdString();
 
     // Another level starts another run; a cancel drops it.

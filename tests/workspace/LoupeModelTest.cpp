@@ -330,7 +330,7 @@ TEST(CompressedPreviewTest, ThePreviewIsTheCompressorsBlocksDecodedAndMeasured) 
     const CompressedPreview preview = MakeCompressedPreview({side, side, picture}, false);
     ASSERT_EQ(preview.rgba.size(), picture.size());
     EXPECT_EQ(preview.blocks->count(), 6);
-    EXPECT_EQ(preview.blocks->decode(0), preview.rgba);
+    EXPECT_EQ(preview.blocks->decode(0, BlockReading::Texmill), preview.rgba);
     EXPECT_FALSE(preview.distance.identical);
     ASSERT_TRUE(preview.distance.psnrRgb);
     EXPECT_GT(*preview.distance.psnrRgb, 25.0);
@@ -338,11 +338,26 @@ TEST(CompressedPreviewTest, ThePreviewIsTheCompressorsBlocksDecodedAndMeasured) 
     EXPECT_GT(preview.distance.ssim, 0.8);
     EXPECT_EQ(preview.distance,
               ComparePictures({side, side, picture}, {side, side, preview.rgba}, false));
+    // The standard reading is measured too, and these blocks read otherwise
+    // there.
+    const Bytes standard = preview.blocks->decode(0, BlockReading::Standard);
+    EXPECT_EQ(preview.standardDistance,
+              ComparePictures({side, side, picture}, {side, side, standard}, false));
+    ASSERT_TRUE(preview.standardDistance.psnrRgb);
+    ASSERT_NE(*preview.standardDistance.psnrRgb, *preview.distance.psnrRgb);
 
     LoupeModel model(std::make_unique<PictureLevels>(side, side, false, picture));
     model.setPreview(preview);
     EXPECT_EQ(model.describePixel({5, 5}).count(QStringLiteral("block 1, 1")), 1);
-    EXPECT_TRUE(model.previewText().startsWith(QStringLiteral("Compressed: PSNR ")));
+    const auto figures = [](const PictureDistance& d) {
+        return QStringLiteral("PSNR %1 dB  SSIM %2")
+            .arg(*d.psnrRgb, 0, 'f', 2)
+            .arg(d.ssim, 0, 'f', 4);
+    };
+    EXPECT_EQ(model.previewText(), QStringLiteral("Compressed: ") + figures(preview.distance) +
+                                       QStringLiteral(" as Texmill reads it; ") +
+                                       figures(preview.standardDistance) +
+                                       QStringLiteral(" standard"));
     model.clearPreview();
     EXPECT_EQ(model.previewText(), QString());
 }

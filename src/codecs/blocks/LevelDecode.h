@@ -10,6 +10,7 @@
 #include "codecs/blocks/MaskedPixels.h"
 #include "codecs/formats/PixelFormat.h"
 #include "image/CellGrid.h"
+#include "util/NameTable.h"
 
 namespace texmill {
 
@@ -17,12 +18,24 @@ namespace texmill {
 // the same either way.
 enum class BlockReading {
     // Texmill's own arithmetic (BlockDecoding.h): what the window shows and
-    // the programs write.
+    // the programs write unless told otherwise.
     Texmill,
-    // The standard arithmetic of StandardBlocks.h, for callers that want the
-    // pixels other tools see. Its DXT1 blocks write all four bytes.
+    // The standard arithmetic of StandardBlocks.h, as graphics hardware
+    // decodes the blocks. Its DXT1 blocks write all four bytes.
     Standard,
 };
+
+// What the command lines call them, in the order their messages list them.
+inline constexpr NameTable<BlockReading, 2> kBlockReadingNames = {{
+    {BlockReading::Texmill, "texmill"},
+    {BlockReading::Standard, "standard"},
+}};
+
+// Whether the two readings can give different pixels for `format`.
+constexpr bool ReadsTwoWays(PixelFormat format) {
+    return format == PixelFormat::Dxt1 || format == PixelFormat::Dxt3 ||
+           format == PixelFormat::Dxt5;
+}
 
 // `masks` describe PixelFormat::Masked pixels and are not used otherwise.
 // Throws CommandError when the payload does not cover the level or a side
