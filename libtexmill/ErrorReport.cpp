@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "util/PlainText.h"
+
 namespace texmill::library {
 
 namespace {
@@ -28,7 +30,7 @@ std::string afterPath(const std::string& path, const std::string& text) {
 texmill_status Report(texmill_status status, const std::string& message, texmill_error* error) {
     if (error != nullptr) {
         error->status = status;
-        copyMessage(message, *error);
+        copyMessage(plainText(message), *error);
     }
     return status;
 }

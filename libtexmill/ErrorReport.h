@@ -1,8 +1,10 @@
 // Turning what the readers and writers throw into a status and the message
 // texmill-cli prints for the same failure: a refusal or any other failure
 // after the path of the file it concerns, a file that cannot be opened,
-// read or written in the words that already name it. Nothing is thrown
-// across the C interface.
+// read or written in the words that already name it. As on texmill-cli's
+// terminal, every control character of a message (a path's, most often)
+// reads as '?' (util/PlainText.h). Nothing is thrown across the C
+// interface.
 #pragma once
 
 #include <exception>

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 
 #include "ErrorReport.h"
 #include "codecs/blocks/LevelDecode.h"
 #include "codecs/formats/DdsHeader.h"
+#include "codecs/formats/Lzss.h"
 #include "codecs/formats/TextureKind.h"
 #include "image/ByteBuffer.h"
 #include "image/CellGrid.h"
@@ -42,6 +44,31 @@ bool looksLikeTexture(ByteSource& source) {
     return ClassifyTexture(first).has_value() || HasDdsMagic(first);
 }
 
+// Where every level lies under the reading of every level, or nullopt
+// where that reading would refuse the file before reading level data.
+std::optional<LevelPlan> planChain(ByteSource& source) {
+    try {
+        return PlanTextureLevels(source, ReadPolicy::EveryLevel, LargestChainBytes(),
+                                 ByteBuffer::kWorkspaceSize);
+    } catch (const DecodeError&) {
+        return std::nullopt;
+    }
+}
+
+// Whether the first level unpacks to all its bytes, found without
+// unpacking it: texmill-cli refuses a file whose first level does not, so
+// an open must know. The other levels' streams are judged when decoded.
+bool firstLevelUnpacks(ByteSource& source, const LevelPlan& plan) {
+    const LevelSpan& first = plan.spans.front();
+    if (first.record.packedSize == 0) {
+        return true;
+    }
+    std::vector<std::uint8_t> packed(static_cast<std::size_t>(first.record.packedSize));
+    source.seek(first.dataAt);
+    return ReadAvailable(source, packed) == packed.size() &&
+           MeasureLzss(packed).produced >= first.size;
+}
+
 OpenedTexture describe(ByteSource& source) {
     // An empty file is no texture either.
     if (source.size() == 0 || !looksLikeTexture(source)) {
@@ -53,15 +80,14 @@ OpenedTexture describe(ByteSource& source) {
         }
     }
     OpenedTexture opened;
-    try {
-        SizedBuffers buffers;
-        const TextureLevels chain = ReadTextureLevels(source, ReadPolicy::EveryLevel,
-                                                      buffers.under(ReadPolicy::EveryLevel));
-        // Every level reads: the viewer reads the same first level with the
-        // same header, its count being no larger than a chain.
-        opened.viewer = chain;
-        opened.levelsReadable = chain.levels;
-    } catch (const DecodeError&) {
+    const std::optional<LevelPlan> plan = planChain(source);
+    if (plan && firstLevelUnpacks(source, *plan)) {
+        // Every level lies whole in the file: the viewer reads the same
+        // first level with the same header, its count being no larger than
+        // a chain.
+        opened.viewer = plan->header;
+        opened.levelsReadable = plan->header.levels;
+    } else {
         // The first level alone, as the viewer reads it; its refusal is the
         // one texmill-cli gives.
         SizedBuffers buffers;
@@ -119,12 +145,12 @@ void texmill_texture::decode(int level, BlockReading reading, const RgbaTarget& 
     const int width = LevelSide(header.width, level);
     const int height = LevelSide(header.height, level);
     const auto memory = targetMemory(target, width, height);
-    // The first level is read as the viewer reads it, the others from the
-    // chain. Uncompressed PTX pixels take as many bytes as the RGBA cells
-    // they become, so a first level in contiguous rows is read straight into
-    // the caller's memory and turned there.
+    // The first level is read as the viewer reads it, another alone where
+    // the reading of every level finds it. Uncompressed PTX pixels take as
+    // many bytes as the RGBA cells they become, so a level in contiguous
+    // rows is read straight into the caller's memory and turned there.
     const ReadPolicy policy = level == 0 ? ReadPolicy::Viewer : ReadPolicy::EveryLevel;
-    const bool inPlace = level == 0 && header.format == PixelFormat::PtxBgra &&
+    const bool inPlace = header.format == PixelFormat::PtxBgra &&
                          target.stride == static_cast<std::size_t>(width) * CellGrid::kCellBytes;
     SizedBuffers sized;
     LevelBuffers buffers = sized.under(policy);
@@ -132,9 +158,19 @@ void texmill_texture::decode(int level, BlockReading reading, const RgbaTarget& 
         buffers.out = LevelSpace(memory);
     }
     const auto read = [&](ByteSource& source) {
-        return ReadTextureLevels(source, policy, buffers);
+        if (level == 0) {
+            TextureLevels first = ReadTextureLevels(source, policy, buffers);
+            return std::pair{first, first.level(0)};
+        }
+        LevelPlan plan =
+            PlanTextureLevels(source, policy, LargestChainBytes(), ByteBuffer::kWorkspaceSize);
+        if (plan.header.levels <= level) {
+            throw FileError(path_ + ": the file changed after it was opened");
+        }
+        const auto bytes = ReadPlannedLevel(source, policy, plan, level, buffers);
+        return std::pair{plan.header, bytes};
     };
-    TextureLevels levels;
+    std::pair<TextureLevels, std::span<const std::uint8_t>> levels;
     if (path_.empty()) {
         MemorySource source(bytes_);
         levels = read(source);
@@ -142,17 +178,18 @@ void texmill_texture::decode(int level, BlockReading reading, const RgbaTarget& 
         InputFile file(path_);
         levels = WithRefusalPath(path_, [&] { return read(file); });
     }
-    if (levels.format != header.format || levels.width != header.width ||
-        levels.height != header.height || levels.levels <= level) {
+    const auto& [found, bytes] = levels;
+    if (found.format != header.format || found.width != header.width ||
+        found.height != header.height) {
         throw FileError(path_ + ": the file changed after it was opened");
     }
     CellGrid grid(memory, height, width, target.stride);
-    DecodeLevel(levels.level(level), levels.format, levels.masks, width, height, grid, reading);
+    DecodeLevel(bytes, found.format, found.masks, width, height, grid, reading);
     // Texels without alpha of their own read as opaque, as the window shows
     // them; only the standard reading of DXT1 blocks gives alpha (0 for the
     // transparent index).
-    const bool dxt1Alpha = reading == BlockReading::Standard && levels.format == PixelFormat::Dxt1;
-    if (!levels.hasAlpha && !dxt1Alpha) {
+    const bool dxt1Alpha = reading == BlockReading::Standard && found.format == PixelFormat::Dxt1;
+    if (!found.hasAlpha && !dxt1Alpha) {
         makeOpaque(target, width, height);
     }
 }

@@ -1,11 +1,15 @@
 // What a texmill_texture handle holds: where the file's bytes are (a copy of
 // the caller's memory, or the path of a file, read again for each decode so
-// that a handle costs no more than its header), and what the reading found
-// when it was opened. Opening runs the same readings the programs run, so a
+// that a handle costs no more than its header), and what opening found. A
 // file the library opens is a file `texmill-cli info` describes and a file
-// it refuses is refused with the same words: the viewer's reading of the
-// first level, and the reading of every level (ReadPolicy::EveryLevel),
-// which tells how many levels can be decoded.
+// it refuses is refused with the same words. Opening reads no level data
+// where the container tells where each level lies: the header and the
+// level records say how many levels the reading of every level
+// (ReadPolicy::EveryLevel) would take, and only a packed first level's
+// stream is walked, since texmill-cli refuses one that unpacks short. A
+// decode reads and unpacks its level alone; a later level's stream that
+// unpacks short is refused then, in the words of the reading of every
+// level.
 //
 // A handle is never changed after it is opened; each decode reads into
 // memory of its own and the caller's buffer, so threads may share handles.

@@ -107,18 +107,32 @@ void takeLevelCount(TextureLevels& read, const ReadRules& rules, std::uint32_t a
     }
 }
 
-std::span<std::uint8_t> reserve(const TextureLevels& read, LevelSpace& out) {
+std::size_t chainBytes(const TextureLevels& read) {
     std::size_t total = 0;
     for (int level = 0; level < read.levels; ++level) {
         total += read.levelBytes(level);
     }
-    if (total > out.limit()) {
+    return total;
+}
+
+// Refuses a chain larger than `limit` bytes unpacked.
+void checkFits(const TextureLevels& read, std::size_t limit) {
+    const std::size_t total = chainBytes(read);
+    if (total > limit) {
         throw DecodeError(Refusal::TooBig, "The file's " + std::to_string(read.levels) +
                                                " levels need " + ByteCount(total) +
-                                               ", more than the " + ByteCount(out.limit()) +
+                                               ", more than the " + ByteCount(limit) +
                                                " of work space.");
     }
-    return out.first(total);
+}
+
+std::span<std::uint8_t> reserve(const TextureLevels& read, LevelSpace& out) {
+    checkFits(read, out.limit());
+    return out.first(chainBytes(read));
+}
+
+std::uint64_t bytesAfter(const ByteSource& file, std::uint64_t offset) {
+    return offset < file.size() ? file.size() - offset : 0;
 }
 
 // Bytes stored as they are.
@@ -133,11 +147,13 @@ void readPlain(ByteSource& file, const std::string& what, std::span<std::uint8_t
     }
 }
 
-// A packed stream of `packedSize` bytes unpacked into exactly `level`.
-void readPacked(ByteSource& file, const ReadRules& rules, const Naming& naming, int index,
-                std::int32_t packedSize, std::span<std::uint8_t> level, LevelSpace& packedWork) {
-    const std::uint64_t rest = file.remaining();
-    if (packedSize < 0 || static_cast<std::uint64_t>(packedSize) > packedWork.limit() ||
+// A packed size the file or the work space cannot hold, for a stream
+// starting at `dataAt`.
+void checkPackedSize(const ByteSource& file, const ReadRules& rules, const Naming& naming,
+                     int index, std::int32_t packedSize, std::uint64_t dataAt,
+                     std::uint64_t packedLimit) {
+    const std::uint64_t rest = bytesAfter(file, dataAt);
+    if (packedSize < 0 || static_cast<std::uint64_t>(packedSize) > packedLimit ||
         static_cast<std::uint64_t>(packedSize) > rest) {
         throw DecodeError(Refusal::BadPackedSize,
                           "The file gives an impossible size of " + std::to_string(packedSize) +
@@ -145,6 +161,12 @@ void readPacked(ByteSource& file, const ReadRules& rules, const Naming& naming, 
                               ByteCount(rest) + " after its " +
                               (rules.recordWithHeader && index == 0 ? "header." : "record."));
     }
+}
+
+// A packed stream of `packedSize` bytes (already checked) from the current
+// position, unpacked into exactly `level`.
+void readPacked(ByteSource& file, const Naming& naming, int index, std::int32_t packedSize,
+                std::span<std::uint8_t> level, LevelSpace& packedWork) {
     const std::uint64_t start = file.position();
     const auto packed = packedWork.first(static_cast<std::size_t>(packedSize));
     const std::size_t got = ReadAvailable(file, packed);
@@ -177,7 +199,7 @@ LevelChain chainOf(const TextureLevels& read) {
 // policy checks it its payload size the level's, or the next level could
 // not be found; otherwise the header decides and the packed size alone is
 // read.
-void checkRecord(ByteSource& file, const ReadRules& rules, const Naming& naming,
+void checkRecord(const ByteSource& file, const ReadRules& rules, const Naming& naming,
                  const LevelSpan& span) {
     if (span.end == LevelEnd::RecordCut) {
         throw TruncatedFile(Refusal::PayloadTruncated, "the record of " + naming.level(span.index),
@@ -189,6 +211,31 @@ void checkRecord(ByteSource& file, const ReadRules& rules, const Naming& naming,
                                                 " gives " + ByteCount(payloadSize) +
                                                 ", where the level holds " + ByteCount(span.size) +
                                                 ".");
+    }
+}
+
+// What the reading refuses of a PTX level before reading its data: its
+// record, its packed size, plain data the file cuts short.
+void checkPtxLevel(const ByteSource& file, const ReadRules& rules, const Naming& naming,
+                   const LevelSpan& span, std::uint64_t packedLimit) {
+    checkRecord(file, rules, naming, span);
+    if (span.record.packedSize != 0) {
+        checkPackedSize(file, rules, naming, span.index, span.record.packedSize, span.dataAt,
+                        packedLimit);
+    } else if (bytesAfter(file, span.dataAt) < span.size) {
+        throw TruncatedFile(Refusal::PayloadTruncated, naming.level(span.index),
+                            span.dataAt + span.size, file.size());
+    }
+}
+
+// A checked PTX level's data, unpacked into `level`.
+void readPtxLevel(ByteSource& file, const Naming& naming, const LevelSpan& span,
+                  std::span<std::uint8_t> level, LevelSpace& packedWork) {
+    file.seek(span.dataAt);
+    if (span.record.packedSize != 0) {
+        readPacked(file, naming, span.index, span.record.packedSize, level, packedWork);
+    } else {
+        readPlain(file, naming.level(span.index), level);
     }
 }
 
@@ -334,6 +381,80 @@ TextureLevels ddsHeader(ByteSource& file, const ReadRules& rules,
     return read;
 }
 
+// How a DDS file's levels are named when the file cuts them short.
+std::string ddsLevelsName(const ReadRules& rules, const TextureLevels& read) {
+    return rules.wording == Wording::OneImage
+               ? Naming{rules.wording, read}.level(0)
+               : "its " + std::to_string(read.levels) + " " + FormatName(read.format) + " levels";
+}
+
+// Where the file's first bytes say it is read: a PTX file, a DDS file by
+// the DXT code it was classified by, or a DDS file its header describes.
+struct Classified {
+    Container container = Container::Ptx;
+    std::optional<PixelFormat> ddsCode;
+};
+
+Classified classify(ByteSource& file) {
+    if (file.size() == 0) {
+        throw DecodeError(Refusal::HeaderTruncated, "The file is empty.");
+    }
+    // Only the bytes the file has take part in the classification.
+    std::array<std::uint8_t, kClassifyBytes> head{};
+    file.seek(0);
+    const std::size_t got = ReadAvailable(file, head);
+    const std::optional<TextureKind> kind = ClassifyTexture(std::span(head).first(got));
+    file.seek(0);
+    // A DDS file with none of the DXT codes is described by its header and
+    // DX10 extension.
+    if (!kind && HasDdsMagic(std::span(head).first(got))) {
+        return {Container::Dds, std::nullopt};
+    }
+    if (!kind) {
+        throw DecodeError(
+            Refusal::UnsupportedKind,
+            "This is neither a PTX texture nor a DDS image of " + DdsReadableKinds("or") + ".");
+    }
+    if (kind->container == Container::Dds) {
+        return {Container::Dds, kind->format};
+    }
+    return {Container::Ptx, std::nullopt};
+}
+
+LevelPlan planPtx(ByteSource& file, const ReadRules& rules, std::size_t outLimit,
+                  std::uint64_t packedLimit) {
+    std::array<std::uint8_t, ptx::kHeaderBytes> head{};
+    LevelPlan plan;
+    plan.header = ptxHeader(file, rules, head);
+    const Naming naming{rules.wording, plan.header};
+    checkFits(plan.header, outLimit);
+    const LevelWalk walk = WalkPtxLevels(file, chainOf(plan.header), packedLimit);
+    for (int index = 0; index < plan.header.levels; ++index) {
+        const LevelSpan& span = walk.levels.at(static_cast<std::size_t>(index));
+        checkPtxLevel(file, rules, naming, span, packedLimit);
+        plan.spans.push_back(span);
+    }
+    if (!plan.spans.empty()) {
+        plan.header.packedSize = plan.spans.front().record.packedSize;
+    }
+    return plan;
+}
+
+LevelPlan planDds(ByteSource& file, const ReadRules& rules, std::optional<PixelFormat> code,
+                  std::size_t outLimit) {
+    LevelPlan plan;
+    plan.header = ddsHeader(file, rules, code);
+    checkFits(plan.header, outLimit);
+    const std::uint64_t start = file.position();
+    const std::size_t total = chainBytes(plan.header);
+    if (bytesAfter(file, start) < total) {
+        throw TruncatedFile(Refusal::PayloadTruncated, ddsLevelsName(rules, plan.header),
+                            start + total, file.size());
+    }
+    plan.spans = WalkDdsLevels(file.size(), start, chainOf(plan.header)).levels;
+    return plan;
+}
+
 }  // namespace
 
 std::size_t LargestChainBytes() {
@@ -376,19 +497,12 @@ TextureLevels ReadPtxLevels(ByteSource& file, ReadPolicy policy, LevelBuffers bu
     for (int index = 0; index < read.levels; ++index) {
         // The walk stops at a level only for a fault that refuses it below.
         const LevelSpan& span = walk.levels.at(static_cast<std::size_t>(index));
-        checkRecord(file, rules, naming, span);
+        checkPtxLevel(file, rules, naming, span, buffers.packedWork.limit());
         const auto size = static_cast<std::size_t>(span.size);
-        const auto level = bytes.subspan(offset, size);
-        file.seek(span.dataAt);
         if (index == 0) {
             read.packedSize = span.record.packedSize;
         }
-        if (span.record.packedSize != 0) {
-            readPacked(file, rules, naming, index, span.record.packedSize, level,
-                       buffers.packedWork);
-        } else {
-            readPlain(file, naming.level(index), level);
-        }
+        readPtxLevel(file, naming, span, bytes.subspan(offset, size), buffers.packedWork);
         offset += size;
     }
     read.bytes = bytes;
@@ -400,11 +514,7 @@ TextureLevels ReadDdsLevels(ByteSource& file, ReadPolicy policy,
     const ReadRules& rules = RulesOf(policy);
     TextureLevels read = ddsHeader(file, rules, classified);
     const auto bytes = reserve(read, out);
-    const std::string what =
-        rules.wording == Wording::OneImage
-            ? Naming{rules.wording, read}.level(0)
-            : "its " + std::to_string(read.levels) + " " + FormatName(read.format) + " levels";
-    readPlain(file, what, bytes);
+    readPlain(file, ddsLevelsName(rules, read), bytes);
     read.bytes = bytes;
     return read;
 }
@@ -451,30 +561,36 @@ std::optional<TextureKind> ClassifyForCopy(std::span<const std::uint8_t> firstBy
 }
 
 TextureLevels ReadTextureLevels(ByteSource& file, ReadPolicy policy, LevelBuffers buffers) {
-    if (file.size() == 0) {
-        throw DecodeError(Refusal::HeaderTruncated, "The file is empty.");
-    }
-    // Only the bytes the file has take part in the classification.
-    std::array<std::uint8_t, kClassifyBytes> head{};
-    file.seek(0);
-    const std::size_t got = ReadAvailable(file, head);
-    const std::optional<TextureKind> kind = ClassifyTexture(std::span(head).first(got));
-    // A DDS file with none of the DXT codes is described by its header and
-    // DX10 extension.
-    if (!kind && HasDdsMagic(std::span(head).first(got))) {
-        file.seek(0);
-        return ReadDdsLevels(file, policy, std::nullopt, buffers.out);
-    }
-    if (!kind) {
-        throw DecodeError(
-            Refusal::UnsupportedKind,
-            "This is neither a PTX texture nor a DDS image of " + DdsReadableKinds("or") + ".");
-    }
-    file.seek(0);
-    if (kind->container == Container::Dds) {
-        return ReadDdsLevels(file, policy, kind->format, buffers.out);
+    const Classified kind = classify(file);
+    if (kind.container == Container::Dds) {
+        return ReadDdsLevels(file, policy, kind.ddsCode, buffers.out);
     }
     return ReadPtxLevels(file, policy, buffers);
+}
+
+LevelPlan PlanTextureLevels(ByteSource& file, ReadPolicy policy, std::size_t outLimit,
+                            std::uint64_t packedLimit) {
+    const ReadRules& rules = RulesOf(policy);
+    const Classified kind = classify(file);
+    if (kind.container == Container::Dds) {
+        return planDds(file, rules, kind.ddsCode, outLimit);
+    }
+    return planPtx(file, rules, outLimit, packedLimit);
+}
+
+std::span<const std::uint8_t> ReadPlannedLevel(ByteSource& file, ReadPolicy policy,
+                                               const LevelPlan& plan, int index,
+                                               LevelBuffers buffers) {
+    const Naming naming{RulesOf(policy).wording, plan.header};
+    const LevelSpan& span = plan.spans.at(static_cast<std::size_t>(index));
+    const auto level = buffers.out.first(static_cast<std::size_t>(span.size));
+    if (plan.header.container == Container::Dds) {
+        file.seek(span.dataAt);
+        readPlain(file, naming.level(index), level);
+    } else {
+        readPtxLevel(file, naming, span, level, buffers.packedWork);
+    }
+    return level;
 }
 
 }  // namespace texmill

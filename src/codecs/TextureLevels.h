@@ -20,6 +20,7 @@
 #include "codecs/ReadPolicy.h"
 #include "codecs/formats/DdsHeader.h"
 #include "codecs/formats/DdsPixels.h"
+#include "codecs/formats/LevelWalk.h"
 #include "codecs/formats/PixelFormat.h"
 #include "codecs/formats/PixelMasks.h"
 #include "codecs/formats/TextureKind.h"
@@ -132,5 +133,28 @@ std::optional<TextureKind> ClassifyForCopy(std::span<const std::uint8_t> firstBy
 // Classifies the file from its first bytes as the open command does, then
 // reads it from offset 0 under `policy`.
 TextureLevels ReadTextureLevels(ByteSource& file, ReadPolicy policy, LevelBuffers buffers);
+
+// Where every level of a file lies under a policy, found from the header
+// and the level records without reading level data.
+struct LevelPlan {
+    // The header's facts; `levels` as the policy counts them, `bytes` empty.
+    TextureLevels header;
+    // Level i's record and data, for each of header.levels.
+    std::vector<LevelSpan> spans;
+};
+
+// Refuses, in ReadTextureLevels' words and order, everything it would
+// refuse short of reading level data: the header, the count, a chain above
+// `outLimit` bytes, each level's record, packed size (above `packedLimit`
+// or beyond the file) and data the file cuts short. What a packed level
+// unpacks to is only known when ReadPlannedLevel reads it.
+LevelPlan PlanTextureLevels(ByteSource& file, ReadPolicy policy, std::size_t outLimit,
+                            std::uint64_t packedLimit);
+
+// Reads level `index` of `plan` alone into `buffers.out` (unpacking it
+// through `buffers.packedWork`), refusing it as ReadTextureLevels would.
+std::span<const std::uint8_t> ReadPlannedLevel(ByteSource& file, ReadPolicy policy,
+                                               const LevelPlan& plan, int index,
+                                               LevelBuffers buffers);
 
 }  // namespace texmill

@@ -21,12 +21,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The textures of the PTX and DDS folders, without the notes, reference
+// pictures and the GIF that texmill-cli reads as a picture, not a texture.
 std::vector<fs::path> textureFiles() {
     std::vector<fs::path> files;
     for (const char* folder : {"ptx", "dds"}) {
         for (const auto& entry : fs::recursive_directory_iterator(test::CorpusDir() / folder)) {
             const std::string extension = entry.path().extension().string();
-            if (entry.is_regular_file() && extension != ".md" && extension != ".png") {
+            if (entry.is_regular_file() && extension != ".md" && extension != ".png" &&
+                extension != ".gif") {
                 files.push_back(entry.path());
             }
         }

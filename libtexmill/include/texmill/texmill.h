@@ -107,9 +107,11 @@ TEXMILL_API const char* texmill_version(void);
 
 /* Open a texture from a path (bytes as the system takes them) or from
  * memory (copied; the caller may free it on return). On failure *texture is
- * set to NULL. A file is read whole when opened, to tell which levels read,
- * and its levels are read from it again when decoded; a file changed in
- * between fails to decode with TEXMILL_ERROR_IO. */
+ * set to NULL. Opening reads the header and the level records (and walks a
+ * packed first level's stream), not the levels' pixels; each decode reads
+ * its level alone from the file again. A later level whose packed data
+ * unpacks short is refused when decoded; a file changed in between fails to
+ * decode with TEXMILL_ERROR_IO. */
 TEXMILL_API texmill_status texmill_open_file(const char* path, texmill_texture** texture,
                                              texmill_error* error);
 TEXMILL_API texmill_status texmill_open_memory(const void* bytes, size_t size,
