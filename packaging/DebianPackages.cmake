@@ -68,8 +68,22 @@ if(libtexmill0 IN_LIST texmill_components)
     DESCRIPTION "libtexmill reads the PTX texture files of the games Zentra1 and Zentra2 and
 DDS images (DXT1-DXT5, BC4, BC5, BC7 and uncompressed) into RGBA pixels,
 level by level, and writes PTX files, through a small C interface.")
-  set(CPACK_DEBIAN_LIBTEXMILL0_PACKAGE_GENERATE_SHLIBS ON)
-  set(CPACK_DEBIAN_LIBTEXMILL0_PACKAGE_GENERATE_SHLIBS_POLICY "=")
+  # What dpkg-shlibdeps tells packages that link the library, and the
+  # loader's cache made again by a trigger rather than by maintainer scripts.
+  file(WRITE ${CMAKE_BINARY_DIR}/packaging/libtexmill0/shlibs
+    "libtexmill 0 libtexmill0 (>= ${TEXMILL_RELEASE})\n")
+  file(WRITE ${CMAKE_BINARY_DIR}/packaging/libtexmill0/triggers "activate-noawait ldconfig\n")
+  # CPack's generator also writes maintainer scripts that call ldconfig
+  # for a library below /usr/lib, which the trigger makes needless; lintian
+  # is told so.
+  file(WRITE ${CMAKE_BINARY_DIR}/packaging/libtexmill0/lintian-overrides
+    "libtexmill0: maintscript-calls-ldconfig [postinst]\n"
+    "libtexmill0: maintscript-calls-ldconfig [postrm]\n")
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/libtexmill0/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME libtexmill0 COMPONENT libtexmill0)
+  set(CPACK_DEBIAN_LIBTEXMILL0_PACKAGE_CONTROL_EXTRA
+    ${CMAKE_BINARY_DIR}/packaging/libtexmill0/shlibs ${CMAKE_BINARY_DIR}/packaging/libtexmill0/triggers)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 if(libtexmill-dev IN_LIST texmill_components)
   texmill_debian_package(libtexmill-dev PACKAGE libtexmill-dev SECTION libdevel ARCH any
