@@ -16,30 +16,28 @@ case "$action" in
     ;;
 esac
 
-# libpng-dev: the benchmark that sets libtexmill beside libpng. zlib1g-dev:
-# the packing benchmark sets zlib -9 beside our LZSS. dpkg-dev:
-# dpkg-shlibdeps, with which scripts/package.sh finds the package's
-# dependencies.
-# dependencies. libgimp2.0-dev: the GIMP plug-in.
-# dependencies. libgdk-pixbuf-2.0-dev: the gdk-pixbuf loader's headers.
-# dependencies. qtbase5-dev: the image plug-in is built for Qt 5 programs too.
+# The configuration finds every host's headers, so the build needs them
+# all: libgimp2.0-dev (the GIMP plug-in), libgdk-pixbuf-2.0-dev (the
+# gdk-pixbuf loader), qtbase5-dev (the image plug-in is built for Qt 5
+# programs too), libxxhash-dev (a batch's content hashes); libpng-dev and
+# zlib1g-dev serve the benchmarks that set libtexmill beside libpng and our
+# LZSS beside zlib -9; dpkg-dev gives dpkg-shlibdeps, with which
+# scripts/package.sh finds the packages' dependencies.
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-image-formats-plugins libgtest-dev libbenchmark-dev libsquish-dev libstb-dev libpng-dev zlib1g-dev
   fonts-dejavu-core fonts-dejavu-extra dpkg-dev libgimp2.0-dev libgdk-pixbuf-2.0-dev qtbase5-dev libxxhash-dev)
 if [ "$action" = test ]; then
   # The smoke test drives the real program on an X server and checks a
   # screenshot; the interchange tests compare against a second opinion; the
   # install test validates the desktop entry and the MIME type as a desktop
-  # would; the package test runs lintian on the .deb and renders the manual
-  # pages; bash-completion runs texmill-cli's completion; util-linux runs
-  # batches as an ordinary user (setpriv) and under a memory limit (prlimit);
-  # clang-format checks that every C++ file is formatted; gimp runs the GIMP
-  # plug-in in the real GIMP.
-  # clang-format checks that every C++ file is formatted; the gdk-pixbuf
-  # loader is tested in gdk-pixbuf-thumbnailer with a MIME database of its
-  # own; the Python package runs in Debian's python3 with Pillow and in a
-  # program that embeds Python (libpython3-dev).
-  # clang-format checks that every C++ file is formatted; qimgv, a Qt 5
-  # viewer, shows textures through the image plug-in.
+  # would; the package test runs lintian on the .deb files and renders the
+  # manual pages; bash-completion runs texmill-cli's completion; util-linux
+  # runs batches as an ordinary user (setpriv) and under a memory limit
+  # (prlimit); clang-format checks that every C and C++ file is formatted.
+  # The hosts are tested inside themselves: gimp runs the GIMP plug-in,
+  # gdk-pixbuf-thumbnailer (libgdk-pixbuf2.0-bin) the loader with a MIME
+  # database of its own (shared-mime-info), Debian's python3 with Pillow and
+  # a program that embeds Python (libpython3-dev) the Python package, and
+  # qimgv, a Qt 5 viewer, the image plug-in.
   packages+=(clang-format xvfb imagemagick xdotool x11-utils python3 python3-pil python3-numpy desktop-file-utils libxml2-utils
     lintian man-db groff-base bash-completion util-linux gimp libgimp2.0-dev libgdk-pixbuf2.0-bin shared-mime-info libpython3-dev qimgv)
 fi
