@@ -19,9 +19,10 @@ esac
 # The configuration finds every host's headers, so the build needs them
 # all: libgimp2.0-dev (the GIMP plug-in), libgdk-pixbuf-2.0-dev (the
 # gdk-pixbuf loader), qtbase5-dev (the image plug-in is built for Qt 5
-# programs too), libxxhash-dev (a batch's content hashes); libpng-dev and
-# zlib1g-dev serve the benchmarks that set libtexmill beside libpng and our
-# LZSS beside zlib -9; dpkg-dev gives dpkg-shlibdeps, with which
+# programs too), libxxhash-dev (a batch's content hashes), zlib1g-dev (a
+# PNG's image data is counted as it inflates; a benchmark sets our LZSS
+# beside zlib -9); libpng-dev serves the benchmark that sets libtexmill
+# beside libpng; dpkg-dev gives dpkg-shlibdeps, with which
 # scripts/package.sh finds the packages' dependencies.
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-image-formats-plugins libgtest-dev libbenchmark-dev libsquish-dev libstb-dev libpng-dev zlib1g-dev
   fonts-dejavu-core fonts-dejavu-extra dpkg-dev libgimp2.0-dev libgdk-pixbuf-2.0-dev qtbase5-dev libxxhash-dev)
