@@ -31,6 +31,11 @@ bool LeastSquares(const IndexSums& sums, Endpoints& ends) {
             bx[c] += beta * static_cast<float>(sums.sum[e][c]);
         }
     }
+    return SolveEnds(aa, bb, ab, ax, bx, sums.weighing, ends);
+}
+
+bool SolveEnds(float aa, float bb, float ab, const float ax[3], const float bx[3],
+               const Weighing& weighing, Endpoints& ends) {
     const float det = aa * bb - ab * ab;
     if (std::fabs(det) < 1e-4f) {
         return false;
@@ -41,7 +46,7 @@ bool LeastSquares(const IndexSums& sums, Endpoints& ends) {
         a[c] = (ax[c] * bb - bx[c] * ab) * inverse;
         b[c] = (bx[c] * aa - ax[c] * ab) * inverse;
     }
-    ends = QuantiseEnds(sums.weighing, a, b);
+    ends = QuantiseEnds(weighing, a, b);
     return true;
 }
 

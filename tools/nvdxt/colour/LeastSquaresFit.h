@@ -16,6 +16,14 @@ namespace texmill::dxt::colour_fit {
 // undetermined.
 bool LeastSquares(const IndexSums& sums, Endpoints& ends);
 
+// Solves the normal equations of a pair whose points hold shares alpha of
+// e0 and beta of e1 (aa, bb, ab: the sums of their products; ax, bx: of each
+// share times the colour) and rounds the pair under `weighing`; false when
+// the equations leave the pair undetermined. Every fit with fixed indices
+// ends here, whatever its palette.
+bool SolveEnds(float aa, float bb, float ab, const float ax[3], const float bx[3],
+               const Weighing& weighing, Endpoints& ends);
+
 // Alternates least squares and index choice, at most `rounds` times, while
 // the miss falls.
 void IterateLeastSquares(const Points& points, Fit& fit, int rounds);

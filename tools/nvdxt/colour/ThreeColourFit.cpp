@@ -1,9 +1,9 @@
 #include "nvdxt/colour/ThreeColourFit.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "nvdxt/colour/FlatColour.h"
+#include "nvdxt/colour/LeastSquaresFit.h"
 #include "nvdxt/colour/RangeFit.h"
 
 namespace texmill::dxt::colour_fit {
@@ -46,18 +46,7 @@ bool leastSquares(const Points& points, const int indices[16], Endpoints& ends) 
             bx[c] += beta * static_cast<float>(points.v[k][c]);
         }
     }
-    const float det = aa * bb - ab * ab;
-    if (std::fabs(det) < 1e-4f) {
-        return false;
-    }
-    const float inverse = 1.0f / det;
-    float a[3], b[3];
-    for (int c = 0; c < 3; ++c) {
-        a[c] = (ax[c] * bb - bx[c] * ab) * inverse;
-        b[c] = (bx[c] * aa - ax[c] * ab) * inverse;
-    }
-    ends = QuantiseEnds(points.weighing, a, b);
-    return true;
+    return SolveEnds(aa, bb, ab, ax, bx, points.weighing, ends);
 }
 
 void iterateLeastSquares(const Points& points, Candidate& candidate) {
