@@ -47,25 +47,34 @@ QString lowerExtension(const QString& name) {
     return dot < 0 ? QString() : file.mid(dot + 1).toLower();
 }
 
-// The size is checked before anything is read; the reader then takes the
-// file from disk, so no copy of its bytes is held beside the pixels.
-void checkFileSize(const std::string& path) {
-    const std::uint64_t size = InputFile(path).size();
+// The file's first bytes, which tell its kind, read once.
+struct FileHead {
+    std::array<std::uint8_t, 8> bytes{};
+    std::size_t size = 0;
+};
+
+// The size is checked before anything else is read, and the first bytes
+// kept; the reader then takes the file from disk, so no copy of its bytes
+// is held beside the pixels.
+FileHead checkedHead(const std::string& path) {
+    InputFile file(path);
+    const std::uint64_t size = file.size();
     if (size > kLargestFile) {
         throw DecodeError(Refusal::UnsupportedKind,
                           "The file holds " + ByteCount(size) +
                               ", more than any picture of at most 8192 \u00d7 8192 pixels needs.");
     }
+    FileHead head;
+    head.size = ReadAvailable(file, head.bytes);
+    return head;
 }
 
-bool startsWith(const std::string& path, std::string_view magic) {
-    InputFile file(path);
-    std::array<std::uint8_t, 8> head{};
-    const std::size_t got = ReadAvailable(file, std::span(head).first(magic.size()));
-    return got == magic.size() &&
-           std::equal(magic.begin(), magic.end(), head.begin(), [](char want, std::uint8_t have) {
-               return static_cast<std::uint8_t>(want) == have;
-           });
+bool startsWith(const FileHead& head, std::string_view magic) {
+    return head.size >= magic.size() &&
+           std::equal(magic.begin(), magic.end(), head.bytes.begin(),
+                      [](char want, std::uint8_t have) {
+                          return static_cast<std::uint8_t>(want) == have;
+                      });
 }
 
 Picture asPicture(const QImage& image, PictureKind kind) {
@@ -122,9 +131,9 @@ void checkSides(const QSize& size) {
 // marked "unspecified", which Qt reads as unassociated without libtiff
 // multiplying it by alpha on the way (TiffLayout.h says why); nullopt for
 // every other file, which the reader takes from disk.
-std::optional<QByteArray> tiffAsQtReadsIt(const std::string& path) {
-    if (!startsWith(path, std::string_view("II*\0", 4)) &&
-        !startsWith(path, std::string_view("MM\0*", 4))) {
+std::optional<QByteArray> tiffAsQtReadsIt(const std::string& path, const FileHead& head) {
+    if (!startsWith(head, std::string_view("II*\0", 4)) &&
+        !startsWith(head, std::string_view("MM\0*", 4))) {
         return std::nullopt;
     }
     QFile file(decodePath(path));
@@ -203,8 +212,8 @@ private:
 // spare; its refusal wins over whatever the decoder made of the file.
 class InflationCheck {
 public:
-    InflationCheck(const std::string& path, GuardedFile& file) {
-        if (!startsWith(path, std::string_view("\x89PNG\r\n\x1a\n", 8))) {
+    InflationCheck(const std::string& path, const FileHead& head, GuardedFile& file) {
+        if (!startsWith(head, std::string_view("\x89PNG\r\n\x1a\n", 8))) {
             return;
         }
         const auto check = [this, path, &file] {
@@ -281,13 +290,13 @@ Picture decodeThroughQt(QIODevice& device, const std::string& path, PictureEdits
 }
 
 // The check's refusal wins over whatever the cut-off reader made of the file.
-Picture readThroughQt(const std::string& path, PictureEdits* edits) {
-    if (std::optional<QByteArray> marked = tiffAsQtReadsIt(path)) {
+Picture readThroughQt(const std::string& path, const FileHead& head, PictureEdits* edits) {
+    if (std::optional<QByteArray> marked = tiffAsQtReadsIt(path, head)) {
         QBuffer buffer(&*marked);
         return decodeThroughQt(buffer, path, edits);
     }
     GuardedFile file(decodePath(path));
-    InflationCheck inflation(path, file);
+    InflationCheck inflation(path, head, file);
     try {
         Picture picture = decodeThroughQt(file, path, edits);
         inflation.finish();
@@ -302,11 +311,11 @@ Picture readPicture(const std::string& path, ImageStore& work, PictureEdits* edi
     if (lowerExtension(QString::fromStdString(path)) == QLatin1String("tga")) {
         return readTga(path, work);
     }
-    checkFileSize(path);
-    if (startsWith(path, "BM")) {
+    const FileHead head = checkedHead(path);
+    if (startsWith(head, "BM")) {
         return asPicture(ReadBmpPicture(path), PictureKind::Bmp);
     }
-    return readThroughQt(path, edits);
+    return readThroughQt(path, head, edits);
 }
 
 // What the libraries said, in the words a user can follow. Qt's TIFF
